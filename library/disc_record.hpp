@@ -1,0 +1,14 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+
+struct DiscRecord {
+    std::string idnum;  // "" = no disc identified
+    int32_t disc_length = 0;
+    std::string disc_title;
+    std::array<std::string, 101> track_titles;  // 0..100
+    std::array<int16_t, 101> has_lyrics{};
+    int16_t album = 0;
+    int16_t edit_request = 0;
+};

@@ -1,0 +1,28 @@
+#pragma once
+// The CD-ROM extension's two services, as the player's device layer uses them: the
+// installation check and "send device driver request". A request is the driver's request
+// block, byte for byte; its transfer address stands for the control block passed beside it.
+#include <array>
+#include <cstdint>
+#include <string>
+
+struct DeviceRequest {
+    std::array<uint8_t, 26> bytes{};  // header (13) and command fields, little-endian
+    uint8_t* control = nullptr;      // the block the transfer address points at
+    uint16_t control_length = 0;
+};
+
+struct InstallationCheck {
+    int16_t drive_count = 0;  // BX: 0 when no driver is installed
+    int16_t first_drive = 0;  // CX: drive number of the first CD-ROM letter (3 = D:)
+};
+
+class DriverService {
+public:
+    virtual ~DriverService() = default;
+    virtual InstallationCheck installation_check() = 0;
+    // Lets the drive fill in the status word and the control block.
+    virtual void send_request(int16_t drive, DeviceRequest& request) = 0;
+    // Why the drive shows no disc (a malformed CUE sheet, a missing file), or "".
+    virtual std::string disc_problem(int16_t drive) = 0;
+};

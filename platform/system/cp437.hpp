@@ -1,0 +1,15 @@
+#pragma once
+// Code page 437 is the program's own character set; the terminal and the files outside speak UTF-8.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// The Unicode code point shown for a code-page-437 byte, 0-31 and 127 as their glyphs.
+char32_t cp437_to_unicode(uint8_t code);
+// Each byte as the UTF-8 of its glyph.
+std::string cp437_to_utf8(std::string_view text);
+// UTF-8 text read from a file into code page 437: characters the code page lacks become "?".
+// Bytes that are not valid UTF-8 are taken as code page 437 already.
+std::string utf8_to_cp437(std::string_view text);
+// Appends the UTF-8 encoding of a code point.
+void append_utf8(std::string& out, char32_t code_point);

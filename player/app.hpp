@@ -1,0 +1,39 @@
+#pragma once
+// The process-wide records, created once by start-up (or by a test) and passed down.
+#include <string>
+
+#include "config/settings.hpp"
+#include "fonts/big_font.hpp"
+#include "library/disc_record.hpp"
+#include "library/playlist.hpp"
+#include "platform/clock/clock.hpp"
+#include "platform/drives/driver_service.hpp"
+#include "platform/input/input_device.hpp"
+#include "platform/screen/screen_device.hpp"
+#include "platform/screen/text_screen.hpp"
+#include "platform/system/command_runner.hpp"
+#include "player/player_state.hpp"
+#include "tui/messages.hpp"
+#include "tui/screen_layout.hpp"
+
+struct Devices {
+    DriverService& drives;
+    ScreenDevice& display;
+    InputDevice& input;
+    Joystick& joystick;
+    Clock& clock;
+    CommandRunner& commands;
+};
+
+struct App {
+    Devices dev;
+    TextScreen screen;
+    ScreenLayout layout;
+    PlayerState player;
+    DiscRecord disc;
+    PlayList playlist;
+    MessageTable messages;
+    SettingsTable settings;
+    BigFont font;
+    std::string command_line;
+};
