@@ -5,6 +5,7 @@
 
 struct DiscRecord {
     std::string idnum;  // "" = no disc identified
+    std::string xmcd_id_text;
     int32_t disc_length = 0;
     std::string disc_title;
     std::array<std::string, 101> track_titles;  // 0..100

@@ -26,6 +26,7 @@ struct Devices {
 };
 
 struct App {
+    explicit App(const Devices& devices) : dev(devices) {}
     Devices dev;
     TextScreen screen;
     ScreenLayout layout;

@@ -1,3 +1,96 @@
 #include "player/start_up.hpp"
 
+#include <cstdlib>
+#include <filesystem>
+
+#include "cdrom/requests.hpp"
+#include "player/app.hpp"
+#include "player/error_handler.hpp"
+#include "player/main_loop.hpp"
+#include "player/status_panel.hpp"
+#include "player/transport.hpp"
+#include "tui/draw.hpp"
+#include "tui/error_trap.hpp"
+#include "tui/text.hpp"
+
+namespace {
+int16_t blaster_base(const char* blaster) {
+    const std::string text = blaster ? blaster : "";
+    const size_t a = text.find('A');
+    if (a == std::string::npos) return 0x220;
+    return static_cast<int16_t>(hex_value(text.substr(a + 1, 3)));
+}
+
+std::string initial_data_path() {
+    const char* env = std::getenv("TUNEDEK");
+    std::string path = env && *env ? env : std::filesystem::current_path().string();
+    if (path.empty() || path.back() != '/') path += '/';
+    return path;
+}
+}  // namespace
+
+bool start_up_before_screen(App& app) {
+    PlayerState& p = app.player;
+    p.time_display = 1;
+    app.playlist.marker = 1;
+    app.playlist.current_step = 1;
+    app.disc.edit_request = 0;
+    if (file_exists("tunedek.msg")) {
+        try {
+            load_message_file(app.messages);
+        } catch (const TrapError&) {
+            // An unreadable message file at start is no error: the built-in texts serve.
+        }
+    }
+    if (!cd_driver_present(app.dev.drives)) {
+        p.exit_code = 0;
+        p.quit = true;
+        return false;
+    }
+    p.sb_base = blaster_base(std::getenv("BLASTER"));
+    p.data_path = initial_data_path();
+    p.first_drive = cd_first_drive(app.dev.drives);
+    p.drive_count = cd_drive_count(app.dev.drives);
+    p.last_drive = p.drive_count > 1 ? static_cast<int16_t>(p.first_drive + p.drive_count - 1) : p.first_drive;
+    p.drive = p.first_drive;
+
+    load_default_settings(app.settings, app.messages, p.data_path);
+    load_big_font(app.font, "");
+    run_trapped(app, [&] { read_settings_file(app.settings, app.messages, ""); });
+    if (file_exists("tunedek.fnt")) run_trapped(app, [&] { load_big_font(app.font, "tunedek.fnt"); });
+    p.data_path = app.settings.path;
+    // Batch commands on the command line run here.
+    return true;
+}
+
+void start_up_screen(App& app) {
+    PlayerState& p = app.player;
+    p.mouse_present = app.dev.input.mouse_present();
+    screen_set_active_page(app.screen, 1);
+    screen_color(app.screen, 7, 0);
+    screen_clear(app.screen);
+    screen_set_active_page(app.screen, 0);
+    screen_set_visible_page(app.screen, 0);
+    screen_clear(app.screen);
+
+    app.layout.work_top = 4;
+    p.alt_video = 0;
+    run_trapped(app, [&] { set_screen_height(app); });
+    int16_t mode = setting(app.settings, SET_MODE);
+    p.display_mode = mode >= 0 && mode <= MODE_MIXER ? mode : static_cast<int16_t>(MODE_PLAYLIST);
+    p.full_screen = static_cast<int16_t>(setting(app.settings, SET_FULL) ? 0 : 1);
+    toggle_full_screen(app);
+
+    screen_color(app.screen, 15, 0);
+    big_text(app.screen, app.font, static_cast<int16_t>(app.layout.work_rows / 2 + app.layout.work_top - 2), 22, 0, 0,
+             message_text(app.messages, 2));
+    screen_color(app.screen, 7, 0);
+    // With several drives and auto play, the unit scan finds a playing drive here.
+    select_drive(app);
+    p.volume = 99;
+    apply_volume(app);
+    draw_frame(app);
+    calibrate_speed(app);
+}
+
 int tunedek_main(int, char**) { return 0; }

@@ -3,5 +3,8 @@ struct App;
 
 // The program: the drive server mode, then start-up and the main loop. Returns the exit code.
 int tunedek_main(int argc, char** argv);
-// Start-up of the player on records and devices already made.
-int start_up(App& app);
+// Start-up on records and devices already made, in two halves: what happens before the
+// screen is taken (messages, drives, settings, font, batch commands) and the drawing of it.
+// The first returns false when the program ends there (no drive, or a batch run).
+bool start_up_before_screen(App& app);
+void start_up_screen(App& app);

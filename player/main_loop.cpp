@@ -1,0 +1,105 @@
+#include "player/main_loop.hpp"
+
+#include "cdrom/disc.hpp"
+#include "cdrom/requests.hpp"
+#include "player/app.hpp"
+#include "player/dispatch.hpp"
+#include "player/error_handler.hpp"
+#include "player/status_panel.hpp"
+#include "player/transport.hpp"
+#include "tui/text.hpp"
+#include "tui/work_area.hpp"
+
+namespace {
+// The DSP's direct-input rate sets the loop unit, so a bar frame reads about 1/50 s of audio.
+constexpr int32_t DSP_SAMPLES_PER_SECOND = 22050;
+
+std::string upper_key(std::string key) {
+    if (key.size() == 1) key = to_upper(key);
+    return key;
+}
+}  // namespace
+
+void idle_wait(App& app, double seconds) {
+    app.dev.display.present(app.screen);
+    app.dev.input.wait_input(seconds);
+}
+
+void calibrate_speed(App& app) {
+    app.player.loops_per_second[0] = DSP_SAMPLES_PER_SECOND / 50;
+    app.player.loops_per_second[1] = (DSP_SAMPLES_PER_SECOND + 25) / 50;
+}
+
+void set_display_mode(App& app, int mode) {
+    PlayerState& p = app.player;
+    if (mode < 0) mode = MODE_UTILITY_HELP;
+    if (mode > MODE_MIXER) mode = MODE_HELP;
+    p.display_mode = static_cast<int16_t>(mode);
+    p.entry.clear();
+    screen_color(app.screen, 7, 0);
+    clear_work_area(app.screen, app.layout, app.font, app.player, "");
+    app.dev.input.show_mouse(false);
+    refresh_panel(app);
+    app.dev.input.show_mouse(true);
+    if (p.bar_mode == BAR_MODES) draw_frame(app);
+}
+
+void resume_point(App& app) {
+    PlayerState& p = app.player;
+    cd_read_toc(app.dev.drives, p.drive, p.toc);
+    p.track_count = toc_track_count(p.toc);
+    p.current_track = 0;
+    p.shown_track = -1;
+    const int16_t status = cd_status_flags(app.dev.drives, p.drive);
+    if (!(status & CD_STATUS_PLAYING)) cd_seek_track(app.dev.drives, p.drive, 1, p.toc);
+}
+
+void exit_player(App& app) {
+    const int16_t action = setting(app.settings, SET_EXIT);
+    if (action == 1) stop_play(app);
+    if (action == 2) eject_or_close(app);
+    app.dev.input.show_mouse(false);
+    screen_color(app.screen, 7, 0);
+    screen_clear(app.screen);
+    app.player.quit = true;
+    app.player.exit_code = 0;
+}
+
+void main_loop_pass(App& app) {
+    PlayerState& p = app.player;
+    screen_color(app.screen, 7, 0);
+    if (p.position.status & CD_STATUS_DOOR_OPEN) {
+        app.disc.idnum.clear();
+        p.current_track = 1;
+    }
+    if (app.disc.idnum.empty()) check_disc(app);
+    p.key = upper_key(app.dev.input.poll_key());
+    // The blanker, the joystick and the mouse turn their input into keys here.
+    if (p.key.size() == 1) {
+        dispatch_key(app);
+    } else if (p.key.size() == 2) {
+        dispatch_extended_key(app);
+    }
+    if (p.quit) return;
+    show_play_state(app);
+    p.current_track = p.position.track;
+    if (p.current_track != p.shown_track) update_track_bounds(app);
+    // Timers and play sequencing run here.
+    if (app.disc.edit_request == 1) p.display_mode = MODE_CD_INFO;
+    // The current view is drawn here.
+    show_track_change(app);
+    update_status(app);
+    app.disc.edit_request = 0;
+    p.shown_track = p.current_track;
+    p.shown_mode = p.display_mode;
+    p.redraw = false;
+}
+
+void main_loop(App& app) {
+    resume_point(app);
+    while (!app.player.quit) {
+        idle_wait(app, PASS_WAIT_SECONDS);
+        if (!run_trapped(app, [&] { main_loop_pass(app); })) resume_point(app);
+    }
+    app.dev.display.present(app.screen);
+}

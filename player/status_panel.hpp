@@ -1,0 +1,17 @@
+#pragma once
+// The three fixed rows at the top, the status panel at the bottom, and the time displays.
+struct App;
+
+void draw_frame(App& app);
+void draw_frame_cleared(App& app);
+void refresh_panel(App& app);
+void update_status(App& app);
+void show_play_state(App& app);
+void show_track_change(App& app);
+void show_entry(App& app);
+void clear_entry(App& app);
+void request_refresh(App& app);
+// Throws TrapError (location 666) when the terminal cannot show the alternate height;
+// the screen is then left at 25 lines.
+void set_screen_height(App& app);
+void toggle_full_screen(App& app);

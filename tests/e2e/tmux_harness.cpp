@@ -1,0 +1,169 @@
+#include "e2e/tmux_harness.hpp"
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace {
+std::string quote(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) {
+        if (c == '\'') out += "'\\''";
+        else out += c;
+    }
+    return out + "'";
+}
+
+std::string run_capture(const std::string& command) {
+    std::string out;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return out;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    ::pclose(pipe);
+    return out;
+}
+
+void pause_a_little() { std::this_thread::sleep_for(std::chrono::milliseconds(50)); }
+
+std::string make_work_dir() {
+    char pattern[] = "/tmp/tunedek-e2e-XXXXXX";
+    const char* dir = ::mkdtemp(pattern);
+    return dir ? dir : "/tmp";
+}
+
+std::string env_prefix(const std::map<std::string, std::string>& env) {
+    std::string prefix = "env";
+    for (const auto& [key, value] : env) prefix += " " + key + "=" + quote(value);
+    return prefix;
+}
+}  // namespace
+
+TmuxHarness::TmuxHarness() {
+    work_dir = make_work_dir();
+    socket = "tunedek-" + std::filesystem::path(work_dir).filename().string();
+    std::filesystem::create_directories(work_dir + "/run");
+    std::filesystem::create_directories(work_dir + "/library");
+    ::chmod((work_dir + "/run").c_str(), 0700);
+    env["XDG_RUNTIME_DIR"] = work_dir + "/run";
+    env["TUNEDEK"] = work_dir + "/library";
+    env["TUNEDEK_AUDIO"] = "null";
+    env["TUNEDEK_DRIVE_IDLE"] = "3";
+    env["TERM"] = "xterm-256color";
+    env["LANG"] = "C.UTF-8";
+}
+
+TmuxHarness::~TmuxHarness() {
+    std::system(("tmux -L " + socket + " kill-server >/dev/null 2>&1").c_str());
+    std::error_code ignored;
+    std::filesystem::remove_all(work_dir, ignored);
+}
+
+std::string TmuxHarness::write_file(const std::string& name, const std::string& content) {
+    const std::string path = work_dir + "/" + name;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << content;
+    return path;
+}
+
+void TmuxHarness::start(const std::vector<std::string>& args) {
+    std::string command = env_prefix(env) + " " + quote(TUNEDEK_BINARY);
+    for (const auto& a : args) command += " " + quote(a);
+    const std::string script = "cd " + quote(work_dir) + " && " + command + "; echo $? > " + quote(work_dir + "/exit-code");
+    const std::string tmux = "tmux -L " + socket + " -f /dev/null new-session -d -s " + session + " -x " +
+                             std::to_string(columns) + " -y " + std::to_string(rows) + " " + quote("sh -c " + quote(script) + "; sleep 600");
+    std::system(tmux.c_str());
+    std::system(("tmux -L " + socket + " set-option -g status off >/dev/null 2>&1").c_str());
+    std::system(("tmux -L " + socket + " resize-window -t " + session + " -x " + std::to_string(columns) + " -y " +
+                 std::to_string(rows) + " >/dev/null 2>&1").c_str());
+}
+
+void TmuxHarness::send_keys(const std::string& keys, bool literal) {
+    std::system(("tmux -L " + socket + " send-keys -t " + session + (literal ? " -l " : " ") + quote(keys)).c_str());
+}
+
+std::string TmuxHarness::capture(bool colours) {
+    return run_capture("tmux -L " + socket + " capture-pane -p " + (colours ? "-e " : "") + "-t " + session);
+}
+
+std::string TmuxHarness::row(int row_number) {
+    std::istringstream lines(capture());
+    std::string line;
+    for (int r = 1; std::getline(lines, line); ++r)
+        if (r == row_number) return line;
+    return "";
+}
+
+bool TmuxHarness::wait_for(const std::string& text, double seconds) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < until) {
+        if (capture().find(text) != std::string::npos) return true;
+        pause_a_little();
+    }
+    return false;
+}
+
+bool TmuxHarness::wait_gone(const std::string& text, double seconds) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < until) {
+        if (capture().find(text) == std::string::npos) return true;
+        pause_a_little();
+    }
+    return false;
+}
+
+bool TmuxHarness::wait_row(int row_number, const std::string& text, double seconds) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < until) {
+        if (row(row_number).find(text) != std::string::npos) return true;
+        pause_a_little();
+    }
+    return false;
+}
+
+int TmuxHarness::wait_exit(double seconds) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    const std::string path = work_dir + "/exit-code";
+    while (std::chrono::steady_clock::now() < until) {
+        std::ifstream in(path);
+        int code = -1;
+        if (in >> code) return code;
+        pause_a_little();
+    }
+    return -1;
+}
+
+std::string TmuxHarness::tmux_format(const std::string& format) {
+    std::string out = run_capture("tmux -L " + socket + " display -p -t " + session + " " + quote(format));
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+    return out;
+}
+
+int run_plain(const std::map<std::string, std::string>& env, const std::vector<std::string>& args, std::string& output) {
+    std::string command = env_prefix(env) + " " + quote(TUNEDEK_BINARY);
+    for (const auto& a : args) command += " " + quote(a);
+    command += " </dev/null 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return -1;
+    char buffer[4096];
+    size_t n;
+    output.clear();
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+    const int status = ::pclose(pipe);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string twelve_track_disc() {
+    // Twelve tracks of 3 to 5 minutes; the lead-out at 48:32:17.
+    return "00:02:00\n04:10:33\n07:45:12\n11:02:70\n15:20:00\n19:01:05\n22:40:40\n26:13:13\n30:00:00\n"
+           "34:44:44\n39:10:10\n43:21:21\nleadout 48:32:17\n";
+}

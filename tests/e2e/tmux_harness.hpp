@@ -1,0 +1,42 @@
+#pragma once
+// Runs the real tunedek binary in a tmux terminal on a private socket, sends keys and reads
+// the screen back. Each harness has its own runtime directory, library directory and a
+// short drive-server idle time, so nothing outlives the test.
+#include <map>
+#include <string>
+#include <vector>
+
+struct TmuxHarness {
+    std::string socket;
+    std::string session = "t";
+    std::string work_dir;     // temporary: runtime dir, library, fixtures, exit code
+    std::map<std::string, std::string> env;
+    int columns = 80;
+    int rows = 25;
+
+    TmuxHarness();
+    ~TmuxHarness();
+    TmuxHarness(const TmuxHarness&) = delete;
+    TmuxHarness& operator=(const TmuxHarness&) = delete;
+
+    // Writes a file under work_dir; returns its path.
+    std::string write_file(const std::string& name, const std::string& content);
+    // Starts the binary with `args` in a fresh terminal of columns x rows.
+    void start(const std::vector<std::string>& args = {});
+    // tmux send-keys names: "F1", "M-x", "C-Left", "Enter", or literal text with literal = true.
+    void send_keys(const std::string& keys, bool literal = false);
+    std::string capture(bool colours = false);
+    std::string row(int row_number);  // 1-based, as shown
+    // Polls the screen until `text` appears (or disappears); bounded, generous for slow machines.
+    bool wait_for(const std::string& text, double seconds = 10);
+    bool wait_gone(const std::string& text, double seconds = 10);
+    bool wait_row(int row_number, const std::string& text, double seconds = 10);
+    // Waits for the program to end; its exit code, or -1 when it is still running.
+    int wait_exit(double seconds = 10);
+    std::string tmux_format(const std::string& format);  // tmux display -p
+};
+
+// Runs the binary without a terminal; returns its exit code and fills `output` (stdout+stderr).
+int run_plain(const std::map<std::string, std::string>& env, const std::vector<std::string>& args, std::string& output);
+// A silent 12-track disc as a .disc fixture.
+std::string twelve_track_disc();

@@ -1,0 +1,46 @@
+#include "library/disc_identity.hpp"
+
+#include <gtest/gtest.h>
+
+#include "cdrom/disc.hpp"
+#include "library/disc_record.hpp"
+
+namespace {
+DiscToc toc_of(std::initializer_list<int32_t> starts) {
+    DiscToc toc;
+    for (int32_t s : starts) {
+        TocEntry e;
+        e.start = s;
+        toc.entries.push_back(e);
+    }
+    return toc;
+}
+CdPosition length_of(int32_t frames) {
+    CdPosition p;
+    frames_to_msf(frames, p.disc_len_min, p.disc_len_sec, p.disc_len_frame);
+    return p;
+}
+}  // namespace
+
+TEST(ComputeIdnum, ThreeTracksOf200Seconds) {
+    DiscRecord disc;
+    compute_idnum(disc, toc_of({0, 15000, 30000}), length_of(45000));
+    EXPECT_EQ(disc.idnum, "045000");
+    EXPECT_EQ(disc.disc_length, 45000);
+    EXPECT_EQ(disc.xmcd_id_text, "B2 257 3");
+}
+
+TEST(ComputeIdnum, TrackLengthsRoundAt38Frames) {
+    // The middle field is the sum of rounded track lengths minus one, in hexadecimal.
+    const std::pair<int32_t, std::string> cases[] = {{213 * 75 + 37, "D4"}, {213 * 75 + 38, "D5"}, {200 * 75, "C7"}};
+    for (const auto& [frames, total_minus_one] : cases) {
+        DiscRecord disc;
+        compute_idnum(disc, toc_of({0}), length_of(frames));
+        EXPECT_EQ(disc.xmcd_id_text.substr(disc.xmcd_id_text.find(' ') + 1), total_minus_one + " 1") << frames;
+    }
+}
+
+TEST(TrackExtension, IsTheLastTwoDigitsOfTrackPlusHundred) {
+    const std::pair<int, std::string> cases[] = {{1, ".T01"}, {12, ".T12"}, {0, ".T00"}, {100, ".T00"}};
+    for (const auto& [track, want] : cases) EXPECT_EQ(track_extension(static_cast<int16_t>(track)), want) << track;
+}

@@ -1,0 +1,139 @@
+#include "player/status_panel.hpp"
+
+#include <gtest/gtest.h>
+
+#include "cdrom/requests.hpp"
+#include "player/main_loop.hpp"
+#include "player/transport.hpp"
+#include "support/test_rig.hpp"
+#include "tui/error_trap.hpp"
+
+namespace {
+const char* TWELVE_TRACKS =
+    "00:02:00\n04:10:33\n07:45:12\n11:02:70\n15:20:00\n19:01:05\n22:40:40\n26:13:13\n30:00:00\n"
+    "34:44:44\n39:10:10\n43:21:21\nleadout 48:32:17\n";
+
+struct PanelTest : ::testing::Test {
+    TestRig rig{"{dir}/twelve.disc"};
+    void SetUp() override {
+        rig.write_file("twelve.disc", TWELVE_TRACKS);
+        rig.start();
+        rig.pass();
+    }
+    App& app() { return *rig.app; }
+    uint8_t attr(int row, int column) { return screen_cell(app().screen, row, column).attr; }
+    std::string cells(int row, int column, int length) {
+        std::string out;
+        for (int c = column; c < column + length; ++c) out += static_cast<char>(screen_cell(app().screen, row, c).ch);
+        return out;
+    }
+};
+}  // namespace
+
+TEST_F(PanelTest, DrawsTheFrameAndTheFixedTexts) {
+    EXPECT_EQ(screen_cell(app().screen, 1, 1).ch, 254);
+    EXPECT_EQ(attr(1, 1), 4);
+    EXPECT_EQ(cells(1, 2, 6), "DISC: ");
+    EXPECT_EQ(attr(1, 2), 15);
+    EXPECT_EQ(cells(2, 1, 7), "TRACK: ");
+    EXPECT_EQ(screen_cell(app().screen, 3, 40).ch, 205);
+    EXPECT_EQ(cells(22, 1, 5), "Track");
+    EXPECT_EQ(cells(23, 59, 22), "Disc(48:30) * Drive(D)");
+    EXPECT_EQ(cells(24, 59, 22), "Volume(99) Repeat(---)");
+    EXPECT_EQ(cells(25, 59, 22), "H=Help M=Mode(PlayLst)");
+    EXPECT_EQ(attr(25, 73), 15);  // the mode name
+    EXPECT_EQ(attr(25, 59), 7);
+    EXPECT_EQ(cells(2, 73, 8), "STOPPED ");
+    EXPECT_EQ(attr(2, 73), 14);
+    EXPECT_EQ(cells(22, 20, 7), "Elapsed");
+    EXPECT_EQ(cells(21, 1, 3), "<|O");  // an empty progress bar
+}
+
+TEST_F(PanelTest, PlayingMovesThePercentageAndTheBar) {
+    app().player.current_track = 1;
+    play_current(app());
+    rig.clock.advance(124);  // half of track 1's 248 seconds
+    rig.pass();
+    EXPECT_EQ(cells(2, 73, 8), "PLAYING ");
+    EXPECT_EQ(cells(22, 67, 3), " 50");
+    const std::string bar = cells(21, 1, 80);
+    EXPECT_EQ(bar.substr(0, 2), "<|");
+    EXPECT_EQ(bar[2 + 37], 'O');  // 9300 of 18634 frames: 37 rule characters, then the O
+    EXPECT_EQ(attr(21, 3), 10);
+    EXPECT_EQ(attr(21, 60), 2);
+    EXPECT_EQ(bar.substr(78), "|>");
+}
+
+TEST_F(PanelTest, PausedBlinksAndTheTimeDisplayCycles) {
+    app().player.current_track = 1;
+    play_current(app());
+    cd_pause(app().dev.drives, app().player.drive);
+    rig.pass(2);  // the play state shows what the previous pass read
+    EXPECT_EQ(cells(2, 73, 8), "PAUSED  ");
+    EXPECT_EQ(attr(2, 73), 0x8E);  // yellow, blinking
+    const std::pair<const char*, const char*> labels[] = {{" Remain", "       "}, {"Elapsed", "     CD"},
+                                                          {" Remain", "     CD"}, {"  Track", " Frame#"},
+                                                          {" Remain", " Frame#"}, {"Elapsed", "       "}};
+    for (const auto& [upper, lower] : labels) {
+        rig.input.keys.push_back("t");
+        rig.pass();
+        EXPECT_EQ(cells(22, 20, 7), upper);
+        EXPECT_EQ(cells(23, 20, 7), lower);
+    }
+}
+
+TEST_F(PanelTest, FullScreenShowsHelpInsteadOfTheClockAndNoPanel) {
+    rig.input.keys.push_back("f");
+    rig.pass();
+    EXPECT_EQ(cells(1, 73, 8), "H=Help  ");
+    for (int row = 21; row <= 25; ++row) EXPECT_EQ(cells(row, 1, 80), std::string(80, ' ')) << row;
+    EXPECT_EQ(app().layout.work_rows, 22);
+}
+
+TEST_F(PanelTest, VolumeAboveRangeShowsAs99AndOddModesShowTheirNames) {
+    app().player.volume = 100;
+    app().player.repeat_mode = REPEAT_AB;
+    app().player.display_mode = MODE_MIXER;
+    refresh_panel(app());
+    EXPECT_EQ(cells(24, 59, 22), "Volume(99) Repeat(A-B)");
+    EXPECT_EQ(cells(25, 73, 7), "       ");
+}
+
+TEST(PanelNoDisc, ShowsNoDiscInTheLargeFontAndNoTrackTitle) {
+    TestRig rig("empty");
+    rig.start();
+    rig.pass();
+    // Something of "No" stands in columns 7..19 and of "Disc" from 28, in light grey.
+    bool any_no = false, any_disc = false;
+    for (int row = 22; row <= 25; ++row) {
+        for (int c = 7; c <= 19; ++c) any_no |= screen_cell(rig.app->screen, row, c).ch != ' ';
+        for (int c = 28; c <= 58; ++c) any_disc |= screen_cell(rig.app->screen, row, c).ch != ' ';
+    }
+    EXPECT_TRUE(any_no);
+    EXPECT_TRUE(any_disc);
+    EXPECT_EQ(screen_cell(rig.app->screen, 22, 7).attr & 15, 7);
+    EXPECT_EQ(rig.row(2).substr(7, 10), std::string(10, ' '));
+}
+
+TEST(PanelHeight, AnAlternateHeightTheTerminalLacksStaysAt25Lines) {
+    TestRig rig("empty");
+    rig.display.rows_available = 25;
+    rig.start();
+    rig.app->settings.numeric[SET_VIDEO].value = 2;
+    rig.app->player.alt_video = 1;
+    EXPECT_THROW(set_screen_height(*rig.app), TrapError);
+    EXPECT_EQ(rig.app->layout.screen_lines, 25);
+    EXPECT_EQ(rig.app->layout.panel_row, 21);
+    EXPECT_EQ(rig.app->screen.rows, 25);
+}
+
+TEST(PanelHeight, FiftyLinesMoveThePanelDown) {
+    TestRig rig("empty");
+    rig.start();
+    rig.app->settings.numeric[SET_VIDEO].value = 2;
+    rig.app->player.alt_video = 1;
+    set_screen_height(*rig.app);
+    EXPECT_EQ(rig.app->layout.panel_row, 46);
+    EXPECT_EQ(rig.app->layout.work_rows, 42);
+    EXPECT_EQ(rig.row(50).substr(58, 22), "H=Help M=Mode(PlayLst)");
+}

@@ -1,0 +1,128 @@
+#include "support/forked_drive_server.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+
+#include "platform/clock/clock.hpp"
+#include "platform/drives/local_drives.hpp"
+
+namespace {
+
+class CountingDrives final : public DriverService {
+public:
+    CountingDrives(DriverService& inner, std::atomic<uint64_t>& count) : inner_(inner), count_(count) {}
+    InstallationCheck installation_check() override { return inner_.installation_check(); }
+    void send_request(int16_t drive, DeviceRequest& request) override {
+        count_.fetch_add(1);
+        inner_.send_request(drive, request);
+    }
+    std::string disc_problem(int16_t drive) override { return inner_.disc_problem(drive); }
+
+private:
+    DriverService& inner_;
+    std::atomic<uint64_t>& count_;
+};
+
+bool wait_readable(int fd, double timeout_seconds) {
+    pollfd wait{fd, POLLIN, 0};
+    int got;
+    do {
+        got = ::poll(&wait, 1, static_cast<int>(std::ceil(timeout_seconds * 1000)));
+    } while (got < 0 && errno == EINTR);
+    return got > 0;
+}
+
+}  // namespace
+
+bool fork_drive_server(const DriveServerSetup& setup, const std::vector<DriveEntry>& entries,
+                       ForkedDriveServer& server) {
+    void* shared = ::mmap(nullptr, sizeof(std::atomic<uint64_t>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS,
+                          -1, 0);
+    if (shared == MAP_FAILED) return false;
+    server.requests = new (shared) std::atomic<uint64_t>(0);
+    int ready[2];
+    if (::pipe(ready) != 0) return false;
+    const pid_t pid = ::fork();
+    if (pid < 0) return false;
+    if (pid == 0) {
+        // Hold none of the test's sockets, or a client's end would stay open in here.
+        DriveServerSetup own = setup;
+        const int ready_end = ::fcntl(ready[1], F_DUPFD, 100);
+        const int stop_end = setup.stop_fd >= 0 ? ::fcntl(setup.stop_fd, F_DUPFD, 100) : -1;
+        ::dup2(ready_end, 3);
+        own.ready_fd = 3;
+        if (stop_end >= 0) ::dup2(stop_end, 4);
+        own.stop_fd = stop_end >= 0 ? 4 : -1;
+        ::close_range(5, ~0u, 0);
+        DriveServerPlace place;
+        switch (claim_drive_server(own, place)) {
+            case DriveServerClaim::ALREADY_RUNNING:
+                signal_drive_server_ready(own.ready_fd);
+                ::_exit(0);
+            case DriveServerClaim::FAILED:
+                ::_exit(2);
+            case DriveServerClaim::CLAIMED:
+                break;
+        }
+        {
+            SystemClock clock;
+            LocalDrives local(entries, clock);
+            CountingDrives counting(local, *server.requests);
+            signal_drive_server_ready(own.ready_fd);
+            serve_drives(counting, local.drive_states(), place, own);
+        }
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    server.pid = pid;
+    server.pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    char byte = 0;
+    const bool started = wait_readable(ready[0], 30) && ::read(ready[0], &byte, 1) == 1;
+    ::close(ready[0]);
+    if (!started) end_drive_server(server);
+    return started;
+}
+
+bool wait_drive_server_exit(ForkedDriveServer& server, double timeout_seconds) {
+    if (server.pid < 0) return true;
+    if (!wait_readable(server.pidfd, timeout_seconds)) return false;
+    int status = 0;
+    ::waitpid(server.pid, &status, 0);
+    server.pid = -1;
+    return true;
+}
+
+void end_drive_server(ForkedDriveServer& server) {
+    if (server.pid > 0) {
+        ::kill(server.pid, SIGKILL);
+        int status = 0;
+        while (::waitpid(server.pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    server.pid = -1;
+    if (server.pidfd >= 0) ::close(server.pidfd);
+    server.pidfd = -1;
+    if (server.requests) ::munmap(server.requests, sizeof(std::atomic<uint64_t>));
+    server.requests = nullptr;
+}
+
+StartedServers::~StartedServers() {
+    for (ForkedDriveServer& server : servers) end_drive_server(server);
+}
+
+bool ForkingStarter::start_server() {
+    ++log_.starts;
+    if (log_.refuse) return false;
+    ForkedDriveServer server;
+    const bool started = fork_drive_server(setup_, entries_, server);
+    if (started) log_.servers.push_back(server);
+    return started;
+}

@@ -1,0 +1,33 @@
+#pragma once
+// A player with fake devices: a headless screen, scripted keys, a manual clock and
+// in-process drives, for tests that drive the player pass by pass.
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "platform/drives/drive_table.hpp"
+#include "platform/drives/local_drives.hpp"
+#include "player/app.hpp"
+
+struct TestRig {
+    std::filesystem::path dir;  // a temporary folder: library, fixtures
+    ManualClock clock;
+    HeadlessScreen display;
+    ScriptedInput input;
+    ScriptedJoystick joystick;
+    RecordingCommandRunner commands;
+    std::unique_ptr<LocalDrives> drives;
+    std::unique_ptr<App> app;
+    std::string cdrom_spec;
+
+    // `cdrom` as TUNEDEK_CDROM would say it; "{dir}" in it stands for the rig's folder.
+    explicit TestRig(const std::string& cdrom = "empty");
+    ~TestRig();
+    std::string write_file(const std::string& name, const std::string& content);
+    // Makes the drives and the records (the fixtures written before are in place then).
+    void make();
+    // make(), then start-up as the program does it, with the library in `dir`.
+    void start();
+    void pass(int count = 1);
+    std::string row(int row_number);  // UTF-8 text of a row of the visible page
+};
