@@ -6,9 +6,8 @@
 struct MessageTable;
 
 constexpr int16_t NUMERIC_SETTINGS = 13;
-constexpr int16_t SET_MODE = 1, SET_FULL = 2, SET_PRG = 3, SET_EDIT = 4, SET_PLAY = 5, SET_EXIT = 6,
-                  SET_VIDEO = 7, SET_INTRO = 8, SET_FFREV = 9, SET_VDEV = 10, SET_REPT = 11, SET_KBACK = 12,
-                  SET_KTEXT = 13;
+constexpr int16_t SET_MODE = 1, SET_FULL = 2, SET_PRG = 3, SET_EDIT = 4, SET_PLAY = 5, SET_EXIT = 6, SET_VIDEO = 7,
+                  SET_INTRO = 8, SET_FFREV = 9, SET_VDEV = 10, SET_REPT = 11, SET_KBACK = 12, SET_KTEXT = 13;
 
 struct Setting {
     std::string key;
@@ -27,8 +26,15 @@ struct SettingsTable {
 
 constexpr const char* DEFAULT_JOY = "p- + s mf     v";
 
-// Also sets JOY to its default, TXTED to message 100 and PATH to `data_path`.
+// The editor default and the settings file name are the built-in messages 100 and 101, fixed
+// at start-up before any message file is loaded; `messages` is not consulted for them.
+
+// The thirteen numeric settings from their built-in table; JOY its default, TXTED message 100,
+// PATH `data_path`.
 void load_default_settings(SettingsTable& settings, const MessageTable& messages, const std::string& data_path);
+// Reads `name`, or with an empty name PATH + message 101 and then message 101 in the current
+// directory, over the table. No file: nothing changes. A failed read throws TrapError.
 void read_settings_file(SettingsTable& settings, const MessageTable& messages, const std::string& name);
+// Replaces PATH + `name` with the table (CR LF lines, atomically). Throws TrapError.
 void write_settings_file(const SettingsTable& settings, const MessageTable& messages, const std::string& name);
 inline int16_t setting(const SettingsTable& settings, int16_t number) { return settings.numeric[number].value; }

@@ -1,17 +1,26 @@
 #pragma once
 // Printing at a row and column, with colour markup, and in the large font.
-// Row and column arguments are in-out: computed values are written back.
+// Row and column arguments are in-out: computed values are written back. The overloads
+// taking `int` serve callers that pass literals or do not need the written-back values;
+// an int16_t variable always picks the write-back form.
 #include <cstdint>
 #include <string_view>
 
 struct TextScreen;
 struct BigFont;
 
+// Column 0 centres the text (41 - length / 2). A row off the screen prints nothing.
 void print_at(TextScreen& screen, int16_t row, int16_t& column, std::string_view text);
-void print_at(TextScreen& screen, int16_t row, int16_t&& column, std::string_view text);
+void print_at(TextScreen& screen, int16_t row, int column, std::string_view text);
+// "@" yellow, "#" light grey, "$" bright white, "%" red background, "&" bright white on blue,
+// "!" next row at the same column. Column 0 centres by the full length, markup included;
+// a row of 0 or less starts at the current cursor.
 void print_markup(TextScreen& screen, int16_t& row, int16_t& column, std::string_view text);
-void print_markup(TextScreen& screen, int16_t&& row, int16_t&& column, std::string_view text);
+void print_markup(TextScreen& screen, int row, int column, std::string_view text);
+// The text in the large font inside the box (row, column)..(bottom, right), word-wrapped.
+// Column < 0: only the top 4 rows of each glyph. Right < column: 80. Bottom 0: row + height;
+// bottom < 0: the rest of the box is left as it is.
 void big_text(TextScreen& screen, const BigFont& font, int16_t row, int16_t& column, int16_t& right, int16_t& bottom,
               std::string_view text);
-void big_text(TextScreen& screen, const BigFont& font, int16_t row, int16_t column, int16_t right, int16_t bottom,
+void big_text(TextScreen& screen, const BigFont& font, int16_t row, int column, int right, int bottom,
               std::string_view text);

@@ -1,0 +1,234 @@
+#include "tui/draw.hpp"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "fonts/big_font.hpp"
+#include "platform/screen/text_screen.hpp"
+
+namespace {
+// A font whose glyphs are given row by row; a glyph is as wide as its rows. Codes 32 up to
+// 31 + count exist; codes without a given glyph have width 0.
+BigFont make_font(int16_t height, const std::map<char, std::vector<std::string>>& glyphs, int16_t count) {
+    BigFont font;
+    font.height = height;
+    font.count = count;
+    for (int16_t k = 1; k <= count; ++k) {
+        const char ch = static_cast<char>(k + 31);
+        const auto found = glyphs.find(ch);
+        font.start[static_cast<size_t>(k)] = static_cast<int16_t>(font.rows[1].size() + 1);
+        if (found == glyphs.end()) continue;
+        font.width[static_cast<size_t>(k)] = static_cast<int16_t>(found->second[0].size());
+        for (int16_t r = 1; r <= height; ++r)
+            font.rows[static_cast<size_t>(r)] += found->second[static_cast<size_t>(r - 1)];
+    }
+    return font;
+}
+
+// Two rows per glyph: "A" draws AA over aa, and so on; the space is one column wide.
+BigFont two_row_font() {
+    return make_font(2,
+                     {{' ', {" ", " "}},
+                      {'A', {"AA", "aa"}},
+                      {'B', {"BB", "bb"}},
+                      {'C', {"CC", "cc"}},
+                      {'D', {"DD", "dd"}},
+                      {'E', {"EE", "ee"}},
+                      {'F', {"FF", "ff"}},
+                      {'G', {"GG", "gg"}},
+                      {'H', {"HH", "hh"}}},
+                     'H' - 31);
+}
+
+struct DrawTest : ::testing::Test {
+    TextScreen screen;
+    void SetUp() override {
+        screen_init(screen, 25);
+        // Dots everywhere, so that cleared cells show.
+        for (auto& cell : screen.pages[0]) cell = Cell{'.', 0x07};
+        screen_color(screen, 7, 0);
+    }
+    std::string row(int r, int from = 1, int length = 80) {
+        return screen_row_text(screen, r).substr(from - 1, length);
+    }
+};
+}  // namespace
+
+TEST_F(DrawTest, PrintAtCentresOnceAndWritesTheColumnBack) {
+    int16_t column = 0;
+    print_at(screen, 3, column, std::string(20, 'x'));
+    EXPECT_EQ(column, 31);
+    EXPECT_EQ(row(3, 30, 22), "." + std::string(20, 'x') + ".");
+    print_at(screen, 4, column, "ab");  // centred again it would start at 40
+    EXPECT_EQ(row(4, 30, 4), ".ab.");
+}
+
+TEST_F(DrawTest, PrintAtUsesTheCurrentColoursAndLeavesTheCursorBehind) {
+    screen_color(screen, 14, 1);
+    print_at(screen, 2, 5, "Hi");
+    EXPECT_EQ(screen_cell(screen, 2, 5), (Cell{'H', 0x1E}));
+    EXPECT_EQ(screen_cell(screen, 2, 6), (Cell{'i', 0x1E}));
+    EXPECT_EQ(screen.cursor_row, 2);
+    EXPECT_EQ(screen.cursor_column, 7);
+}
+
+TEST_F(DrawTest, PrintAtARowOffTheScreenPrintsNothing) {
+    print_at(screen, 26, 1, "X");
+    print_at(screen, 0, 1, "X");
+    EXPECT_EQ(row(25), std::string(80, '.'));
+    EXPECT_EQ(row(1), std::string(80, '.'));
+}
+
+TEST_F(DrawTest, MarkupColoursEachRun) {
+    print_markup(screen, 2, 5, "$Press: @Y# for Yes");
+    EXPECT_EQ(row(2, 5, 16), "Press: Y for Yes");
+    EXPECT_EQ(screen_cell(screen, 2, 5).attr, 0x0F);
+    EXPECT_EQ(screen_cell(screen, 2, 11).attr, 0x0F);
+    EXPECT_EQ(screen_cell(screen, 2, 12).attr, 0x0E);
+    EXPECT_EQ(screen_cell(screen, 2, 13).attr, 0x07);
+    EXPECT_EQ(screen_cell(screen, 2, 20).attr, 0x07);
+    EXPECT_EQ(screen.cursor_column, 21);
+}
+
+TEST_F(DrawTest, BackgroundCodesKeepOrSetTheForeground) {
+    screen_color(screen, 2, 0);
+    print_markup(screen, 1, 1, "a%b&c@d");
+    EXPECT_EQ(screen_cell(screen, 1, 1).attr, 0x02);
+    EXPECT_EQ(screen_cell(screen, 1, 2).attr, 0x42);  // red background, green kept
+    EXPECT_EQ(screen_cell(screen, 1, 3).attr, 0x1F);  // white on blue
+    EXPECT_EQ(screen_cell(screen, 1, 4).attr, 0x1E);  // yellow, blue kept
+    EXPECT_EQ(screen.foreground, 14);
+    EXPECT_EQ(screen.background, 1);
+}
+
+TEST_F(DrawTest, MarkupOnlyTextChangesColoursAndPrintsNothing) {
+    int16_t r = 3, c = 10;
+    print_markup(screen, r, c, "@%");
+    EXPECT_EQ(row(3), std::string(80, '.'));
+    EXPECT_EQ(screen.foreground, 14);
+    EXPECT_EQ(screen.background, 4);
+    EXPECT_EQ(r, 3);
+}
+
+TEST_F(DrawTest, NewLineCodeMovesDownAtTheSameColumn) {
+    int16_t r = 3, c = 5;
+    print_markup(screen, r, c, "ab!cd!!e");
+    EXPECT_EQ(r, 6);
+    EXPECT_EQ(row(3, 5, 3), "ab.");
+    EXPECT_EQ(row(4, 4, 4), ".cd.");
+    EXPECT_EQ(row(5), std::string(80, '.'));
+    EXPECT_EQ(row(6, 4, 3), ".e.");
+}
+
+TEST_F(DrawTest, RowZeroStartsAtTheCursorAndNewLineGoesToRowOne) {
+    screen_locate(screen, 7, 3);
+    int16_t r = 0, c = 10;
+    print_markup(screen, r, c, "ab!cd");
+    EXPECT_EQ(row(7, 3, 3), "ab.");
+    EXPECT_EQ(row(1, 10, 3), "cd.");
+    EXPECT_EQ(r, 1);
+}
+
+TEST_F(DrawTest, MarkupCentresByTheFullLengthAndWritesBack) {
+    int16_t r = 2, c = 0;
+    print_markup(screen, r, c, "@Y#");
+    EXPECT_EQ(c, 40);
+    EXPECT_EQ(screen_cell(screen, 2, 40), (Cell{'Y', 0x0E}));
+    EXPECT_EQ(screen_cell(screen, 2, 41).ch, '.');
+    print_markup(screen, r, c, "$long text");
+    EXPECT_EQ(row(2, 40, 9), "long text");
+}
+
+TEST_F(DrawTest, BigTextWithNegativeBottomLeavesTheBoxUntouched) {
+    const BigFont font = two_row_font();
+    int16_t column = 3, right = 20, bottom = -1;
+    big_text(screen, font, 2, column, right, bottom, "A B");
+    EXPECT_EQ(row(2), "..AA BB" + std::string(73, '.'));
+    EXPECT_EQ(row(3), "..aa bb" + std::string(73, '.'));
+    EXPECT_EQ(bottom, -1);
+    EXPECT_EQ(right, 20);
+    EXPECT_EQ(row(4), std::string(80, '.'));
+}
+
+TEST_F(DrawTest, BigTextBottomZeroClearsItsOneLineToRightMinusOne) {
+    const BigFont font = two_row_font();
+    screen_color(screen, 11, 1);
+    int16_t column = 3, right = 0, bottom = 0;
+    big_text(screen, font, 2, column, right, bottom, "AB");
+    EXPECT_EQ(right, 80);
+    EXPECT_EQ(bottom, 4);
+    EXPECT_EQ(row(2), ".." + std::string("AABB") + std::string(73, ' ') + ".");
+    EXPECT_EQ(row(3), ".." + std::string("aabb") + std::string(73, ' ') + ".");
+    EXPECT_EQ(row(4), std::string(80, '.'));
+    EXPECT_EQ(screen_cell(screen, 2, 3).attr, 0x1B);
+    EXPECT_EQ(screen_cell(screen, 3, 79).attr, 0x1B);
+}
+
+TEST_F(DrawTest, BigTextWrapsAtSpacesAndClearsTheRestOfTheBox) {
+    const BigFont font = two_row_font();
+    big_text(screen, font, 2, 1, 12, 9, "AB CD EF GH");
+    EXPECT_EQ(row(2, 1, 13), "AABB CCDD  ..");
+    EXPECT_EQ(row(3, 1, 13), "aabb ccdd  ..");
+    EXPECT_EQ(row(4, 1, 13), "EEFF GGHH  ..");  // the space that broke the line is not drawn
+    EXPECT_EQ(row(5, 1, 13), "eeff gghh  ..");
+    for (int r = 6; r <= 9; ++r) EXPECT_EQ(row(r, 1, 13), std::string(11, ' ') + "..") << r;
+    EXPECT_EQ(row(10), std::string(80, '.'));
+}
+
+TEST_F(DrawTest, BigTextStopsWhenTheNextLineLeavesTheBox) {
+    const BigFont font = two_row_font();
+    big_text(screen, font, 2, 1, 6, 5, "AB CD EF");
+    EXPECT_EQ(row(2, 1, 7), "AABB ..");
+    EXPECT_EQ(row(4, 1, 7), "CCDD ..");
+    EXPECT_EQ(row(6), std::string(80, '.'));  // "EF" has no line left
+}
+
+TEST_F(DrawTest, BigTextWordWiderThanTheBox) {
+    const BigFont font = two_row_font();
+    struct Case {
+        int16_t right;
+        const char* text;
+        const char* line1;
+        const char* line2;
+    };
+    const Case cases[] = {
+        // The glyph after one ending at the right edge starts beyond it and is lost.
+        {4, "ABCD EF", "AABB.", "EEFF."},
+        // A glyph that would cross the right edge goes to the next line.
+        {5, "ABC", "AABB.", "CC  ."},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        big_text(screen, font, 2, 1, c.right, 9, c.text);
+        EXPECT_EQ(row(2, 1, 5), c.line1) << c.text;
+        EXPECT_EQ(row(4, 1, 5), c.line2) << c.text;
+    }
+}
+
+TEST_F(DrawTest, BigTextSkipsCodesOutsideTheFont) {
+    const BigFont font = make_font(1, {{'A', {"A"}}, {'B', {"BB"}}}, 'B' - 31);
+    big_text(screen, font, 1, 1, 20, -1, std::string("A\x1F") + "ZB\x01" + "A");
+    EXPECT_EQ(row(1, 1, 6), "ABBA..");
+}
+
+TEST_F(DrawTest, NegativeColumnDrawsTheTopFourRows) {
+    const BigFont font = make_font(5, {{'A', {"1", "2", "3", "4", "5"}}}, 'A' - 31);
+    int16_t column = -3, right = 0, bottom = -1;
+    big_text(screen, font, 2, column, right, bottom, "A");
+    EXPECT_EQ(column, 3);
+    EXPECT_EQ(right, 80);
+    EXPECT_EQ(row(2, 1, 4), "..1.");
+    EXPECT_EQ(row(5, 1, 4), "..4.");
+    EXPECT_EQ(row(6, 1, 4), "....");
+}
+
+TEST_F(DrawTest, BigTextDrawsNothingOutsideTheScreen) {
+    const BigFont font = two_row_font();
+    big_text(screen, font, 25, 79, 100, -1, "AB");
+    EXPECT_EQ(row(25, 77, 4), "..AA");
+    EXPECT_EQ(row(1), std::string(80, '.'));  // nothing wrapped round
+    EXPECT_EQ(row(24), std::string(80, '.'));
+}
