@@ -1,0 +1,75 @@
+#pragma once
+// One CD-ROM drive as the device layer sees it: a transport that plays on its own clock, a
+// door, four channel volumes and the disc in the tray. Its whole state is one plain record
+// of fixed size, so that it can be copied into shared memory and read by another process.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <type_traits>
+
+#include "platform/drives/driver_service.hpp"
+
+constexpr int DRIVE_MAX_TRACKS = 99;
+constexpr int DRIVE_PROBLEM_SIZE = 256;
+
+enum DriveTransport : uint8_t { TRANSPORT_STOPPED, TRANSPORT_PLAYING, TRANSPORT_PAUSED };
+
+// Addresses: the disc's table is in Red Book frames (track 1 of an ordinary disc at 150);
+// transport positions are in HSG frames (Red Book - 150), as PLAY AUDIO and SEEK give them.
+struct DriveState {
+    // Advances with every command the drive takes and every disc load, so a copy can be seen to be stale.
+    uint32_t generation = 0;
+
+    bool door_open = false;
+    bool locked = false;
+    bool disc_present = false;   // a disc lies in the tray
+    bool disc_readable = false;  // and its table could be read
+
+    uint8_t lowest_track = 0;
+    uint8_t highest_track = 0;
+    std::array<int32_t, DRIVE_MAX_TRACKS + 1> track_start{};    // Red Book frames, by track number
+    std::array<uint8_t, DRIVE_MAX_TRACKS + 1> track_control{};  // control nibble in bits 4..7
+    int32_t lead_out = 0;                                       // Red Book frames
+
+    DriveTransport transport = TRANSPORT_STOPPED;
+    int32_t play_start = 0;       // HSG frame where the current play (re)started
+    int32_t play_end = 0;         // HSG frame where it ends (exclusive); kept while paused
+    double play_started_at = 0;   // monotonic seconds when the play (re)started
+    int32_t resume_position = 0;  // HSG frame a paused play continues from
+    int32_t head_position = 0;    // HSG frame a stopped drive reports: where a seek or a play left it
+
+    std::array<uint8_t, 4> volume{255, 255, 255, 255};
+
+    // What the audio output has actually played and when that was measured; not used yet, so the
+    // position runs by the clock alone.
+    int32_t frames_heard = 0;
+    double heard_at = 0;
+
+    char problem[DRIVE_PROBLEM_SIZE] = {};  // why there is no disc, or ""
+};
+static_assert(std::is_trivially_copyable_v<DriveState>);
+static_assert(std::is_standard_layout_v<DriveState>);
+
+// Answers one request as a drive under the CD-ROM extension does: fills in the status word and
+// the control block, and moves the transport, door and volumes.
+void virtual_drive_request(DriveState& drive, double now, DeviceRequest& request);
+// Answers a request for which is_read_only_request holds, from a copy of the state.
+void virtual_drive_read(const DriveState& drive, double now, DeviceRequest& request);
+// IOCTL input requests never change the drive, so they may be answered from a snapshot.
+bool is_read_only_request(const DeviceRequest& request);
+
+// Ends a play that has reached its end: stopped, the head at the end of the range. Reads give
+// the same answers whether or not this has run.
+void drive_settle(DriveState& drive, double now);
+// The transport as it stands at `now` (a play past its end reads as stopped).
+DriveTransport drive_transport(const DriveState& drive, double now);
+// The HSG frame under the head at `now`.
+int32_t drive_position(const DriveState& drive, double now);
+// The door is closed on a readable disc.
+bool drive_ready(const DriveState& drive);
+
+// Puts a disc in the tray (door closed, stopped, head at the first track): Red Book starts of
+// tracks 1..count and the lead-out.
+void drive_insert_disc(DriveState& drive, const int32_t* red_book_starts, int count, int32_t lead_out);
+void drive_set_problem(DriveState& drive, const std::string& text);
+std::string drive_problem(const DriveState& drive);

@@ -1,0 +1,92 @@
+#include "platform/drives/local_drives.hpp"
+
+#include <gtest/gtest.h>
+
+#include "cdrom/requests.hpp"
+#include "support/drive_fixtures.hpp"
+
+TEST(LocalDrives, NumbersDrivesFromD) {
+    ManualClock clock;
+    LocalDrives drives(parse_drive_list("demo;empty;demo"), clock);
+    const InstallationCheck check = drives.installation_check();
+    EXPECT_EQ(check.drive_count, 3);
+    EXPECT_EQ(check.first_drive, 3);
+    EXPECT_EQ(cd_disc_ready(drives, 3), 1);
+    EXPECT_EQ(cd_disc_ready(drives, 4), 0);
+    EXPECT_EQ(cd_disc_ready(drives, 5), 1);
+    // Each drive has its own transport.
+    cd_play(drives, 5, 0, 0);
+    EXPECT_EQ(cd_status_flags(drives, 5) & CD_STATUS_PLAYING, CD_STATUS_PLAYING);
+    EXPECT_EQ(cd_status_flags(drives, 3) & CD_STATUS_PLAYING, 0);
+}
+
+TEST(LocalDrives, NoEntriesMeansNoDriver) {
+    ManualClock clock;
+    LocalDrives drives(parse_drive_list(""), clock);
+    EXPECT_EQ(drives.installation_check().drive_count, 0);
+    EXPECT_EQ(cd_driver_present(drives), 0);
+}
+
+TEST(LocalDrives, ADriveOutsideTheRangeIsAnUnknownUnit) {
+    ManualClock clock;
+    LocalDrives drives(parse_drive_list("demo"), clock);
+    for (int16_t drive : {-1, 0, 2, 4, 30}) {
+        uint8_t block[11] = {IOCTL_AUDIO_DISK_INFO, 0x77, 0x77};
+        DeviceRequest request;
+        request.bytes = {13, static_cast<uint8_t>(drive), CMD_IOCTL_INPUT};
+        request.control = block;
+        request.control_length = 11;
+        drives.send_request(drive, request);
+        EXPECT_EQ(request_status(request), REQUEST_DONE | REQUEST_ERROR | ERROR_UNKNOWN_UNIT) << drive;
+        EXPECT_EQ(block[1], 0x77) << drive;
+        EXPECT_EQ(block[2], 0x77) << drive;
+    }
+    EXPECT_EQ(drives.disc_problem(9), "");
+}
+
+TEST(LocalDrives, MissingAndMalformedSourcesAreDrivesWithAProblem) {
+    DriveFixtureDir dir;
+    const std::string bad = dir.write("bad.disc", "leadout 01:00:00\n");
+    const std::string missing = dir.path + "/gone.disc";
+    ManualClock clock;
+    LocalDrives drives({DriveEntry{DRIVE_DISC_FILE, missing}, DriveEntry{DRIVE_DISC_FILE, bad},
+                        DriveEntry{DRIVE_FOLDER, dir.path + "/nothing here"}},
+                       clock);
+    EXPECT_EQ(drives.installation_check().drive_count, 3);
+    EXPECT_EQ(drives.disc_problem(3), missing + ": no such file or folder");
+    EXPECT_EQ(drives.disc_problem(4), bad + ":1: lead-out before any track");
+    EXPECT_EQ(drives.disc_problem(5), dir.path + "/nothing here: no such file or folder");
+    for (int16_t drive = 3; drive <= 5; ++drive) {
+        EXPECT_EQ(cd_disc_ready(drives, drive), 0) << drive;
+        EXPECT_EQ(cd_status_flags(drives, drive), CD_STATUS_VALID) << drive;  // present, door closed
+    }
+}
+
+TEST(LocalDrives, LoadDriveReplacesTheDiscAndAdvancesTheGeneration) {
+    ManualClock clock;
+    LocalDrives drives(parse_drive_list("demo"), clock);
+    DriveState& state = drives.drive_states()[0];
+    cd_play(drives, 3, 0, 0);
+    const uint32_t before = state.generation;
+    load_drive(state, DriveEntry{DRIVE_EMPTY, "empty"});
+    EXPECT_GT(state.generation, before);
+    EXPECT_EQ(state.transport, TRANSPORT_STOPPED);
+    EXPECT_EQ(cd_disc_ready(drives, 3), 0);
+}
+
+TEST(LocalDrives, UsesTheClockGiven) {
+    ManualClock clock;
+    clock.seconds = 1000;
+    LocalDrives drives(parse_drive_list("demo"), clock);
+    cd_play(drives, 3, 0, 0);
+    clock.advance(4);
+    uint8_t q[11] = {};
+    cd_read_qchannel(drives, 3, q);
+    EXPECT_EQ(q[9], 4);  // disc time 00:04:00 less the pregap
+}
+
+TEST(LocalDrives, StopsAtZ) {
+    ManualClock clock;
+    LocalDrives drives(std::vector<DriveEntry>(30, DriveEntry{DRIVE_EMPTY, "empty"}), clock);
+    EXPECT_EQ(drives.installation_check().drive_count, 23);  // D: to Z:
+}
