@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -42,44 +43,25 @@ bool wait_readable(int fd, double timeout_seconds) {
 
 }  // namespace
 
-bool fork_drive_server(const DriveServerSetup& setup, const std::vector<DriveEntry>& entries,
-                       ForkedDriveServer& server) {
-    void* shared = ::mmap(nullptr, sizeof(std::atomic<uint64_t>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS,
-                          -1, 0);
-    if (shared == MAP_FAILED) return false;
-    server.requests = new (shared) std::atomic<uint64_t>(0);
+bool path_exists(const std::string& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
+bool fork_server_process(ForkedDriveServer& server, int keep_fd, const std::function<int(int keep)>& body) {
     int ready[2];
     if (::pipe(ready) != 0) return false;
     const pid_t pid = ::fork();
     if (pid < 0) return false;
     if (pid == 0) {
         // Hold none of the test's sockets, or a client's end would stay open in here.
-        DriveServerSetup own = setup;
         const int ready_end = ::fcntl(ready[1], F_DUPFD, 100);
-        const int stop_end = setup.stop_fd >= 0 ? ::fcntl(setup.stop_fd, F_DUPFD, 100) : -1;
+        const int keep_end = keep_fd >= 0 ? ::fcntl(keep_fd, F_DUPFD, 100) : -1;
         ::dup2(ready_end, 3);
-        own.ready_fd = 3;
-        if (stop_end >= 0) ::dup2(stop_end, 4);
-        own.stop_fd = stop_end >= 0 ? 4 : -1;
+        if (keep_end >= 0) ::dup2(keep_end, 4);
         ::close_range(5, ~0u, 0);
-        DriveServerPlace place;
-        switch (claim_drive_server(own, place)) {
-            case DriveServerClaim::ALREADY_RUNNING:
-                signal_drive_server_ready(own.ready_fd);
-                ::_exit(0);
-            case DriveServerClaim::FAILED:
-                ::_exit(2);
-            case DriveServerClaim::CLAIMED:
-                break;
-        }
-        {
-            SystemClock clock;
-            LocalDrives local(entries, clock);
-            CountingDrives counting(local, *server.requests);
-            signal_drive_server_ready(own.ready_fd);
-            serve_drives(counting, local.drive_states(), place, own);
-        }
-        ::_exit(0);
+        if (keep_end < 0) ::close(4);
+        ::_exit(body(keep_end >= 0 ? 4 : -1));
     }
     ::close(ready[1]);
     server.pid = pid;
@@ -89,6 +71,35 @@ bool fork_drive_server(const DriveServerSetup& setup, const std::vector<DriveEnt
     ::close(ready[0]);
     if (!started) end_drive_server(server);
     return started;
+}
+
+bool fork_drive_server(const DriveServerSetup& setup, const std::vector<DriveEntry>& entries,
+                       ForkedDriveServer& server) {
+    void* shared =
+        ::mmap(nullptr, sizeof(std::atomic<uint64_t>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (shared == MAP_FAILED) return false;
+    server.requests = new (shared) std::atomic<uint64_t>(0);
+    return fork_server_process(server, setup.stop_fd, [&](int stop_fd) {
+        DriveServerSetup own = setup;
+        own.ready_fd = 3;
+        own.stop_fd = stop_fd;
+        DriveServerPlace place;
+        switch (claim_drive_server(own, place)) {
+            case DriveServerClaim::ALREADY_RUNNING:
+                signal_drive_server_ready(own.ready_fd);
+                return 0;
+            case DriveServerClaim::FAILED:
+                return 2;
+            case DriveServerClaim::CLAIMED:
+                break;
+        }
+        SystemClock clock;
+        LocalDrives local(entries, clock);
+        CountingDrives counting(local, *server.requests);
+        signal_drive_server_ready(own.ready_fd);
+        serve_drives(counting, local.drive_states(), place, own);
+        return 0;
+    });
 }
 
 bool wait_drive_server_exit(ForkedDriveServer& server, double timeout_seconds) {

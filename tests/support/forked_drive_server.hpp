@@ -6,18 +6,29 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "platform/drives/drive_client.hpp"
 #include "platform/drives/drive_server.hpp"
 #include "platform/drives/drive_table.hpp"
 
+// Two long tracks, so that a play a test starts is still going when the test looks.
+constexpr const char* LONG_SILENT_DISC = "00:02:00\n20:00:00\nleadout 60:00:00\n";
+
+bool path_exists(const std::string& path);
+
 struct ForkedDriveServer {
     pid_t pid = -1;
-    int pidfd = -1;                          // readable once the process has ended
+    int pidfd = -1;                             // readable once the process has ended
     std::atomic<uint64_t>* requests = nullptr;  // requests its drives answered, shared with the child
 };
 
+// Forks a child that runs `body` and ends with its result. The child holds the write end of a
+// ready pipe as descriptor 3, `keep_fd` (when >= 0) as descriptor 4, passed to `body`, and no
+// other descriptor of the test's above 2. True once the child has written a byte to descriptor 3.
+bool fork_server_process(ForkedDriveServer& server, int keep_fd, const std::function<int(int keep)>& body);
 // Forks a server of `setup` on local drives made from `entries`; true once its socket takes
 // connections, its own or those of a server already running (which this child then leaves to).
 bool fork_drive_server(const DriveServerSetup& setup, const std::vector<DriveEntry>& entries,

@@ -1,0 +1,86 @@
+#pragma once
+// The player's side of the resident drive server: a DriverService that answers the read-only
+// requests from the server's shared page and sends every other request over the socket,
+// starting the server when none answers.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/clock/clock.hpp"
+#include "platform/drives/drive_protocol.hpp"
+#include "platform/drives/driver_service.hpp"
+
+// Starts the server for the client's configuration, when none answers on its socket.
+class DriveServerStarter {
+public:
+    virtual ~DriveServerStarter() = default;
+    // Returns once a server takes connections (true) or none could be started (false).
+    virtual bool start_server() = 0;
+};
+
+// The real starter: this program again, in its server mode, fully detached.
+class SpawnedDriveServer final : public DriveServerStarter {
+public:
+    // `environment` is the server's whole environment ("NAME=value").
+    SpawnedDriveServer(std::string program, std::vector<std::string> environment);
+    bool start_server() override;
+
+private:
+    std::string program_;
+    std::vector<std::string> environment_;
+};
+
+// Runs `argv` fully detached: in a session of its own (not a child of ours), with standard
+// input, output and error on /dev/null and no descriptor of ours but the write end of a pipe as
+// descriptor 3. Returns the read end of that pipe, or -1; it reads end-of-file once the program
+// has closed descriptor 3 or ended.
+int spawn_detached(const std::string& program, const std::vector<std::string>& argv,
+                   const std::vector<std::string>& environment);
+
+// The status word of a drive whose server cannot be reached: done, error, not ready.
+constexpr uint16_t DRIVE_UNREACHABLE_STATUS = 0x8000 | 0x0100 | 2;
+// disc_problem of a drive whose server cannot be reached.
+constexpr const char* DRIVE_SERVER_UNREACHABLE = "The drive server does not answer.";
+
+struct DriveClientSetup {
+    DriveServerAddress address;
+    int16_t drive_count = 0;  // from the configuration, so the installation check needs no server
+    int16_t first_drive = 3;
+};
+
+class DriveClient final : public DriverService {
+public:
+    // `clock` paces the reconnection attempts; the drives' own times are the monotonic clock,
+    // which the server keeps them on too.
+    DriveClient(DriveClientSetup setup, std::unique_ptr<DriveServerStarter> starter, Clock& clock);
+    ~DriveClient() override;
+    DriveClient(const DriveClient&) = delete;
+    DriveClient& operator=(const DriveClient&) = delete;
+
+    InstallationCheck installation_check() override;
+    void send_request(int16_t drive, DeviceRequest& request) override;
+    std::string disc_problem(int16_t drive) override;
+
+    // Requests that went over the socket, and connections made, since the client was made.
+    uint64_t round_trips() const { return round_trips_; }
+    uint64_t connections() const { return connections_; }
+
+private:
+    bool connected();
+    bool ensure_connected();
+    bool connect_once();
+    void disconnect();
+    bool exchange(int16_t drive, DeviceRequest& request);
+
+    DriveClientSetup setup_;
+    std::unique_ptr<DriveServerStarter> starter_;
+    Clock& clock_;
+    int socket_fd_ = -1;
+    std::vector<uint8_t> input_;
+    DrivePage page_;
+    bool have_attempted_ = false;
+    double last_attempt_ = 0;
+    uint64_t round_trips_ = 0;
+    uint64_t connections_ = 0;
+};

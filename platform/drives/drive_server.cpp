@@ -1,0 +1,322 @@
+#include "platform/drives/drive_server.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/signalfd.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/clock/clock.hpp"
+#include "platform/drives/drive_table.hpp"
+#include "platform/drives/local_drives.hpp"
+
+namespace {
+
+constexpr size_t CLIENT_INPUT_LIMIT = 2 * MESSAGE_MAX_PAYLOAD;
+// How often a server with no client looks whether its drives have stopped playing.
+constexpr int PLAYING_CHECK_MS = 1000;
+
+struct ServerClient {
+    int fd = -1;
+    std::vector<uint8_t> input;
+};
+
+bool same_file(const std::string& path, ino_t inode, dev_t device) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && info.st_ino == inode && info.st_dev == device;
+}
+
+int lock_name(const std::string& lock_path) {
+    int fd = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return -1;
+    while (::flock(fd, LOCK_EX) != 0) {
+        if (errno != EINTR) {
+            ::close(fd);
+            return -1;
+        }
+    }
+    return fd;
+}
+
+void unlock_name(int fd) {
+    if (fd < 0) return;
+    ::flock(fd, LOCK_UN);
+    ::close(fd);
+}
+
+void close_place(DriveServerPlace& place) {
+    if (place.page.base) ::munmap(place.page.base, place.page.size);
+    place.page = {};
+    for (int* fd : {&place.listen_fd, &place.state_fd, &place.state_read_fd}) {
+        if (*fd >= 0) ::close(*fd);
+        *fd = -1;
+    }
+}
+
+bool any_drive_playing(const std::vector<DriveState>& states, double now) {
+    return std::any_of(states.begin(), states.end(),
+                       [now](const DriveState& state) { return drive_transport(state, now) == TRANSPORT_PLAYING; });
+}
+
+// Copies the states into the page when they differ from what it shows.
+void publish_states(DrivePage& page, const std::vector<DriveState>& states, std::vector<DriveState>& shown) {
+    if (shown.size() == states.size() &&
+        std::equal(states.begin(), states.end(), shown.begin(),
+                   [](const DriveState& a, const DriveState& b) { return std::memcmp(&a, &b, sizeof a) == 0; }))
+        return;
+    drive_page_begin_write(page);
+    for (size_t i = 0; i < states.size(); ++i) drive_page_write_slot(page, static_cast<int16_t>(i), states[i]);
+    drive_page_end_write(page);
+    shown = states;
+}
+
+void accept_client(DriveServerPlace& place, std::vector<ServerClient>& clients) {
+    while (true) {
+        int fd = ::accept4(place.listen_fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0) return;
+        ucred peer{};
+        socklen_t length = sizeof peer;
+        // Only our own user's players may move our drives.
+        if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || peer.uid != ::geteuid()) {
+            ::close(fd);
+            continue;
+        }
+        WelcomeInfo welcome{DRIVE_PROTOCOL_VERSION, static_cast<uint32_t>(sizeof(DriveState)),
+                            static_cast<uint32_t>(place.page.size), static_cast<int32_t>(::getpid())};
+        if (!send_bytes(fd, encode_message(MSG_WELCOME, encode_welcome(welcome)), place.state_read_fd)) {
+            ::close(fd);
+            continue;
+        }
+        clients.push_back(ServerClient{fd, {}});
+    }
+}
+
+// Answers every whole message the client has sent; false when the client is to be dropped.
+bool serve_client(DriverService& drives, std::vector<DriveState>& states, DriveServerPlace& place,
+                  std::vector<DriveState>& shown, ServerClient& client) {
+    bool open = true;
+    while (true) {
+        uint8_t chunk[4096];
+        ssize_t got = ::recv(client.fd, chunk, sizeof chunk, MSG_DONTWAIT);
+        if (got > 0) {
+            client.input.insert(client.input.end(), chunk, chunk + got);
+            if (client.input.size() > CLIENT_INPUT_LIMIT) return false;
+            continue;
+        }
+        if (got < 0 && errno == EINTR) continue;
+        if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) open = false;
+        break;
+    }
+    Message message;
+    while (true) {
+        MessageTake take = take_message(client.input, message);
+        if (take == MessageTake::MALFORMED) return false;
+        if (take == MessageTake::INCOMPLETE) break;
+        std::vector<uint8_t> answer;
+        if (message.type == MSG_DRIVE_REQUEST) {
+            int16_t drive = 0;
+            DeviceRequest request;
+            std::vector<uint8_t> control;
+            if (!decode_drive_request(message.payload, drive, request, control)) return false;
+            drives.send_request(drive, request);
+            publish_states(place.page, states, shown);
+            answer = encode_message(MSG_DRIVE_REPLY, encode_drive_reply(request));
+        } else if (message.type == MSG_UNSUPPORTED) {
+            continue;
+        } else {
+            answer = encode_message(MSG_UNSUPPORTED, {message.type});
+        }
+        if (!send_bytes(client.fd, answer)) return false;
+    }
+    return open;
+}
+
+}  // namespace
+
+void signal_drive_server_ready(int& ready_fd) {
+    if (ready_fd < 0) return;
+    const char byte = 'R';
+    while (::write(ready_fd, &byte, 1) < 0 && errno == EINTR) {
+    }
+    ::close(ready_fd);
+    ready_fd = -1;
+}
+
+DriveServerClaim claim_drive_server(const DriveServerSetup& setup, DriveServerPlace& place) {
+    const DriveServerAddress& address = setup.address;
+    sockaddr_un socket_address;
+    if (!unix_socket_address(address.socket_path, socket_address)) return DriveServerClaim::FAILED;
+
+    int lock = lock_name(address.lock_path);
+    if (lock < 0) return DriveServerClaim::FAILED;
+    int probe = connect_unix_socket(address.socket_path);
+    if (probe >= 0) {
+        ::close(probe);
+        unlock_name(lock);
+        return DriveServerClaim::ALREADY_RUNNING;
+    }
+    // Nothing answers: what lies there was left by a server that died.
+    ::unlink(address.socket_path.c_str());
+    ::unlink(address.state_path.c_str());
+
+    auto fail = [&]() {
+        close_place(place);
+        ::unlink(address.socket_path.c_str());
+        ::unlink(address.state_path.c_str());
+        unlock_name(lock);
+        return DriveServerClaim::FAILED;
+    };
+
+    const size_t size = drive_page_size(setup.drive_count);
+    place.state_fd = ::open(address.state_path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (place.state_fd < 0 || ::ftruncate(place.state_fd, static_cast<off_t>(size)) != 0) return fail();
+    void* base = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, place.state_fd, 0);
+    if (base == MAP_FAILED) return fail();
+    place.page = DrivePage{static_cast<uint8_t*>(base), size};
+    drive_page_format(place.page, setup.drive_count, setup.first_drive, static_cast<int32_t>(::getpid()));
+    place.state_read_fd = ::open(address.state_path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (place.state_read_fd < 0) return fail();
+
+    place.listen_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (place.listen_fd < 0) return fail();
+    if (::bind(place.listen_fd, reinterpret_cast<sockaddr*>(&socket_address), sizeof socket_address) != 0)
+        return fail();
+    ::chmod(address.socket_path.c_str(), 0600);
+    if (::listen(place.listen_fd, 16) != 0) return fail();
+    unlock_name(lock);
+    return DriveServerClaim::CLAIMED;
+}
+
+void release_drive_server(DriveServerPlace& place, const DriveServerSetup& setup) {
+    const DriveServerAddress& address = setup.address;
+    int lock = lock_name(address.lock_path);
+    struct stat state_info {};
+    const bool have_state = place.state_fd >= 0 && ::fstat(place.state_fd, &state_info) == 0;
+    // Unlink only what is still ours, in case someone cleared the folder and another server came:
+    // with our listener closed, a socket that still answers is another server's.
+    bool socket_ours = place.listen_fd >= 0;
+    if (place.listen_fd >= 0) {
+        ::close(place.listen_fd);
+        place.listen_fd = -1;
+        int probe = connect_unix_socket(address.socket_path);
+        if (probe >= 0) {
+            socket_ours = false;
+            ::close(probe);
+        }
+    }
+    if (socket_ours) ::unlink(address.socket_path.c_str());
+    if (have_state && same_file(address.state_path, state_info.st_ino, state_info.st_dev))
+        ::unlink(address.state_path.c_str());
+    close_place(place);
+    unlock_name(lock);
+}
+
+void serve_drives(DriverService& drives, std::vector<DriveState>& states, DriveServerPlace& place,
+                  const DriveServerSetup& setup) {
+    std::vector<DriveState> shown;
+    publish_states(place.page, states, shown);
+    std::vector<ServerClient> clients;
+    double idle_since = monotonic_seconds();
+    while (true) {
+        const double now = monotonic_seconds();
+        int timeout_ms = -1;
+        if (clients.empty()) {
+            if (any_drive_playing(states, now)) {
+                idle_since = now;
+                timeout_ms = PLAYING_CHECK_MS;
+            } else {
+                const double left = idle_since + setup.idle_seconds - now;
+                if (left <= 0) break;
+                timeout_ms = static_cast<int>(std::ceil(left * 1000));
+            }
+        }
+        std::vector<pollfd> waits;
+        waits.push_back(pollfd{place.listen_fd, POLLIN, 0});
+        waits.push_back(pollfd{setup.stop_fd, POLLIN, 0});  // poll skips a negative descriptor
+        for (const ServerClient& client : clients) waits.push_back(pollfd{client.fd, POLLIN, 0});
+        int ready = ::poll(waits.data(), waits.size(), timeout_ms);
+        if (ready < 0 && errno != EINTR) break;
+        if (ready <= 0) continue;
+        if (waits[1].revents) break;
+        for (size_t i = clients.size(); i-- > 0;) {
+            if (!waits[i + 2].revents) continue;
+            if (!serve_client(drives, states, place, shown, clients[i])) {
+                ::close(clients[i].fd);
+                clients.erase(clients.begin() + static_cast<std::ptrdiff_t>(i));
+                if (clients.empty()) idle_since = monotonic_seconds();
+            }
+        }
+        if (waits[0].revents) accept_client(place, clients);
+        publish_states(place.page, states, shown);
+    }
+    for (ServerClient& client : clients) ::close(client.fd);
+    release_drive_server(place, setup);
+}
+
+int drive_server_main(int argc, char** argv) {
+    int ready_fd = -1;
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (word.rfind("--ready-fd=", 0) == 0) ready_fd = std::atoi(word.c_str() + 11);
+    }
+    ::signal(SIGPIPE, SIG_IGN);
+    ::signal(SIGHUP, SIG_IGN);
+    sigset_t leave;
+    sigemptyset(&leave);
+    sigaddset(&leave, SIGTERM);
+    sigaddset(&leave, SIGINT);
+    ::sigprocmask(SIG_BLOCK, &leave, nullptr);
+    int stop_fd = ::signalfd(-1, &leave, SFD_CLOEXEC | SFD_NONBLOCK);
+
+    const char* cdrom = std::getenv("TUNEDEK_CDROM");
+    const char* audio = std::getenv("TUNEDEK_AUDIO");
+    char cwd_text[4096];
+    const std::string cwd = ::getcwd(cwd_text, sizeof cwd_text) ? cwd_text : "/";
+    // Relative paths are made absolute before the server leaves the folder it was started in.
+    const std::string resolved = resolve_drive_list(cdrom, cwd);
+    std::vector<DriveEntry> entries = parse_drive_list(cdrom ? resolved.c_str() : nullptr);
+    if (entries.size() > MAX_LOCAL_DRIVES) entries.resize(MAX_LOCAL_DRIVES);
+    const std::string directory = drive_runtime_directory();
+    if (entries.empty() || !make_private_directory(directory)) {
+        if (ready_fd >= 0) ::close(ready_fd);
+        return 1;
+    }
+
+    DriveServerSetup setup;
+    setup.address = drive_server_address(directory, drive_config_name(drive_config_key(cdrom, audio, cwd)));
+    setup.drive_count = static_cast<int16_t>(entries.size());
+    setup.first_drive = FIRST_LOCAL_DRIVE;
+    setup.idle_seconds = drive_idle_seconds(std::getenv("TUNEDEK_DRIVE_IDLE"));
+    setup.stop_fd = stop_fd;
+    DriveServerPlace place;
+    switch (claim_drive_server(setup, place)) {
+        case DriveServerClaim::ALREADY_RUNNING:
+            signal_drive_server_ready(ready_fd);
+            return 0;
+        case DriveServerClaim::FAILED:
+            if (ready_fd >= 0) ::close(ready_fd);
+            return 1;
+        case DriveServerClaim::CLAIMED:
+            break;
+    }
+    // Hold no folder busy for as long as the drives stay resident.
+    [[maybe_unused]] const int moved = ::chdir("/");
+    SystemClock clock;
+    LocalDrives drives(entries, clock);
+    signal_drive_server_ready(ready_fd);
+    serve_drives(drives, drives.drive_states(), place, setup);
+    if (stop_fd >= 0) ::close(stop_fd);
+    return 0;
+}

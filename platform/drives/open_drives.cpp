@@ -1,0 +1,68 @@
+#include "platform/drives/open_drives.hpp"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cdrom/requests.hpp"
+#include "platform/drives/drive_client.hpp"
+#include "platform/drives/drive_protocol.hpp"
+#include "platform/drives/drive_table.hpp"
+#include "platform/drives/local_drives.hpp"
+
+extern char** environ;
+
+namespace {
+
+// No CD-ROM driver: the installation check finds none, and a request goes to no unit.
+class NoDrives final : public DriverService {
+public:
+    InstallationCheck installation_check() override { return {}; }
+    void send_request(int16_t, DeviceRequest& request) override {
+        const uint16_t status = REQUEST_DONE | REQUEST_ERROR | ERROR_UNKNOWN_UNIT;
+        request.bytes[3] = static_cast<uint8_t>(status & 0xFF);
+        request.bytes[4] = static_cast<uint8_t>(status >> 8);
+    }
+    std::string disc_problem(int16_t) override { return ""; }
+};
+
+std::string current_directory() {
+    char text[4096];
+    return ::getcwd(text, sizeof text) ? text : "/";
+}
+
+// Our environment, with the drive list resolved as the server's name was made from it.
+std::vector<std::string> server_environment(const char* tunedek_cdrom, const std::string& cwd) {
+    std::vector<std::string> environment;
+    for (char** entry = environ; entry && *entry; ++entry) {
+        if (std::strncmp(*entry, "TUNEDEK_CDROM=", 14) != 0) environment.push_back(*entry);
+    }
+    if (tunedek_cdrom) environment.push_back("TUNEDEK_CDROM=" + resolve_drive_list(tunedek_cdrom, cwd));
+    return environment;
+}
+
+}  // namespace
+
+std::unique_ptr<DriverService> open_local_drives(Clock& clock) {
+    return std::make_unique<LocalDrives>(parse_drive_list(std::getenv("TUNEDEK_CDROM")), clock);
+}
+
+std::unique_ptr<DriverService> open_drives(Clock& clock) {
+    const char* mode = std::getenv("TUNEDEK_DRIVES");
+    if (mode && std::strcmp(mode, "local") == 0) return open_local_drives(clock);
+    const char* cdrom = std::getenv("TUNEDEK_CDROM");
+    const char* audio = std::getenv("TUNEDEK_AUDIO");
+    const std::vector<DriveEntry> entries = parse_drive_list(cdrom);
+    if (entries.empty()) return std::make_unique<NoDrives>();
+    const std::string cwd = current_directory();
+    DriveClientSetup setup;
+    setup.address =
+        drive_server_address(drive_runtime_directory(), drive_config_name(drive_config_key(cdrom, audio, cwd)));
+    setup.drive_count = static_cast<int16_t>(std::min(entries.size(), MAX_LOCAL_DRIVES));
+    setup.first_drive = FIRST_LOCAL_DRIVE;
+    auto starter = std::make_unique<SpawnedDriveServer>("/proc/self/exe", server_environment(cdrom, cwd));
+    return std::make_unique<DriveClient>(std::move(setup), std::move(starter), clock);
+}

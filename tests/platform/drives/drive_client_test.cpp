@@ -1,0 +1,321 @@
+#include "platform/drives/drive_client.hpp"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <sstream>
+
+#include "cdrom/disc.hpp"
+#include "cdrom/requests.hpp"
+#include "platform/drives/local_drives.hpp"
+#include "platform/drives/open_drives.hpp"
+#include "support/drive_fixtures.hpp"
+#include "support/forked_drive_server.hpp"
+
+namespace {
+
+// One drive configuration in a private runtime folder of the test's own, and the servers its
+// clients start.
+struct ClientRig {
+    DriveFixtureDir dir;
+    std::string runtime = dir.path + "/tunedek";
+    StartedServers started;
+    SystemClock clock;
+
+    DriveServerSetup server_setup(const std::string& name, int16_t count) {
+        DriveServerSetup setup;
+        setup.address = drive_server_address(runtime, name);
+        setup.drive_count = count;
+        setup.idle_seconds = 120;
+        return setup;
+    }
+    std::vector<DriveEntry> long_discs(int count) {
+        const std::string path = dir.write("long.disc", LONG_SILENT_DISC);
+        return std::vector<DriveEntry>(static_cast<size_t>(count), DriveEntry{DRIVE_DISC_FILE, path});
+    }
+    std::unique_ptr<DriveClient> client(const std::string& name = "0123456789abcdef", int16_t count = 1,
+                                        Clock* pace = nullptr) {
+        DriveServerSetup setup = server_setup(name, count);
+        DriveClientSetup client_setup{setup.address, count, FIRST_LOCAL_DRIVE};
+        auto starter = std::make_unique<ForkingStarter>(setup, long_discs(count), started);
+        return std::make_unique<DriveClient>(client_setup, std::move(starter), pace ? *pace : clock);
+    }
+};
+
+int32_t qchannel_disc_frames(DriverService& drives, int16_t drive) {
+    uint8_t block[11] = {};
+    cd_read_qchannel(drives, drive, block);
+    return msf_to_frames(block[8], block[9], block[10]);
+}
+
+// Environment variables set for one test and put back after it.
+struct ScopedEnv {
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+    void set(const std::string& name, const char* value) {
+        const char* old = std::getenv(name.c_str());
+        saved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+        if (value)
+            ::setenv(name.c_str(), value, 1);
+        else
+            ::unsetenv(name.c_str());
+    }
+    ~ScopedEnv() {
+        for (auto it = saved.rbegin(); it != saved.rend(); ++it) {
+            if (it->second)
+                ::setenv(it->first.c_str(), it->second->c_str(), 1);
+            else
+                ::unsetenv(it->first.c_str());
+        }
+    }
+};
+
+}  // namespace
+
+TEST(DriveClient, PlaysAndReadsThroughTheServer) {
+    ClientRig rig;
+    auto drives = rig.client();
+    EXPECT_EQ(cd_driver_present(*drives), 1);
+    EXPECT_EQ(cd_first_drive(*drives), 3);
+    ASSERT_EQ(cd_disc_ready(*drives, 3), 1);
+    EXPECT_EQ(rig.started.starts, 1);
+    EXPECT_TRUE(path_exists(rig.runtime + "/0123456789abcdef.sock"));
+
+    EXPECT_EQ(cd_status_flags(*drives, 3) & CD_STATUS_PLAYING, 0);
+    cd_play(*drives, 3, 0, 40 * 60 * 75);
+    EXPECT_EQ(cd_status_flags(*drives, 3) & CD_STATUS_PLAYING, CD_STATUS_PLAYING);
+    cd_pause(*drives, 3);
+    EXPECT_EQ(cd_status_flags(*drives, 3) & (CD_STATUS_PLAYING | CD_STATUS_PAUSED), CD_STATUS_PAUSED);
+    uint8_t info[11] = {};
+    EXPECT_EQ(cd_read_disc_info(*drives, 3, info) & REQUEST_ERROR, 0);
+    EXPECT_EQ(info[2], 2);  // highest track
+    EXPECT_EQ(drives->disc_problem(3), "");
+    // A drive the configuration does not have is the server's to refuse.
+    EXPECT_EQ(cd_read_disc_info(*drives, 4, info), REQUEST_DONE | REQUEST_ERROR | ERROR_UNKNOWN_UNIT);
+}
+
+TEST(DriveClient, AnswersReadsFromTheSharedPageWithoutARoundTrip) {
+    ClientRig rig;
+    auto drives = rig.client();
+    ASSERT_EQ(cd_disc_ready(*drives, 3), 1);
+    ASSERT_EQ(rig.started.servers.size(), 1u);
+    const auto* served = rig.started.servers[0].requests;
+    const uint64_t trips = drives->round_trips(), answered = served->load();
+
+    for (int pass = 0; pass < 50; ++pass) {
+        cd_status_flags(*drives, 3);
+        qchannel_disc_frames(*drives, 3);
+        uint8_t track[7] = {};
+        cd_read_track_info(*drives, 3, 2, track);
+        EXPECT_EQ(track[4], 19);  // track 2 at Red Book 20:00:00, less the pregap
+    }
+    EXPECT_EQ(drives->round_trips(), trips);
+    EXPECT_EQ(served->load(), answered);
+
+    // A command goes over, once, and its effect is in the page at once.
+    cd_play(*drives, 3, 4500, 75 * 60);
+    EXPECT_EQ(drives->round_trips(), trips + 1);
+    EXPECT_EQ(served->load(), answered + 1);
+    EXPECT_GE(qchannel_disc_frames(*drives, 3), 4500);
+    EXPECT_EQ(drives->round_trips(), trips + 1);
+}
+
+TEST(DriveClient, ASecondClientOfTheSameConfigurationSharesTheDrives) {
+    ClientRig rig;
+    auto first = rig.client();
+    auto second = rig.client();
+    ASSERT_EQ(cd_disc_ready(*first, 3), 1);
+    ASSERT_EQ(cd_disc_ready(*second, 3), 1);
+    EXPECT_EQ(rig.started.starts, 1);
+
+    cd_play(*first, 3, 9000, 75 * 600);
+    EXPECT_EQ(cd_status_flags(*second, 3) & CD_STATUS_PLAYING, CD_STATUS_PLAYING);
+    const int32_t position = qchannel_disc_frames(*second, 3);
+    EXPECT_GE(position, 9000);
+    EXPECT_LT(position, 9000 + 75 * 600);
+    cd_stop(*second, 3);
+    EXPECT_EQ(cd_status_flags(*first, 3) & (CD_STATUS_PLAYING | CD_STATUS_PAUSED), 0);
+}
+
+TEST(DriveClient, ADifferentConfigurationGetsItsOwnServer) {
+    ClientRig rig;
+    auto one = rig.client(drive_config_name(drive_config_key("a.disc", "null", rig.dir.path)), 1);
+    auto two = rig.client(drive_config_name(drive_config_key("a.disc;b.disc", "null", rig.dir.path)), 2);
+    ASSERT_EQ(cd_disc_ready(*one, 3), 1);
+    ASSERT_EQ(cd_disc_ready(*two, 4), 1);
+    EXPECT_EQ(rig.started.starts, 2);
+    ASSERT_EQ(rig.started.servers.size(), 2u);
+    EXPECT_NE(rig.started.servers[0].pid, rig.started.servers[1].pid);
+    EXPECT_EQ(cd_drive_count(*two), 2);
+    EXPECT_EQ(cd_disc_ready(*one, 4), 0);
+
+    cd_play(*one, 3, 0, 75 * 600);
+    EXPECT_EQ(cd_status_flags(*two, 3) & CD_STATUS_PLAYING, 0);
+    size_t sockets = 0;
+    for (const auto& file : std::filesystem::directory_iterator(rig.runtime))
+        sockets += file.path().extension() == ".sock";
+    EXPECT_EQ(sockets, 2u);
+}
+
+TEST(DriveClient, AnUnreachableServerReadsAsNotReady) {
+    ClientRig rig;
+    rig.started.refuse = true;
+    auto drives = rig.client("0123456789abcdef", 2);
+    // The configuration alone says how many drives there are.
+    EXPECT_EQ(cd_drive_count(*drives), 2);
+    EXPECT_EQ(cd_first_drive(*drives), 3);
+    uint8_t info[11] = {};
+    EXPECT_EQ(cd_read_disc_info(*drives, 3, info), DRIVE_UNREACHABLE_STATUS);
+    EXPECT_EQ(cd_disc_ready(*drives, 3), 0);
+    DeviceRequest play;
+    play.bytes[0] = 13;
+    play.bytes[2] = CMD_PLAY_AUDIO;
+    drives->send_request(3, play);
+    EXPECT_EQ(request_status(play), REQUEST_DONE | REQUEST_ERROR | ERROR_NOT_READY);
+    EXPECT_EQ(drives->disc_problem(3), DRIVE_SERVER_UNREACHABLE);
+    EXPECT_EQ(drives->connections(), 0u);
+}
+
+TEST(DriveClient, ARefusedRuntimeFolderReadsAsNotReady) {
+    ClientRig rig;
+    ASSERT_EQ(::mkdir(rig.runtime.c_str(), 0755), 0);
+    auto drives = rig.client();
+    EXPECT_EQ(cd_disc_ready(*drives, 3), 0);
+    EXPECT_EQ(rig.started.starts, 0);
+}
+
+TEST(DriveClient, StartsADeadServerAgainOnTheNextRequest) {
+    ClientRig rig;
+    ManualClock pace;
+    auto drives = rig.client("0123456789abcdef", 1, &pace);
+    ASSERT_EQ(cd_disc_ready(*drives, 3), 1);
+    cd_play(*drives, 3, 0, 75 * 600);
+    ASSERT_EQ(rig.started.servers.size(), 1u);
+    end_drive_server(rig.started.servers[0]);
+
+    pace.advance(5);
+    EXPECT_EQ(cd_disc_ready(*drives, 3), 1);
+    EXPECT_EQ(rig.started.starts, 2);
+    EXPECT_EQ(drives->connections(), 2u);
+    // A new server has new drives: the old play died with its server.
+    EXPECT_EQ(cd_status_flags(*drives, 3) & CD_STATUS_PLAYING, 0);
+}
+
+TEST(DriveClient, TriesTheServerAtMostOnceASecond) {
+    ClientRig rig;
+    ManualClock pace;
+    rig.started.refuse = true;
+    auto drives = rig.client("0123456789abcdef", 1, &pace);
+    EXPECT_EQ(cd_disc_ready(*drives, 3), 0);  // five requests, one attempt
+    EXPECT_EQ(rig.started.starts, 1);
+    pace.advance(0.5);
+    EXPECT_EQ(cd_disc_ready(*drives, 3), 0);
+    EXPECT_EQ(rig.started.starts, 1);
+    pace.advance(0.6);
+    rig.started.refuse = false;
+    EXPECT_EQ(cd_disc_ready(*drives, 3), 1);
+    EXPECT_EQ(rig.started.starts, 2);
+}
+
+TEST(SpawnDetached, RunsInASessionOfItsOwnWithNothingOfOurs) {
+    // The script reports through descriptor 3: its session and terminal (fields 6 and 7 of its
+    // stat line), where its standard streams go, the descriptors it holds, and the environment.
+    const std::string script =
+        "read -r stat < /proc/$$/stat; set -- ${stat##*) };"
+        "s=\"$4 $5\"; a=$(readlink /proc/$$/fd/0); b=$(readlink /proc/$$/fd/1); c=$(readlink /proc/$$/fd/2);"
+        "cd /proc/$$/fd; set -- *; d=\"$*\";"
+        "printf '%s\\n%s\\n%s\\n%s\\n%s\\n%s\\n' \"$s\" \"$a\" \"$b\" \"$c\" \"$d\" \"$MARK\" >&3";
+    const int report = spawn_detached("/bin/sh", {"sh", "-c", script}, {"MARK=here", "PATH=/usr/bin:/bin"});
+    ASSERT_GE(report, 0);
+    std::string text;
+    char chunk[256];
+    pollfd wait{report, POLLIN, 0};
+    while (::poll(&wait, 1, 30000) > 0) {
+        const ssize_t got = ::read(report, chunk, sizeof chunk);
+        if (got <= 0) break;
+        text.append(chunk, static_cast<size_t>(got));
+    }
+    ::close(report);
+    std::istringstream lines(text);
+    long session = 0, terminal = -1;
+    lines >> session >> terminal;
+    EXPECT_NE(session, ::getsid(0));
+    EXPECT_NE(session, 0);
+    EXPECT_EQ(terminal, 0);
+    std::string line;
+    std::getline(lines, line);
+    for (int fd = 0; fd < 3; ++fd) {
+        ASSERT_TRUE(std::getline(lines, line));
+        EXPECT_EQ(line, "/dev/null") << fd;
+    }
+    ASSERT_TRUE(std::getline(lines, line));
+    // Listing them costs the shell one descriptor of its own, for the folder it reads.
+    std::istringstream held(line);
+    std::set<int> fds;
+    for (int fd; held >> fd;) fds.insert(fd);
+    for (int fd = 0; fd < 4; ++fd) EXPECT_EQ(fds.count(fd), 1u) << line;
+    EXPECT_LE(fds.size(), 5u) << line;
+    ASSERT_TRUE(std::getline(lines, line));
+    EXPECT_EQ(line, "here");
+}
+
+TEST(SpawnDetached, ReadsEndOfFileWhenTheProgramCannotRun) {
+    const int report = spawn_detached("/nonexistent/tunedek", {"tunedek"}, {});
+    ASSERT_GE(report, 0);
+    pollfd wait{report, POLLIN, 0};
+    ASSERT_GT(::poll(&wait, 1, 30000), 0);
+    char byte;
+    EXPECT_EQ(::read(report, &byte, 1), 0);
+    ::close(report);
+}
+
+TEST(OpenDrives, NoDrivesAtAllStartsNoServer) {
+    DriveFixtureDir dir;
+    ScopedEnv env;
+    env.set("XDG_RUNTIME_DIR", dir.path.c_str());
+    env.set("TUNEDEK_DRIVES", nullptr);
+    for (const char* list : {"", " ; "}) {
+        env.set("TUNEDEK_CDROM", list);
+        SystemClock clock;
+        auto drives = open_drives(clock);
+        ASSERT_EQ(dynamic_cast<DriveClient*>(drives.get()), nullptr);
+        EXPECT_EQ(cd_driver_present(*drives), 0);
+        uint8_t info[11] = {};
+        EXPECT_EQ(cd_read_disc_info(*drives, 3, info), REQUEST_DONE | REQUEST_ERROR | ERROR_UNKNOWN_UNIT);
+        EXPECT_FALSE(path_exists(dir.path + "/tunedek"));
+    }
+}
+
+TEST(OpenDrives, LocalKeepsTheDrivesInThisProcess) {
+    DriveFixtureDir dir;
+    ScopedEnv env;
+    env.set("XDG_RUNTIME_DIR", dir.path.c_str());
+    env.set("TUNEDEK_DRIVES", "local");
+    env.set("TUNEDEK_CDROM", "demo;empty");
+    ManualClock clock;
+    auto drives = open_drives(clock);
+    ASSERT_NE(dynamic_cast<LocalDrives*>(drives.get()), nullptr);
+    EXPECT_EQ(cd_drive_count(*drives), 2);
+    EXPECT_EQ(cd_disc_ready(*drives, 3), 1);
+    EXPECT_FALSE(path_exists(dir.path + "/tunedek"));
+}
+
+TEST(OpenDrives, AConfigurationWithDrivesIsServed) {
+    DriveFixtureDir dir;
+    ScopedEnv env;
+    env.set("XDG_RUNTIME_DIR", dir.path.c_str());
+    env.set("TUNEDEK_DRIVES", nullptr);
+    env.set("TUNEDEK_CDROM", "demo;demo;empty");
+    SystemClock clock;
+    auto drives = open_drives(clock);
+    // Only made, never asked: asking would start this test program as a server.
+    ASSERT_NE(dynamic_cast<DriveClient*>(drives.get()), nullptr);
+    EXPECT_EQ(cd_drive_count(*drives), 3);
+    EXPECT_EQ(cd_first_drive(*drives), 3);
+}
