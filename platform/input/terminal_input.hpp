@@ -1,0 +1,40 @@
+#pragma once
+// Keyboard and mouse from the terminal: what arrives on the input descriptor goes through the
+// KeyDecoder; waiting is poll() on that descriptor and on the resize pipe, never a spin.
+#include <cstdint>
+#include <string>
+
+#include "platform/input/input_device.hpp"
+#include "platform/input/key_decoder.hpp"
+#include "platform/system/terminal_session.hpp"
+
+class TerminalInput final : public InputDevice {
+public:
+    // `resize` (may be null) is the session's watch, so that a size change ends a wait.
+    // `mouse_reporting`: the terminal was asked for mouse reports (a TerminalSession does).
+    TerminalInput(int fd, ResizeWatch* resize, bool mouse_reporting);
+
+    bool wait_input(double seconds) override;
+    std::string poll_key() override;
+    uint8_t shift_flags() override;
+    bool mouse_present() override { return mouse_reporting_; }
+    MouseState mouse() override;
+    void show_mouse(bool) override {}  // the terminal draws its own pointer
+
+    KeyDecoder decoder;
+
+private:
+    // Reads whatever is waiting (up to `seconds` for the first byte); true when bytes came.
+    bool read_input(double seconds);
+    uint8_t console_modifiers();
+
+    int fd_;
+    ResizeWatch* resize_;
+    bool mouse_reporting_;
+    bool console_ = false;  // a Linux virtual console, whose shift state can be read
+    bool closed_ = false;   // end of input: waits only sleep from then on
+};
+
+// The Linux console's shift state (TIOCLINUX 6) on `fd` as MOD_* bits; false when `fd` is not
+// a virtual console.
+bool linux_console_modifiers(int fd, uint8_t& modifiers);

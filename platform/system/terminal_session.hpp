@@ -1,0 +1,63 @@
+#pragma once
+// The terminal while the player's screen is shown: raw input, the alternate screen, mouse
+// reporting and the keyboard protocols asked for, standard error kept off the screen, and all
+// of it undone on the way out, also when a signal ends the program.
+#include <termios.h>
+
+#include <array>
+#include <csignal>
+#include <string>
+
+// The read end of the pipe the SIGWINCH handler writes to, and whether a size change was
+// seen and not yet taken by the screen.
+struct ResizeWatch {
+    int fd = -1;
+    bool pending = false;
+};
+
+// Takes what the handler wrote; true when a size change is waiting.
+bool resize_drain(ResizeWatch& watch);
+
+// Standard input and output are both terminals.
+bool terminal_available();
+// TERM says the Linux console, whose sequences differ in a few places.
+bool terminal_is_linux_console();
+
+// What enter() sends and leave() sends back, for a terminal of either kind.
+std::string terminal_enter_sequence(bool linux_console);
+std::string terminal_leave_sequence(bool linux_console);
+
+class TerminalSession {
+public:
+    explicit TerminalSession(int input_fd = 0, int output_fd = 1);
+    ~TerminalSession();
+    TerminalSession(const TerminalSession&) = delete;
+    TerminalSession& operator=(const TerminalSession&) = delete;
+
+    // Takes the terminal over; false (and nothing changed) when it is not a terminal or another
+    // session holds it. Entering again after leave() works, e.g. around an external editor.
+    bool enter();
+    // Gives the terminal back as it was. Safe to call any number of times, and from a signal
+    // handler: it only writes prepared bytes and restores saved settings.
+    void leave();
+    bool active() const { return active_ != 0; }
+
+    ResizeWatch resize;
+    bool linux_console = false;
+    // Standard error goes to /dev/null while the screen is shown: libraries print there.
+    bool quiet_stderr = true;
+
+private:
+    static constexpr std::array<int, 5> ENDING_SIGNALS = {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGABRT};
+    int input_fd_;
+    int output_fd_;
+    termios saved_termios_{};
+    int saved_stderr_ = -1;
+    int resize_write_fd_ = -1;
+    volatile sig_atomic_t active_ = 0;
+    std::string leave_bytes_;
+    struct sigaction saved_winch_{};
+    std::array<struct sigaction, ENDING_SIGNALS.size()> saved_actions_{};
+    std::array<bool, ENDING_SIGNALS.size()> handled_{};
+
+};

@@ -1,0 +1,257 @@
+#include "platform/screen/terminal_screen.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+struct FakePort final : TerminalPort {
+    std::string sent;
+    int writes = 0;
+    int rows = 25, columns = 80;
+    bool resize_flag = false;
+    int rows_after_request = -1;  // the size a window-size request leads to; -1: ignored
+    void write(std::string_view bytes) override {
+        sent.append(bytes);
+        ++writes;
+    }
+    bool size(int& r, int& c) override {
+        r = rows;
+        c = columns;
+        return true;
+    }
+    bool resized() override {
+        const bool was = resize_flag;
+        resize_flag = false;
+        return was;
+    }
+    bool wait_resize(double) override {
+        if (rows_after_request < 0) return false;
+        rows = rows_after_request;
+        rows_after_request = -1;
+        return true;
+    }
+    std::string take() {
+        std::string s = std::move(sent);
+        sent.clear();
+        return s;
+    }
+};
+
+struct Rig {
+    FakePort port;
+    TerminalScreen device{port, false};
+    TextScreen screen;
+    Rig() {
+        screen_init(screen, 25);
+        device.present(screen);
+        port.take();
+        port.writes = 0;
+    }
+    void put(int row, int column, uint8_t ch, uint8_t attr) {
+        screen.pages[0][static_cast<size_t>(row - 1) * 80 + static_cast<size_t>(column - 1)] = Cell{ch, attr};
+    }
+};
+
+}  // namespace
+
+TEST(TerminalScreen, OneChangedCellIsAMoveAColourAndTheGlyph) {
+    Rig rig;
+    rig.put(5, 10, 'X', 0x1E);  // yellow on blue
+    rig.device.present(rig.screen);
+    EXPECT_EQ(rig.port.take(), "\x1b[5;10H\x1b[93;44mX");
+    EXPECT_EQ(rig.port.writes, 1);
+}
+
+TEST(TerminalScreen, NothingIsSentWhenNothingChanged) {
+    Rig rig;
+    rig.device.present(rig.screen);
+    rig.device.present(rig.screen);
+    EXPECT_EQ(rig.port.writes, 0);
+    EXPECT_EQ(rig.port.sent, "");
+}
+
+TEST(TerminalScreen, NeighbouringCellsNeedNoMoveAndSameColoursNoSgr) {
+    Rig rig;
+    rig.put(1, 73, '1', 0x07);
+    rig.put(1, 74, '2', 0x07);
+    rig.put(1, 76, '3', 0x07);  // one unchanged cell between: sent again, cheaper than a move
+    rig.device.present(rig.screen);
+    EXPECT_EQ(rig.port.take(), "\x1b[1;73H12 3");
+    rig.put(1, 73, '4', 0x07);
+    rig.put(1, 80, '5', 0x07);  // far: a forward move on the same row
+    rig.device.present(rig.screen);
+    EXPECT_EQ(rig.port.take(), "\x1b[73G4\x1b[6C5");  // back along the same row
+}
+
+TEST(TerminalScreen, ColoursMapToAnsiNumbers) {
+    const int fg[16] = {30, 34, 32, 36, 31, 35, 33, 37, 90, 94, 92, 96, 91, 95, 93, 97};
+    const int bg[8] = {40, 44, 42, 46, 41, 45, 43, 47};
+    for (int c = 0; c < 16; ++c) EXPECT_EQ(ansi_foreground(c), fg[c]) << c;
+    for (int c = 0; c < 8; ++c) EXPECT_EQ(ansi_background(c), bg[c]) << c;
+}
+
+TEST(TerminalScreen, BlinkBitIsSgr5AndOnlyChangedPartsAreSent) {
+    Rig rig;
+    rig.put(2, 1, 'a', 0x8C);  // blinking light red on black
+    rig.put(2, 2, 'b', 0x0C);  // the same without blink
+    rig.put(2, 3, 'c', 0x4C);  // on red
+    rig.device.present(rig.screen);
+    EXPECT_EQ(rig.port.take(), "\x1b[2;1H\x1b[91;5ma\x1b[25mb\x1b[41mc");
+}
+
+TEST(TerminalScreen, ControlCodesAreSentAsTheirGlyphs) {
+    Rig rig;
+    const uint8_t codes[] = {0, 1, 7, 10, 13, 27, 127, 179, 255};
+    for (int i = 0; i < 9; ++i) rig.put(3, 1 + i, codes[i], 0x07);
+    rig.device.present(rig.screen);
+    const std::string sent = rig.port.take();
+    EXPECT_EQ(sent, "\x1b[3;1H \u263A\u2022\u25D9\u266A\u2190\u2302\u2502\u00A0");
+    for (size_t i = 0; i < sent.size(); ++i) {
+        const auto b = static_cast<unsigned char>(sent[i]);
+        if (b == 0x1b) continue;
+        EXPECT_TRUE(b >= 0x20 && b != 0x7f) << "control byte " << int(b) << " at " << i;
+    }
+}
+
+TEST(TerminalScreen, FirstPresentClearsAndPaintsEveryCell) {
+    FakePort port;
+    TerminalScreen device(port, false);
+    TextScreen screen;
+    screen_init(screen, 25);
+    device.present(screen);
+    const std::string sent = port.take();
+    EXPECT_EQ(sent.rfind("\x1b[0;37;40m\x1b[2J\x1b[H", 0), 0u);
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), ' '), 25 * 80);
+    EXPECT_NE(sent.find("\x1b[25;1H"), std::string::npos);
+    EXPECT_EQ(port.writes, 1);
+    device.invalidate();
+    device.present(screen);
+    EXPECT_EQ(port.take().size(), sent.size());
+}
+
+TEST(TerminalScreen, CursorPositionVisibilityAndShape) {
+    Rig rig;
+    rig.screen.cursor_visible = true;
+    rig.screen.cursor_row = 20;
+    rig.screen.cursor_column = 5;
+    rig.screen.cursor_shape = CURSOR_LINE;
+    rig.device.present(rig.screen);
+    EXPECT_EQ(rig.port.take(), "\x1b[4 q\x1b[20;5H\x1b[?25h");
+    rig.device.present(rig.screen);
+    EXPECT_EQ(rig.port.take(), "");
+    rig.screen.cursor_shape = CURSOR_BLOCK;
+    rig.screen.cursor_column = 6;
+    rig.device.present(rig.screen);
+    EXPECT_EQ(rig.port.take(), "\x1b[2 q\x1b[C");
+    rig.screen.cursor_visible = false;
+    rig.device.present(rig.screen);
+    EXPECT_EQ(rig.port.take(), "\x1b[?25l");
+}
+
+TEST(TerminalScreen, LinuxConsoleGetsItsOwnCursorShape) {
+    FakePort port;
+    TerminalScreen device(port, true);
+    TextScreen screen;
+    screen_init(screen, 25);
+    screen.cursor_visible = true;
+    screen.cursor_shape = CURSOR_BLOCK;
+    device.present(screen);
+    EXPECT_NE(port.sent.find("\x1b[?6c"), std::string::npos);
+    EXPECT_EQ(port.sent.find(" q"), std::string::npos);
+}
+
+TEST(TerminalScreen, TooSmallTerminalShowsOneLineUntilItGrows) {
+    FakePort port;
+    port.rows = 20;
+    port.columns = 72;
+    TerminalScreen device(port, false);
+    TextScreen screen;
+    screen_init(screen, 25);
+    device.present(screen);
+    EXPECT_EQ(port.take(),
+              "\x1b[0m\x1b[?25l\x1b[H\x1b[2J\x1b[1;1H"
+              "Tunedek needs a terminal of at least 80 x 25 (this one is 72 x 20).");
+    device.present(screen);
+    EXPECT_EQ(port.take(), "");  // shown once, not on every pass
+    port.rows = 25;
+    port.columns = 80;
+    port.resize_flag = true;
+    device.present(screen);
+    const std::string back = port.take();
+    EXPECT_EQ(back.rfind("\x1b[0;37;40m\x1b[2J", 0), 0u);
+    EXPECT_EQ(std::count(back.begin(), back.end(), ' '), 25 * 80);
+}
+
+TEST(TerminalScreen, TooSmallMessageWrapsInANarrowTerminal) {
+    FakePort port;
+    port.rows = 10;
+    port.columns = 40;
+    TerminalScreen device(port, false);
+    TextScreen screen;
+    screen_init(screen, 50);
+    device.present(screen);
+    EXPECT_EQ(port.take(),
+              "\x1b[0m\x1b[?25l\x1b[H\x1b[2J\x1b[1;1HTunedek needs a terminal of at least 80"
+              "\x1b[2;1Hx 50 (this one is 40 x 10).");
+}
+
+TEST(TerminalScreen, MoreRowsAreAskedForOnlyWhenMissing) {
+    FakePort port;
+    port.rows = 43;
+    TerminalScreen device(port, false);
+    EXPECT_TRUE(device.request_rows(43));
+    EXPECT_EQ(port.take(), "");
+    port.rows_after_request = 50;
+    EXPECT_TRUE(device.request_rows(50));
+    EXPECT_EQ(port.take(), "\x1b[8;50;t");
+    EXPECT_EQ(device.device_rows(), 50);
+}
+
+TEST(TerminalScreen, RefusedRowRequestIsFalse) {
+    FakePort port;
+    port.columns = 79;
+    TerminalScreen device(port, false);
+    EXPECT_FALSE(device.request_rows(43));
+    EXPECT_EQ(port.take(), "\x1b[8;43;80t");
+    EXPECT_EQ(device.device_rows(), 25);
+}
+
+TEST(TerminalScreen, ResizeRepaintsEverything) {
+    Rig rig;
+    rig.port.rows = 30;
+    rig.port.resize_flag = true;
+    rig.device.present(rig.screen);
+    const std::string sent = rig.port.take();
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), ' '), 25 * 80);
+    EXPECT_EQ(rig.device.device_rows(), 30);
+}
+
+TEST(TerminalScreen, StoppedScreenWithATickingClockCostsAFewBytes) {
+    Rig rig;
+    const char* times[] = {"12:00:09", "12:00:10"};
+    size_t total = 0;
+    for (const char* t : times) {
+        for (int i = 0; i < 8; ++i) rig.put(1, 73 + i, static_cast<uint8_t>(t[i]), 0x0E);
+        rig.device.present(rig.screen);
+        total = rig.port.take().size();
+    }
+    EXPECT_LE(total, 12u);  // two digits and one move
+}
+
+TEST(TerminalScreen, BellIsTheBelByte) {
+    Rig rig;
+    rig.device.bell();
+    EXPECT_EQ(rig.port.take(), "\a");
+}
+
+TEST(TerminalScreen, VisiblePageIsTheOneShown) {
+    Rig rig;
+    rig.screen.pages[1][0] = Cell{'P', 0x07};
+    rig.device.present(rig.screen);
+    EXPECT_EQ(rig.port.take(), "");
+    rig.screen.visible_page = 1;
+    rig.device.present(rig.screen);
+    EXPECT_EQ(rig.port.take(), "\x1b[HP");
+}

@@ -1,0 +1,144 @@
+#include "platform/system/terminal_session.hpp"
+
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+struct Pty {
+    int master = -1, slave = -1;
+    Pty() {
+        EXPECT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+        fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+    }
+    ~Pty() {
+        close(master);
+        close(slave);
+    }
+    std::string output() {
+        std::string out;
+        char buffer[4096];
+        ssize_t n;
+        while ((n = read(master, buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<size_t>(n));
+        return out;
+    }
+    termios modes() {
+        termios t{};
+        tcgetattr(slave, &t);
+        return t;
+    }
+};
+
+ino_t inode_of(int fd) {
+    struct stat st {};
+    fstat(fd, &st);
+    return st.st_ino;
+}
+
+}  // namespace
+
+TEST(TerminalSession, EnterTakesTheTerminalAndLeaveGivesItBack) {
+    Pty pty;
+    const termios before = pty.modes();
+    ASSERT_TRUE(before.c_lflag & ICANON);
+    TerminalSession session(pty.slave, pty.slave);
+    session.linux_console = false;
+    session.quiet_stderr = false;
+    ASSERT_TRUE(session.enter());
+    EXPECT_TRUE(session.active());
+    const termios raw = pty.modes();
+    EXPECT_FALSE(raw.c_lflag & (ICANON | ECHO | ISIG));
+    EXPECT_FALSE(raw.c_iflag & (ICRNL | IXON));
+    EXPECT_EQ(pty.output(), terminal_enter_sequence(false));
+    EXPECT_GE(session.resize.fd, 0);
+
+    session.leave();
+    EXPECT_FALSE(session.active());
+    EXPECT_EQ(pty.output(), terminal_leave_sequence(false));
+    const termios after = pty.modes();
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+    EXPECT_EQ(after.c_iflag, before.c_iflag);
+    EXPECT_EQ(session.resize.fd, -1);
+
+    session.leave();  // a second leave sends nothing
+    EXPECT_EQ(pty.output(), "");
+
+    ASSERT_TRUE(session.enter());  // and the terminal can be taken again
+    EXPECT_EQ(pty.output(), terminal_enter_sequence(false));
+}
+
+TEST(TerminalSession, SequencesUndoInReverse) {
+    const std::string enter = terminal_enter_sequence(false);
+    const std::string leave = terminal_leave_sequence(false);
+    for (const char* on_off : {"\x1b[?1049", "\x1b[?7", "\x1b[?25", "\x1b[?1003", "\x1b[?1006"}) {
+        EXPECT_NE(enter.find(on_off), std::string::npos) << on_off + 1;
+        EXPECT_NE(leave.find(on_off), std::string::npos) << on_off + 1;
+    }
+    EXPECT_NE(enter.find("\x1b[>1u"), std::string::npos);
+    EXPECT_NE(leave.find("\x1b[<u"), std::string::npos);
+    EXPECT_NE(enter.find("\x1b[>4;2m"), std::string::npos);
+    EXPECT_NE(leave.find("\x1b[>4m"), std::string::npos);
+    EXPECT_EQ(leave.rfind("\x1b[?1049l"), leave.size() - 8);  // the main screen comes back last
+    // The console knows neither keyboard protocol; it gets its own cursor shape reset.
+    EXPECT_EQ(terminal_enter_sequence(true).find("\x1b[>"), std::string::npos);
+    EXPECT_NE(terminal_leave_sequence(true).find("\x1b[?0c"), std::string::npos);
+}
+
+TEST(TerminalSession, StandardErrorIsQuietWhileTheScreenIsShown) {
+    Pty pty;
+    const ino_t original = inode_of(2);
+    struct stat null_stat {};
+    ASSERT_EQ(stat("/dev/null", &null_stat), 0);
+    TerminalSession session(pty.slave, pty.slave);
+    ASSERT_TRUE(session.enter());
+    EXPECT_EQ(inode_of(2), null_stat.st_ino);
+    session.leave();
+    EXPECT_EQ(inode_of(2), original);
+}
+
+TEST(TerminalSession, NotATerminalIsRefused) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    TerminalSession session(fds[0], fds[1]);
+    EXPECT_FALSE(session.enter());
+    EXPECT_FALSE(session.active());
+    close(fds[0]);
+    close(fds[1]);
+}
+
+TEST(TerminalSession, TerminationSignalLeavesTheTerminalFirst) {
+    Pty pty;
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        TerminalSession session(pty.slave, pty.slave);
+        session.linux_console = false;
+        session.quiet_stderr = false;
+        if (!session.enter()) _exit(3);
+        [[maybe_unused]] ssize_t n = write(ready[1], "r", 1);
+        for (;;) pause();
+    }
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    kill(child, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    if (WIFSIGNALED(status)) {
+        EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    }
+    const std::string out = pty.output();
+    EXPECT_NE(out.find(terminal_leave_sequence(false)), std::string::npos);
+    EXPECT_TRUE(pty.modes().c_lflag & ICANON);
+    close(ready[0]);
+    close(ready[1]);
+}
