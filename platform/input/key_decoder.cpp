@@ -283,7 +283,7 @@ void csi_sequence(KeyDecoder& d, std::string_view body, char final, uint8_t held
             uint8_t implied = 0;
             const int key = tilde_key(n, implied);
             if (key == KEY_NONE) return;
-            uint8_t m = implied ? static_cast<uint8_t>(mods | implied) : apply;
+            uint8_t m = static_cast<uint8_t>(apply | implied);
             if (final == '^') m |= MOD_CTRL;  // rxvt marks Ctrl and Shift by the final byte
             if (final == '$') m |= MOD_SHIFT;
             if (final == '@') m |= MOD_CTRL | MOD_SHIFT;
