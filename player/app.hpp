@@ -1,5 +1,6 @@
 #pragma once
 // The process-wide records, created once by start-up (or by a test) and passed down.
+#include <random>
 #include <string>
 
 #include "config/settings.hpp"
@@ -37,4 +38,6 @@ struct App {
     SettingsTable settings;
     BigFont font;
     std::string command_line;
+    // Seeded at start from the clock, or from TUNEDEK_SEED so tests can repeat a jumble.
+    std::mt19937 random{1};
 };

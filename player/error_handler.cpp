@@ -67,6 +67,8 @@ bool run_trapped(App& app, const std::function<void()>& step) {
                 print_at(app.screen, static_cast<int16_t>(app.layout.work_top + 14), 2, "Press any key...");
                 wait_for_answer(app, "", 60);
             }
+            screen_color(app.screen, 7, 0);
+            clear_work_area(app.screen, app.layout, app.font, app.player, "");
             request_refresh(app);
             return false;
         }

@@ -1,9 +1,20 @@
 #include "player/start_up.hpp"
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 
 #include "cdrom/requests.hpp"
+#include "platform/drives/drive_server.hpp"
+#include "platform/drives/open_drives.hpp"
+#include "platform/input/linux_joystick.hpp"
+#include "platform/input/terminal_input.hpp"
+#include "platform/screen/terminal_screen.hpp"
+#include "platform/system/cp437.hpp"
+#include "platform/system/terminal_session.hpp"
 #include "player/app.hpp"
 #include "player/error_handler.hpp"
 #include "player/main_loop.hpp"
@@ -93,4 +104,50 @@ void start_up_screen(App& app) {
     calibrate_speed(app);
 }
 
-int tunedek_main(int, char**) { return 0; }
+namespace {
+std::string joined_arguments(int argc, char** argv) {
+    std::string line;
+    for (int k = 1; k < argc; ++k) {
+        if (k > 1) line += ' ';
+        line += argv[k];
+    }
+    return line;
+}
+
+void seed_random(App& app) {
+    const char* seed = std::getenv("TUNEDEK_SEED");
+    if (seed && *seed) {
+        app.random.seed(static_cast<uint32_t>(std::strtoul(seed, nullptr, 10)));
+    } else {
+        app.random.seed(static_cast<uint32_t>(app.dev.clock.seconds_since_midnight() * 1000));
+    }
+}
+}  // namespace
+
+int tunedek_main(int argc, char** argv) {
+    if (argc > 1 && std::string(argv[1]) == "--drive-server") return drive_server_main(argc, argv);
+    SystemClock clock;
+    std::unique_ptr<DriverService> drives = open_drives(clock);
+    TerminalSession session;
+    FdTerminalPort port(STDOUT_FILENO, &session.resize);
+    TerminalScreen display(port, terminal_is_linux_console());
+    TerminalInput input(STDIN_FILENO, &session.resize, true);
+    LinuxJoystick joystick;
+    ExecCommandRunner commands;
+    App app(Devices{*drives, display, input, joystick, clock, commands});
+    app.command_line = joined_arguments(argc, argv);
+    screen_init(app.screen, 25);
+    seed_random(app);
+    if (!start_up_before_screen(app)) {
+        if (!cd_driver_present(*drives)) std::printf("%s\n", cp437_to_utf8(message_text(app.messages, 1)).c_str());
+        return app.player.exit_code;
+    }
+    if (!session.enter()) {
+        std::fprintf(stderr, "tunedek: the player needs a terminal (standard input and output).\n");
+        return 1;
+    }
+    run_trapped(app, [&] { start_up_screen(app); });
+    main_loop(app);
+    session.leave();
+    return app.player.exit_code;
+}

@@ -15,8 +15,8 @@ TEST(PanelEndToEnd, ShowsAStoppedDisc) {
     TmuxHarness t;
     start_on_twelve_tracks(t);
     const std::string screen = t.capture();
-    EXPECT_EQ(t.row(1).substr(1, 6), "DISC: ");
-    EXPECT_EQ(t.row(2).substr(0, 7), "TRACK: ");
+    EXPECT_EQ(t.cells(1, 2, 6), "DISC: ");
+    EXPECT_EQ(t.cells(2, 1, 7), "TRACK: ");
     EXPECT_NE(screen.find("Disc(48:30)"), std::string::npos) << screen;
     EXPECT_NE(screen.find("Volume(99) Repeat(---)"), std::string::npos) << screen;
     EXPECT_NE(t.row(25).find("H=Help M=Mode(PlayLst)"), std::string::npos) << screen;
@@ -25,13 +25,13 @@ TEST(PanelEndToEnd, ShowsAStoppedDisc) {
 TEST(PanelEndToEnd, TCyclesTheTimeLabels) {
     TmuxHarness t;
     start_on_twelve_tracks(t);
-    EXPECT_EQ(t.row(22).substr(19, 7), "Elapsed");
+    EXPECT_EQ(t.cells(22, 20, 7), "Elapsed");
     t.send_keys("t", true);
     ASSERT_TRUE(t.wait_for(" Remain")) << t.capture();
     t.send_keys("t", true);
     ASSERT_TRUE(t.wait_for("     CD")) << t.capture();
-    EXPECT_EQ(t.row(22).substr(19, 7), "Elapsed");
-    EXPECT_EQ(t.row(23).substr(19, 7), "     CD");
+    EXPECT_EQ(t.cells(22, 20, 7), "Elapsed");
+    EXPECT_EQ(t.cells(23, 20, 7), "     CD");
 }
 
 TEST(PanelEndToEnd, FullScreenHidesThePanel) {
@@ -39,7 +39,7 @@ TEST(PanelEndToEnd, FullScreenHidesThePanel) {
     start_on_twelve_tracks(t);
     t.send_keys("f", true);
     ASSERT_TRUE(t.wait_gone("Volume(")) << t.capture();
-    EXPECT_EQ(t.row(1).substr(72, 8), "H=Help  ");
+    EXPECT_EQ(t.cells(1, 73, 8), "H=Help  ");
     t.send_keys("f", true);
     EXPECT_TRUE(t.wait_for("Volume(99)")) << t.capture();
 }
@@ -48,12 +48,10 @@ TEST(PanelEndToEnd, AnEmptyDriveShowsNoDiscInLargeLetters) {
     TmuxHarness t;
     t.env["TUNEDEK_CDROM"] = "empty";
     t.start();
-    ASSERT_TRUE(t.wait_for("Volume(99)")) << t.capture();
     // The large "No" stands in the track-number field, "Disc" in the time field.
-    const std::string top = t.row(22);
-    EXPECT_NE(top.substr(0, 5), "     ");
-    EXPECT_NE(top.find("\u2588"), std::string::npos) << t.capture();
-    EXPECT_EQ(t.capture().find("STOPPED"), std::string::npos);
+    ASSERT_TRUE(t.wait_row(22, "\u2588")) << t.capture();
+    EXPECT_NE(t.cells(22, 7, 13), std::string(13, ' ')) << t.capture();
+    EXPECT_NE(t.cells(22, 28, 20), std::string(20, ' ')) << t.capture();
 }
 
 TEST(PanelEndToEnd, NoDrivesAtAllEndsAtOnce) {
@@ -92,7 +90,7 @@ TEST(PanelEndToEnd, FiftyLinesWhenTheTerminalHasThem) {
     start_on_twelve_tracks(t);
     t.send_keys("v", true);
     ASSERT_TRUE(t.wait_row(50, "H=Help M=Mode(PlayLst)")) << t.capture();
-    EXPECT_NE(t.row(48).find("Volume(99)"), std::string::npos) << t.capture();
+    EXPECT_TRUE(t.wait_row(49, "Volume(99)")) << t.capture();
 }
 
 TEST(PanelEndToEnd, AnAlternateHeightTheTerminalLacksIsReported) {

@@ -103,6 +103,26 @@ std::string TmuxHarness::row(int row_number) {
     return "";
 }
 
+std::string TmuxHarness::cells(int row_number, int column, int length) {
+    const std::string line = row(row_number);
+    std::string out;
+    int cell = 1;
+    for (size_t i = 0; i < line.size();) {
+        size_t len = 1;
+        const auto b = static_cast<unsigned char>(line[i]);
+        if (b >= 0xF0) len = 4;
+        else if (b >= 0xE0) len = 3;
+        else if (b >= 0xC0) len = 2;
+        if (cell >= column && cell < column + length) out += line.substr(i, len);
+        i += len;
+        ++cell;
+    }
+    // capture-pane drops trailing blanks
+    for (; cell < column + length; ++cell)
+        if (cell >= column) out += ' ';
+    return out;
+}
+
 bool TmuxHarness::wait_for(const std::string& text, double seconds) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (std::chrono::steady_clock::now() < until) {

@@ -26,7 +26,9 @@ struct TmuxHarness {
     // tmux send-keys names: "F1", "M-x", "C-Left", "Enter", or literal text with literal = true.
     void send_keys(const std::string& keys, bool literal = false);
     std::string capture(bool colours = false);
-    std::string row(int row_number);  // 1-based, as shown
+    std::string row(int row_number);  // 1-based, as shown (UTF-8)
+    // `length` cells of a row from `column` (1-based), as UTF-8.
+    std::string cells(int row_number, int column, int length);
     // Polls the screen until `text` appears (or disappears); bounded, generous for slow machines.
     bool wait_for(const std::string& text, double seconds = 10);
     bool wait_gone(const std::string& text, double seconds = 10);
