@@ -1,0 +1,75 @@
+#include "views/view_framework.hpp"
+
+#include "platform/screen/text_screen.hpp"
+#include "player/app.hpp"
+#include "tui/draw.hpp"
+#include "tui/work_area.hpp"
+#include "views/playlist_view.hpp"
+#include "views/timer_state.hpp"
+#include "views/timer_view.hpp"
+#include "views/track_list_view.hpp"
+#include "views/unit_scan_view.hpp"
+#include "views/utility_help_view.hpp"
+#include "views/view_state.hpp"
+
+namespace {
+constexpr uint8_t ARROW_UP = 24, ARROW_DOWN = 25;
+}  // namespace
+
+// Modes left empty get their views with the subsystems that own them: help and about with
+// the help screens, lyrics and karaoke with the lyric views, the large titles, the bars and
+// scope, the configuration screen, the catalog, and the font editor, calendar and mixer
+// utilities.
+const std::array<ViewEntry, 18> VIEW_TABLE = {{
+    /* MODE_HELP */ {},
+    /* MODE_PLAYLIST */ {[](App& app, ViewState&, TimerState&) { draw_playlist_grid(app); }},
+    /* MODE_CD_INFO */ {[](App& app, ViewState& views, TimerState&) { draw_track_list(app, views); }},
+    /* MODE_LYRICS */ {},
+    /* MODE_KARAOKE */ {},
+    /* MODE_TRACK */ {},
+    /* MODE_CD_TITLE */ {},
+    /* MODE_FREQ_BARS */ {},
+    /* MODE_SCOPE */ {},
+    /* MODE_CONFIG */ {},
+    /* MODE_ABOUT */ {},
+    /* MODE_CATALOG */ {},
+    /* MODE_UTILITY_HELP */
+    {[](App& app, ViewState& views, TimerState& timers) { draw_utility_help(app, views, timers); }},
+    /* MODE_TIMER */ {[](App& app, ViewState&, TimerState& timers) { draw_timer(app, timers); }},
+    /* MODE_UNIT_SCAN */ {[](App& app, ViewState&, TimerState&) { draw_unit_scan(app); }},
+    /* MODE_FONT_EDITOR */ {},
+    /* MODE_CALENDAR */ {[](App& app, ViewState&, TimerState&) { draw_calendar_clock(app); }},
+    /* MODE_MIXER */ {},
+}};
+
+bool view_changed(const PlayerState& player) { return player.redraw || player.current_track != player.shown_track; }
+
+void draw_view(App& app, ViewState& views, TimerState& timers) {
+    PlayerState& p = app.player;
+    if (p.display_mode != p.shown_mode) {
+        screen_color(app.screen, 7, 0);
+        clear_work_area(app.screen, app.layout, app.font, p, "");
+    }
+    if (p.display_mode < 0 || static_cast<size_t>(p.display_mode) >= VIEW_TABLE.size()) return;
+    const ViewEntry& entry = VIEW_TABLE[static_cast<size_t>(p.display_mode)];
+    // The utility runs first so that the mode's own readouts land on the screen it drew.
+    if (entry.utility && p.redraw) entry.utility(app, views, timers);
+    if (entry.draw) entry.draw(app, views, timers);
+}
+
+void draw_scroll_arrows(App& app) {
+    if (!app.player.mouse_present) return;
+    screen_color(app.screen, 11, 0);
+    screen_locate(app.screen, app.layout.work_top, 1);
+    screen_put_char(app.screen, ARROW_UP);
+    screen_locate(app.screen, app.layout.work_top + 1, 1);
+    screen_put_char(app.screen, ARROW_DOWN);
+    screen_color(app.screen, 7, 0);
+}
+
+void draw_calendar_clock(App& app) {
+    if (!app.player.full_screen) return;
+    screen_color(app.screen, 5, 0);
+    big_text(app.screen, app.font, app.layout.panel_row, -2, 0, 0, app.dev.clock.time_of_day());
+    screen_color(app.screen, 7, 0);
+}
