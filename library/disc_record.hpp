@@ -11,5 +11,6 @@ struct DiscRecord {
     std::array<std::string, 101> track_titles;  // 0..100
     std::array<int16_t, 101> has_lyrics{};
     int16_t album = 0;
+    int16_t info_file_exists = 0;  // the information file was there when the record was read
     int16_t edit_request = 0;
 };
