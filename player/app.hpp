@@ -16,6 +16,8 @@
 #include "player/player_state.hpp"
 #include "tui/messages.hpp"
 #include "tui/screen_layout.hpp"
+#include "views/timer_state.hpp"
+#include "views/view_state.hpp"
 
 struct Devices {
     DriverService& drives;
@@ -37,6 +39,8 @@ struct App {
     MessageTable messages;
     SettingsTable settings;
     BigFont font;
+    ViewState views;
+    TimerState timers;
     std::string command_line;
     // Seeded at start from the clock, or from TUNEDEK_SEED so tests can repeat a jumble.
     std::mt19937 random{1};

@@ -5,9 +5,11 @@
 #include "player/app.hpp"
 #include "player/dispatch.hpp"
 #include "player/error_handler.hpp"
+#include "player/sequencing.hpp"
 #include "player/status_panel.hpp"
 #include "player/transport.hpp"
 #include "tui/text.hpp"
+#include "views/view_framework.hpp"
 #include "tui/work_area.hpp"
 
 namespace {
@@ -84,9 +86,17 @@ void main_loop_pass(App& app) {
     show_play_state(app);
     p.current_track = p.position.track;
     if (p.current_track != p.shown_track) update_track_bounds(app);
-    // Timers and play sequencing run here.
+    // The event and display-mode timers run here.
+    if (p.position.status & CD_STATUS_PLAYING) {
+        if (p.intro_on) intro_check(app);
+        if (app.playlist.programmed) program_check(app);
+        if (p.repeat_mode > 0) repeat_check(app);
+    } else if (p.play_active == 1) {
+        end_of_play(app);
+    }
     if (app.disc.edit_request == 1) p.display_mode = MODE_CD_INFO;
-    // The current view is drawn here.
+    if (p.fade_direction != 0) fade_step(app);
+    draw_view(app, app.views, app.timers);
     show_track_change(app);
     update_status(app);
     app.disc.edit_request = 0;

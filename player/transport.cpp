@@ -1,13 +1,30 @@
 #include "player/transport.hpp"
 
 #include <cmath>
+#include <string>
 
 #include "cdrom/disc.hpp"
 #include "cdrom/requests.hpp"
 #include "library/disc_identity.hpp"
+#include "library/disc_info.hpp"
+#include "library/playlist_edit.hpp"
 #include "player/app.hpp"
+#include "player/main_loop.hpp"
 #include "player/status_panel.hpp"
 #include "tui/draw.hpp"
+#include "tui/text.hpp"
+#include "tui/work_area.hpp"
+
+namespace {
+constexpr int SCAN_HOME = 71, SCAN_UP = 72, SCAN_PAGE_UP = 73, SCAN_LEFT = 75, SCAN_RIGHT = 77, SCAN_END = 79,
+              SCAN_DOWN = 80, SCAN_PAGE_DOWN = 81, SCAN_CTRL_LEFT = 115, SCAN_CTRL_RIGHT = 116,
+              SCAN_ALT_LEFT = 155, SCAN_ALT_RIGHT = 157;
+
+bool playing(const App& app) { return app.player.position.status & CD_STATUS_PLAYING; }
+
+int16_t step_track(const App& app, int16_t step) { return app.playlist.steps[static_cast<size_t>(step)]; }
+
+}  // namespace
 
 void update_track_bounds(App& app) {
     PlayerState& p = app.player;
@@ -24,7 +41,10 @@ void play_current(App& app) {
     p.redraw = true;
     p.shown_track = -1;
     if (p.current_track > p.track_count) p.current_track = p.track_count;
-    if (p.current_track <= 0) return;
+    if (p.current_track <= 0) {
+        pause_resume(app);
+        return;
+    }
     cd_play_tracks(app.dev.drives, p.drive, p.current_track, 99, p.toc);
     p.play_active = 1;
     cd_read_position(app.dev.drives, p.drive, p.position, p.toc);
@@ -42,9 +62,9 @@ void stop_play(App& app) {
 
 void select_track(App& app) {
     PlayerState& p = app.player;
-    if (p.position.status & CD_STATUS_PLAYING) {
+    if (playing(app)) {
         play_current(app);
-    } else if (p.current_track >= 1 && p.current_track <= p.track_count) {
+    } else {
         cd_stop(app.dev.drives, p.drive);
         cd_seek_track(app.dev.drives, p.drive, p.current_track, p.toc);
         cd_play_tracks(app.dev.drives, p.drive, p.current_track, 99, p.toc);
@@ -52,6 +72,129 @@ void select_track(App& app) {
     }
     if (p.display_mode != MODE_CD_INFO) p.redraw = true;
     clear_entry(app);
+}
+
+void next_track(App& app) {
+    PlayerState& p = app.player;
+    PlayList& list = app.playlist;
+    if (list.programmed) {
+        list.current_step = static_cast<int16_t>(list.current_step + 1 > list.step_count ? 1 : list.current_step + 1);
+        p.current_track = step_track(app, list.current_step);
+    } else {
+        p.current_track = static_cast<int16_t>(p.current_track + 1 > p.track_count ? 1 : p.current_track + 1);
+    }
+    select_track(app);
+    p.selected_track = p.current_track;
+}
+
+void previous_track(App& app) {
+    PlayerState& p = app.player;
+    PlayList& list = app.playlist;
+    if (!list.programmed) {
+        p.current_track = static_cast<int16_t>(p.current_track <= 1 ? p.track_count : p.current_track - 1);
+    } else {
+        list.current_step = static_cast<int16_t>(list.current_step <= 1 ? list.step_count : list.current_step - 1);
+        p.current_track = step_track(app, list.current_step);
+    }
+    select_track(app);
+    p.selected_track = p.current_track;
+}
+
+void pause_resume(App& app) {
+    PlayerState& p = app.player;
+    if (p.position.status & CD_STATUS_PAUSED) {
+        cd_resume(app.dev.drives, p.drive);
+    } else if (playing(app)) {
+        cd_pause(app.dev.drives, p.drive);
+    } else {
+        stop_or_first(app);
+    }
+}
+
+void stop_or_first(App& app) {
+    PlayerState& p = app.player;
+    if (playing(app)) {
+        stop_play(app);
+        return;
+    }
+    if (app.playlist.programmed) {
+        app.playlist.current_step = 1;
+        p.current_track = step_track(app, 1);
+    } else {
+        p.current_track = 1;
+    }
+    select_track(app);
+    request_refresh(app);
+}
+
+void search_to(App& app, int32_t target, bool /*reset_lyrics*/) {
+    PlayerState& p = app.player;
+    // The lyric display position goes back to its start here once the lyric views exist.
+    const int32_t length = app.disc.disc_length - target;
+    cd_pause(app.dev.drives, p.drive);
+    cd_play(app.dev.drives, p.drive, target, length);
+    // Until the next read, none of this pass's play checks may take the restart for an end.
+    p.position.status = CD_STATUS_VALID | CD_STATUS_PAUSED;
+}
+
+void search_key(App& app, int scan_code) {
+    PlayerState& p = app.player;
+    const int32_t step = setting(app.settings, SET_FFREV) * FRAMES_PER_SECOND;
+    const int32_t now = p.position.disc_frames;
+    int32_t target = now;
+    bool reset = true;
+    bool clamp = true;
+    switch (scan_code) {
+        case SCAN_LEFT:
+        case SCAN_CTRL_LEFT:
+        case SCAN_ALT_LEFT: target = now - step; break;
+        case SCAN_RIGHT:
+        case SCAN_CTRL_RIGHT:
+        case SCAN_ALT_RIGHT: target = now + step; reset = false; break;
+        case SCAN_UP: target = now - 4 * step; break;
+        case SCAN_DOWN: target = now + 4 * step; reset = false; break;
+        case SCAN_PAGE_UP: target = now - FRAMES_PER_MINUTE; break;
+        case SCAN_PAGE_DOWN: target = now + FRAMES_PER_MINUTE; break;
+        case SCAN_HOME: target = p.track_start; clamp = false; break;
+        case SCAN_END: target = p.track_end - 2 * step; clamp = false; break;
+        default: return;
+    }
+    if (clamp && target < 1) target = 1;
+    search_to(app, target, reset);
+}
+
+void enter_digit(App& app, char digit) {
+    PlayerState& p = app.player;
+    p.entry += digit;
+    const auto n = static_cast<int16_t>(numeric_value(p.entry));
+    show_entry(app);
+    if (p.entry.size() == 1 && n * 10 > p.track_count) {
+        clear_entry(app);
+        return;
+    }
+    if (p.entry.size() < 2) return;
+    if (n >= 0 && n <= p.track_count) {
+        if (app.playlist.programmed) {
+            insert_step(app.playlist, n, p.current_track);
+            p.redraw = true;
+        } else {
+            p.current_track = n;
+            play_current(app);
+            p.selected_track = p.current_track;
+        }
+    }
+    clear_entry(app);
+}
+
+void backspace_key(App& app) {
+    PlayList& list = app.playlist;
+    if (!app.player.entry.empty()) {
+        clear_entry(app);
+    } else if (list.programmed && list.marker > 1) {
+        --list.marker;
+        delete_step(list, app.player.current_track);
+        app.player.redraw = true;
+    }
 }
 
 void eject_or_close(App& app) {
@@ -73,27 +216,55 @@ void apply_volume(App& app) {
         const auto v = static_cast<uint8_t>(std::lround(p.volume * 2.55));
         cd_set_volume(app.dev.drives, p.drive, v, v, v, v);
     }
+    // The Sound Blaster's master and CD levels are set here once the card exists.
     refresh_panel(app);
 }
 
-void identify_disc(App& app) {
+void change_volume(App& app, int by) {
+    app.player.volume = static_cast<int16_t>(app.player.volume + by);
+    apply_volume(app);
+}
+
+void toggle_mute(App& app) {
     PlayerState& p = app.player;
-    cd_read_toc(app.dev.drives, p.drive, p.toc);
-    p.track_count = toc_track_count(p.toc);
-    cd_read_position(app.dev.drives, p.drive, p.position, p.toc);
-    app.disc = DiscRecord{};
-    compute_idnum(app.disc, p.toc, p.position);
-    app.playlist.programmed = false;
-    app.playlist.marker = 1;
-    app.playlist.current_step = 1;
-    if (p.repeat_mode != REPEAT_DRIVE) {
-        const int16_t rept = setting(app.settings, SET_REPT);
-        p.repeat_mode = rept >= 0 && rept <= 3 ? rept : 0;
+    if (p.mute_volume == 0) {
+        p.mute_volume = p.volume;
+        p.volume = 0;
+    } else {
+        p.volume = p.mute_volume;
+        p.mute_volume = 0;
     }
+    apply_volume(app);
+}
+
+void start_fade_out(App& app) {
+    PlayerState& p = app.player;
+    p.fade_direction = -1;
+    p.fade_limit = p.volume;
+    p.fade_clock = app.dev.clock.now();
+}
+
+void start_fade_in(App& app) {
+    app.player.fade_direction = 1;
+    app.player.fade_clock = app.dev.clock.now();
+}
+
+void fade_step(App& app) {
+    PlayerState& p = app.player;
+    const double now = app.dev.clock.now();
+    if (now - p.fade_clock < 0.1) return;
+    p.fade_clock = now;
+    p.volume = static_cast<int16_t>(p.volume + 2 * p.fade_direction);
+    if (p.volume < 1 || p.volume > p.fade_limit) {
+        p.fade_direction = 0;
+        return;
+    }
+    apply_volume(app);
 }
 
 void load_disc(App& app) {
     PlayerState& p = app.player;
+    // The lyric view is told to reload here once it exists.
     if (!p.full_screen) {
         screen_color(app.screen, 23, 0);
         big_text(app.screen, app.font, static_cast<int16_t>(app.layout.panel_row + 1), -7, 20, 0, "--");
@@ -101,23 +272,30 @@ void load_disc(App& app) {
         screen_color(app.screen, 7, 0);
     }
     request_refresh(app);
+    p.drawn_top = -1;
     p.shown_track = -1;
     identify_disc(app);
     draw_frame(app);
-    p.current_track = app.playlist.programmed ? app.playlist.steps[1] : 1;
-    if (app.playlist.programmed) app.playlist.current_step = 1;
-    if (p.position.status & CD_STATUS_PLAYING) {
+    if (app.playlist.programmed) {
+        app.playlist.current_step = 1;
+        p.current_track = step_track(app, 1);
+    } else {
+        p.current_track = 1;
+    }
+    if (playing(app)) {
         p.play_active = 1;
         return;
     }
-    if (setting(app.settings, SET_PLAY) == 0) return;
+    const int16_t play = setting(app.settings, SET_PLAY);
+    if (play == 0) return;
+    if (play == 2) jumble(app);
     play_current(app);
 }
 
 void check_disc(App& app) {
     PlayerState& p = app.player;
     p.current_track = 0;
-    p.entry.clear();
+    clear_entry(app);
     if (cd_disc_ready(app.dev.drives, p.drive)) {
         load_disc(app);
     } else {
@@ -132,4 +310,58 @@ void select_drive(App& app) {
     p.drive_letter = std::string(1, static_cast<char>('A' + p.drive));
     draw_frame(app);
     check_disc(app);
+}
+
+void drive_down(App& app) {
+    if (app.player.drive <= app.player.first_drive) return;
+    --app.player.drive;
+    select_drive(app);
+}
+
+void drive_up(App& app) {
+    if (app.player.drive >= app.player.last_drive) return;
+    ++app.player.drive;
+    select_drive(app);
+}
+
+void reset_drive(App& app) {
+    cd_reset(app.dev.drives, app.player.drive);
+    request_refresh(app);
+}
+
+void select_unit_or_tray(App& app, int16_t n) {
+    PlayerState& p = app.player;
+    if (p.entry != "0") {
+        if (n < p.drive_count) {
+            p.drive = static_cast<int16_t>(p.first_drive + n);
+            select_drive(app);
+        }
+        return;
+    }
+    screen_color(app.screen, 7, 0);
+    clear_work_area(app.screen, app.layout, app.font, app.player,
+                    message_text(app.messages, 102) + number_text(n + 1));
+    app.dev.commands.run({"mcdtray", p.drive_letter, std::to_string(n + 1)});
+    select_drive(app);
+}
+
+void unit_scan(App& app, bool switching) {
+    PlayerState& p = app.player;
+    for (int16_t d = p.first_drive; d <= p.last_drive; ++d) {
+        DiscToc toc;
+        CdPosition position;
+        cd_read_toc(app.dev.drives, d, toc);
+        cd_read_position(app.dev.drives, d, position, toc);
+        DiscRecord disc;
+        if (cd_disc_ready(app.dev.drives, d)) compute_idnum(disc, toc, position);
+        screen_foreground(app.screen, d == p.drive ? 15 : 7);
+        screen_print(app.screen, number_text(d - p.first_drive + 1) + "(" + std::string(1, static_cast<char>('A' + d)) +
+                                     ":) " + disc.idnum + " > " + disc.disc_title);
+        screen_locate(app.screen, app.screen.cursor_row + 1, 1);
+        if (switching && p.display_mode != MODE_UNIT_SCAN && (position.status & CD_STATUS_PLAYING)) {
+            p.drive = d;
+            break;
+        }
+    }
+    screen_foreground(app.screen, 7);
 }

@@ -150,6 +150,24 @@ bool TmuxHarness::wait_row(int row_number, const std::string& text, double secon
     return false;
 }
 
+bool TmuxHarness::wait_cells(int row_number, int column, int length, const std::string& want, double seconds) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < until) {
+        if (cells(row_number, column, length) == want) return true;
+        pause_a_little();
+    }
+    return false;
+}
+
+bool TmuxHarness::wait_cells_change(int row_number, int column, int length, const std::string& was, double seconds) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < until) {
+        if (cells(row_number, column, length) != was) return true;
+        pause_a_little();
+    }
+    return false;
+}
+
 int TmuxHarness::wait_exit(double seconds) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     const std::string path = work_dir + "/exit-code";

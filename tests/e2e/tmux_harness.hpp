@@ -33,6 +33,9 @@ struct TmuxHarness {
     bool wait_for(const std::string& text, double seconds = 10);
     bool wait_gone(const std::string& text, double seconds = 10);
     bool wait_row(int row_number, const std::string& text, double seconds = 10);
+    // Polls until the cells differ from `was`.
+    bool wait_cells(int row_number, int column, int length, const std::string& want, double seconds = 10);
+    bool wait_cells_change(int row_number, int column, int length, const std::string& was, double seconds = 10);
     // Waits for the program to end; its exit code, or -1 when it is still running.
     int wait_exit(double seconds = 10);
     std::string tmux_format(const std::string& format);  // tmux display -p

@@ -1,0 +1,134 @@
+// How much the player costs: CPU seconds per second of the player and the drive server
+// together, bytes per second written to the terminal and bytes per changed cell, first on a
+// stopped disc, then playing in the PlayList view. Runs the real binary for 30 seconds each
+// in a tmux terminal.
+#include <dirent.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+double cpu_seconds(int pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(in, line)) return 0;
+    std::istringstream fields(line.substr(line.rfind(')') + 2));
+    std::string f;
+    double utime = 0, stime = 0;
+    for (int i = 3; fields >> f; ++i) {
+        if (i == 14) utime = std::stod(f);
+        if (i == 15) {
+            stime = std::stod(f);
+            break;
+        }
+    }
+    return (utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+std::string read_all(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Processes whose environment holds our private runtime directory: the player and its server.
+std::vector<int> our_processes(const std::string& marker) {
+    std::vector<int> pids;
+    DIR* proc = ::opendir("/proc");
+    while (dirent* e = proc ? ::readdir(proc) : nullptr) {
+        const int pid = std::atoi(e->d_name);
+        if (pid <= 0) continue;
+        const std::string cmdline = read_all("/proc/" + std::to_string(pid) + "/cmdline");
+        if (cmdline.find("tunedek") == std::string::npos || cmdline.find("tmux") != std::string::npos) continue;
+        if (read_all("/proc/" + std::to_string(pid) + "/environ").find(marker) != std::string::npos) pids.push_back(pid);
+    }
+    if (proc) ::closedir(proc);
+    return pids;
+}
+// Cells drawn in a stream of terminal output: every glyph outside an escape sequence.
+size_t glyphs_in(const std::string& bytes) {
+    size_t glyphs = 0;
+    for (size_t i = 0; i < bytes.size();) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        if (b == 0x1b) {
+            ++i;
+            if (i < bytes.size() && bytes[i] == '[') {
+                ++i;
+                while (i < bytes.size() && (static_cast<unsigned char>(bytes[i]) < 0x40 || bytes[i] == '?')) ++i;
+            }
+            ++i;
+            continue;
+        }
+        if (b < 0x20) {
+            ++i;
+            continue;
+        }
+        ++glyphs;
+        i += b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+    }
+    return glyphs;
+}
+
+struct Figures {
+    double cpu = 0;
+    double bytes = 0;
+    double per_cell = 0;
+    size_t processes = 0;
+};
+
+Figures measure(const std::string& dir, const std::string& socket, const std::string& name, double seconds) {
+    const std::string log = dir + "/" + name + ".out";
+    std::system(("tmux -L " + socket + " pipe-pane -o -t b 'cat > " + log + "'").c_str());
+    const auto pids = our_processes(dir + "/run");
+    double before = 0;
+    for (int pid : pids) before += cpu_seconds(pid);
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    double after = 0;
+    for (int pid : pids) after += cpu_seconds(pid);
+    std::system(("tmux -L " + socket + " pipe-pane -t b").c_str());
+    const std::string output = read_all(log);
+    const size_t cells = glyphs_in(output);
+    return Figures{(after - before) / seconds, static_cast<double>(output.size()) / seconds,
+                   cells ? static_cast<double>(output.size()) / static_cast<double>(cells) : 0, pids.size()};
+}
+
+void report(const char* what, const Figures& f, double cpu_target, double bytes_target) {
+    std::printf("%s (%zu processes):\n", what, f.processes);
+    std::printf("  cpu: %.4f CPU s/s (target < %g)\n", f.cpu, cpu_target);
+    std::printf("  terminal: %.1f bytes/s (target < %g), %.1f bytes per changed cell\n", f.bytes, bytes_target,
+                f.per_cell);
+}
+}  // namespace
+
+int main() {
+    char pattern[] = "/tmp/tunedek-bench-XXXXXX";
+    const std::string dir = ::mkdtemp(pattern);
+    std::filesystem::create_directories(dir + "/run");
+    std::filesystem::create_directories(dir + "/library");
+    std::ofstream(dir + "/disc.disc") << "00:02:00\n05:00:00\n10:00:00\nleadout 15:00:00\n";
+    const std::string socket = "tunedek-bench";
+    const std::string env = "env XDG_RUNTIME_DIR=" + dir + "/run TUNEDEK=" + dir + "/library TUNEDEK_CDROM=" + dir +
+                            "/disc.disc TUNEDEK_AUDIO=null TUNEDEK_DRIVE_IDLE=3 TERM=xterm-256color";
+    std::system(("tmux -L " + socket + " -f /dev/null new-session -d -s b -x 80 -y 25 '" + env + " " + TUNEDEK_BINARY +
+                 "'").c_str());
+    std::system(("tmux -L " + socket + " set-option -g status off").c_str());
+    std::this_thread::sleep_for(std::chrono::seconds(3));  // start-up is not what is measured
+    const double seconds = 30;
+    const Figures stopped = measure(dir, socket, "stopped", seconds);
+    std::system(("tmux -L " + socket + " send-keys -t b p").c_str());
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const Figures playing = measure(dir, socket, "playing", seconds);
+    std::system(("tmux -L " + socket + " send-keys -t b s M-x; sleep 1; tmux -L " + socket + " kill-server").c_str());
+    report("stopped disc", stopped, 0.005, 200);
+    report("playing, PlayList view", playing, 0.01, 2000);
+    std::printf("  (target for playing: under 15 bytes per changed cell)\n");
+    std::filesystem::remove_all(dir);
+    return 0;
+}

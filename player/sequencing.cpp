@@ -1,0 +1,133 @@
+#include "player/sequencing.hpp"
+
+#include "cdrom/disc.hpp"
+#include "cdrom/requests.hpp"
+#include "player/app.hpp"
+#include "player/status_panel.hpp"
+#include "player/transport.hpp"
+
+void cycle_repeat(App& app) {
+    PlayerState& p = app.player;
+    int16_t mode = static_cast<int16_t>(p.repeat_mode + 1);
+    if (p.repeat_mode == REPEAT_ALL && p.drive_count <= 1) mode = REPEAT_NONE;
+    if (mode == REPEAT_A) mode = REPEAT_NONE;
+    if (mode == REPEAT_AB) {
+        set_b_point(app);
+        return;
+    }
+    if (mode > REPEAT_AB) mode = REPEAT_NONE;
+    p.repeat_mode = mode;
+    if (mode == REPEAT_ONE || mode == REPEAT_STEP) p.selected_track = p.current_track;
+    refresh_panel(app);
+}
+
+void set_a_point(App& app) {
+    PlayerState& p = app.player;
+    p.repeat_mode = REPEAT_A;
+    p.a_lyric_line = 0;  // the lyric display position, once the lyric views exist
+    p.a_frame = p.position.disc_frames;
+    refresh_panel(app);
+}
+
+void set_b_point(App& app) {
+    PlayerState& p = app.player;
+    if (p.repeat_mode != REPEAT_A && p.repeat_mode != REPEAT_AB) return;
+    p.repeat_mode = REPEAT_AB;
+    p.b_frame = p.position.disc_frames;
+    p.a_length = app.disc.disc_length - p.a_frame;
+    refresh_panel(app);
+}
+
+void intro_check(App& app) {
+    PlayerState& p = app.player;
+    if (p.position.disc_frames < p.track_start) return;
+    if (setting(app.settings, SET_INTRO) * FRAMES_PER_SECOND > p.track_offset) return;
+    if (p.repeat_mode == REPEAT_ONE) {
+        play_current(app);
+    } else {
+        next_track(app);
+    }
+}
+
+void program_check(App& app) {
+    PlayerState& p = app.player;
+    PlayList& list = app.playlist;
+    if (list.steps[static_cast<size_t>(list.current_step)] == p.current_track) return;
+    if (p.repeat_mode == REPEAT_ONE) {
+        p.current_track = p.selected_track;
+        play_current(app);
+        return;
+    }
+    next_track(app);
+    if (list.current_step != 1) return;
+    if (p.repeat_mode == REPEAT_DRIVE) {
+        stop_play(app);
+        p.repeat_mode = REPEAT_DRIVE;
+        next_drive(app);
+    } else if (p.repeat_mode != REPEAT_ALL) {
+        stop_play(app);
+    }
+}
+
+void repeat_check(App& app) {
+    PlayerState& p = app.player;
+    switch (p.repeat_mode) {
+        case REPEAT_ONE:
+            if (p.current_track != p.selected_track) {
+                p.current_track = p.selected_track;
+                play_current(app);
+                cd_read_position(app.dev.drives, p.drive, p.position, p.toc);
+            }
+            break;
+        case REPEAT_STEP:
+            if (p.current_track != p.selected_track) {
+                cd_stop(app.dev.drives, p.drive);
+                p.play_active = 0;
+            }
+            break;
+        case REPEAT_AB:
+            if (p.position.disc_frames > p.b_frame) {
+                cd_stop(app.dev.drives, p.drive);
+                cd_play(app.dev.drives, p.drive, p.a_frame, p.a_length);
+                // The lyric display goes back to the line before A here once it exists.
+                if (p.a_lyric_line > 0) p.redraw = true;
+            }
+            break;
+        default: break;
+    }
+}
+
+void end_of_play(App& app) {
+    PlayerState& p = app.player;
+    PlayList& list = app.playlist;
+    if (p.position.status & CD_STATUS_PAUSED) return;
+    if (!list.programmed) {
+        switch (p.repeat_mode) {
+            case REPEAT_DRIVE: next_drive(app); break;
+            case REPEAT_NONE: p.play_active = 0; break;
+            case REPEAT_ALL:
+                p.current_track = 1;
+                play_current(app);
+                break;
+            default: play_current(app); break;
+        }
+        return;
+    }
+    if (p.repeat_mode != REPEAT_ONE) ++list.current_step;
+    if (list.current_step > list.step_count) {
+        list.current_step = 1;
+        if (p.repeat_mode == REPEAT_NONE) {
+            p.play_active = 0;
+            return;
+        }
+    }
+    p.current_track = list.steps[static_cast<size_t>(list.current_step)];
+    play_current(app);
+}
+
+void next_drive(App& app) {
+    PlayerState& p = app.player;
+    p.drive = static_cast<int16_t>(p.drive + 1 > p.last_drive ? p.first_drive : p.drive + 1);
+    select_drive(app);
+    play_current(app);
+}

@@ -1,0 +1,180 @@
+#include "player/sequencing.hpp"
+
+#include <gtest/gtest.h>
+
+#include "cdrom/requests.hpp"
+#include "player/transport.hpp"
+#include "support/test_rig.hpp"
+
+namespace {
+// Three tracks of 10 seconds each.
+const char* THREE_TRACKS = "00:02:00\n00:12:00\n00:22:00\nleadout 00:32:00\n";
+
+struct SequencingTest : ::testing::Test {
+    TestRig rig{"{dir}/three.disc"};
+    void SetUp() override {
+        rig.write_file("three.disc", THREE_TRACKS);
+        rig.start();
+        rig.pass();
+    }
+    App& app() { return *rig.app; }
+    PlayerState& p() { return rig.app->player; }
+    bool playing() { return cd_status_flags(app().dev.drives, p().drive) & CD_STATUS_PLAYING; }
+    void play(int16_t track) {
+        p().current_track = track;
+        play_current(app());
+        p().selected_track = track;
+        rig.pass();
+    }
+    // Moves the clock on in steps of a pass, so the checks see every boundary.
+    void run_for(double seconds) {
+        for (double t = 0; t < seconds; t += 0.25) {
+            rig.clock.advance(0.25);
+            rig.pass();
+        }
+    }
+};
+}  // namespace
+
+TEST_F(SequencingTest, RepeatModesAtTheEndOfATrack) {
+    struct Case {
+        int16_t mode;
+        int16_t track_after;
+        bool playing_after;
+    };
+    const Case cases[] = {{REPEAT_NONE, 2, true}, {REPEAT_ONE, 1, true}, {REPEAT_STEP, 2, false}, {REPEAT_ALL, 2, true}};
+    for (const auto& c : cases) {
+        play(1);
+        p().repeat_mode = c.mode;
+        run_for(11);
+        EXPECT_EQ(p().position.track, c.track_after) << c.mode;
+        EXPECT_EQ(playing(), c.playing_after) << c.mode;
+    }
+}
+
+TEST_F(SequencingTest, RepeatModesAtTheEndOfTheDisc) {
+    struct Case {
+        int16_t mode;
+        int16_t track_after;
+        bool playing_after;
+    };
+    // One and STP on the last track play it again; All starts at track 1; off ends the play.
+    const Case cases[] = {{REPEAT_NONE, 3, false}, {REPEAT_ONE, 3, true}, {REPEAT_STEP, 3, true}, {REPEAT_ALL, 1, true}};
+    for (const auto& c : cases) {
+        play(3);
+        p().repeat_mode = c.mode;
+        run_for(11);
+        EXPECT_EQ(p().position.track, c.track_after) << c.mode;
+        EXPECT_EQ(playing(), c.playing_after) << c.mode;
+        if (!c.playing_after) {
+            EXPECT_EQ(p().play_active, 0) << c.mode;
+        }
+    }
+}
+
+TEST_F(SequencingTest, CycleRepeatOffersDrvOnlyWithSeveralDrives) {
+    std::vector<int16_t> seen;
+    for (int k = 0; k < 5; ++k) {
+        cycle_repeat(app());
+        seen.push_back(p().repeat_mode);
+    }
+    EXPECT_EQ(seen, (std::vector<int16_t>{REPEAT_ONE, REPEAT_STEP, REPEAT_ALL, REPEAT_NONE, REPEAT_ONE}));
+}
+
+TEST_F(SequencingTest, RInASetsBAndRInABSwitchesRepeatOff) {
+    play(1);
+    set_a_point(app());
+    EXPECT_EQ(p().repeat_mode, REPEAT_A);
+    run_for(2);
+    cycle_repeat(app());
+    EXPECT_EQ(p().repeat_mode, REPEAT_AB);
+    EXPECT_GT(p().b_frame, p().a_frame);
+    cycle_repeat(app());
+    EXPECT_EQ(p().repeat_mode, REPEAT_NONE);
+}
+
+TEST_F(SequencingTest, BWithoutADoesNothing) {
+    set_b_point(app());
+    EXPECT_EQ(p().repeat_mode, REPEAT_NONE);
+}
+
+TEST_F(SequencingTest, ABWithBBeforeARestartsAtAOnEveryPass) {
+    play(1);
+    run_for(1);
+    set_a_point(app());
+    set_b_point(app());
+    const int32_t a = p().a_frame;
+    p().b_frame = a - 50;  // B before A
+    for (int k = 0; k < 8; ++k) {
+        run_for(0.5);
+        EXPECT_LE(p().position.disc_frames, a + 40) << k;  // never gets far past A
+    }
+}
+
+TEST_F(SequencingTest, IntroWithOneReplaysTheStartOfTheSameTrack) {
+    app().settings.numeric[SET_INTRO].value = 5;
+    p().intro_on = 1;
+    play(2);
+    p().repeat_mode = REPEAT_ONE;
+    run_for(14);
+    EXPECT_EQ(p().position.track, 2);
+    EXPECT_LT(p().track_offset, 6 * 75);
+    p().repeat_mode = REPEAT_NONE;
+    run_for(6);
+    EXPECT_EQ(p().position.track, 3);
+}
+
+TEST_F(SequencingTest, APauseStepPausesAndResumingGoesOn) {
+    PlayList& list = app().playlist;
+    list.steps[1] = 1;
+    list.steps[2] = 0;
+    list.steps[3] = 3;
+    list.step_count = 3;
+    list.programmed = true;
+    list.current_step = 1;
+    play(1);
+    run_for(11);
+    EXPECT_TRUE(cd_status_flags(app().dev.drives, p().drive) & CD_STATUS_PAUSED);
+    EXPECT_EQ(list.current_step, 2);
+    pause_resume(app());
+    run_for(1);
+    EXPECT_EQ(list.current_step, 3);
+    EXPECT_EQ(p().position.track, 3);
+}
+
+TEST_F(SequencingTest, StopClearsTheRepeatMode) {
+    play(1);
+    p().repeat_mode = REPEAT_AB;
+    stop_play(app());
+    EXPECT_EQ(p().repeat_mode, REPEAT_NONE);
+}
+
+TEST(SequencingDrives, NextDriveGoesRoundTwoDrivesAndPlays) {
+    TestRig rig("{dir}/a.disc;{dir}/b.disc");
+    rig.write_file("a.disc", "00:02:00\nleadout 00:12:00\n");
+    rig.write_file("b.disc", "00:02:00\n00:05:00\nleadout 00:20:00\n");
+    rig.start();
+    rig.pass();
+    next_drive(*rig.app);
+    EXPECT_EQ(rig.app->player.drive, 4);
+    EXPECT_TRUE(cd_status_flags(rig.app->dev.drives, 4) & CD_STATUS_PLAYING);
+    next_drive(*rig.app);
+    EXPECT_EQ(rig.app->player.drive, 3);
+}
+
+TEST(SequencingDrives, DrvAtTheEndOfTheDiscMovesToTheNextDrive) {
+    TestRig rig("{dir}/a.disc;{dir}/b.disc");
+    rig.write_file("a.disc", "00:02:00\nleadout 00:07:00\n");
+    rig.write_file("b.disc", "00:02:00\nleadout 00:20:00\n");
+    rig.start();
+    rig.pass();
+    rig.app->player.current_track = 1;
+    play_current(*rig.app);
+    rig.app->player.repeat_mode = REPEAT_DRIVE;
+    for (int k = 0; k < 30; ++k) {
+        rig.clock.advance(0.25);
+        rig.pass();
+    }
+    EXPECT_EQ(rig.app->player.drive, 4);
+    EXPECT_TRUE(cd_status_flags(rig.app->dev.drives, 4) & CD_STATUS_PLAYING);
+}

@@ -1,0 +1,159 @@
+#include "player/transport.hpp"
+
+#include <gtest/gtest.h>
+
+#include "cdrom/requests.hpp"
+#include "library/playlist_edit.hpp"
+#include "platform/drives/local_drives.hpp"
+#include "support/test_rig.hpp"
+
+namespace {
+const char* TWELVE_TRACKS =
+    "00:02:00\n04:10:33\n07:45:12\n11:02:70\n15:20:00\n19:01:05\n22:40:40\n26:13:13\n30:00:00\n"
+    "34:44:44\n39:10:10\n43:21:21\nleadout 48:32:17\n";
+
+struct TransportTest : ::testing::Test {
+    TestRig rig{"{dir}/twelve.disc"};
+    void SetUp() override {
+        rig.write_file("twelve.disc", TWELVE_TRACKS);
+        rig.start();
+        rig.pass();
+    }
+    App& app() { return *rig.app; }
+    PlayerState& p() { return rig.app->player; }
+    int16_t status() { return cd_status_flags(app().dev.drives, p().drive); }
+    // The track the drive reports after the next pass.
+    int16_t drive_track() {
+        rig.pass();
+        return p().position.track;
+    }
+    void type(const std::string& keys) {
+        for (char c : keys) rig.input.keys.push_back(std::string(1, c));
+        rig.pass(static_cast<int>(keys.size()));
+    }
+    void use_playlist(std::initializer_list<int16_t> steps) {
+        PlayList& list = app().playlist;
+        list.step_count = 0;
+        for (int16_t s : steps) list.steps[static_cast<size_t>(++list.step_count)] = s;
+        list.programmed = true;
+        list.current_step = 1;
+        list.marker = static_cast<int16_t>(list.step_count + 1);
+    }
+};
+}  // namespace
+
+TEST_F(TransportTest, TwoDigitEntry) {
+    type("2");  // 20 and up cannot be a track of twelve: the digit is dropped
+    EXPECT_EQ(p().entry, "");
+    EXPECT_FALSE(status() & CD_STATUS_PLAYING);
+    type("12");
+    EXPECT_TRUE(status() & CD_STATUS_PLAYING);
+    EXPECT_EQ(drive_track(), 12);
+    EXPECT_EQ(p().selected_track, 12);
+    type("00");  // outside a PlayList, 0 0 toggles pause
+    EXPECT_TRUE(status() & CD_STATUS_PAUSED);
+    type("00");
+    EXPECT_TRUE(status() & CD_STATUS_PLAYING);
+}
+
+TEST_F(TransportTest, ZeroZeroInAPlayListInsertsAPauseStep) {
+    use_playlist({3, 5});
+    type("00");
+    EXPECT_EQ(app().playlist.step_count, 3);
+    EXPECT_EQ(app().playlist.steps[3], 0);
+}
+
+TEST_F(TransportTest, NextAndPreviousWrapInDiscOrderAndInAPlayList) {
+    p().current_track = 12;
+    next_track(app());
+    EXPECT_EQ(p().current_track, 1);
+    previous_track(app());
+    EXPECT_EQ(p().current_track, 12);
+    EXPECT_EQ(drive_track(), 12);  // cued while idle: the drive itself reports it
+    EXPECT_FALSE(status() & CD_STATUS_PLAYING);
+
+    use_playlist({7, 2, 9});
+    app().playlist.current_step = 3;
+    next_track(app());
+    EXPECT_EQ(app().playlist.current_step, 1);
+    EXPECT_EQ(p().current_track, 7);
+    previous_track(app());
+    EXPECT_EQ(app().playlist.current_step, 3);
+    EXPECT_EQ(p().current_track, 9);
+}
+
+TEST_F(TransportTest, SearchClampsAtTheDiscStartButNotHomeAndEnd) {
+    p().current_track = 1;
+    play_current(app());
+    rig.clock.advance(2);
+    rig.pass();
+    search_key(app(), 73);  // back a minute from two seconds in
+    EXPECT_EQ(p().position.status, CD_STATUS_VALID | CD_STATUS_PAUSED);  // until the next read
+    rig.pass();
+    EXPECT_EQ(p().position.disc_frames, 1);
+    search_key(app(), 79);  // End: FFREV x 2 seconds before the next track
+    rig.pass();
+    EXPECT_EQ(p().position.disc_frames, p().track_end - 5 * 150);
+}
+
+TEST_F(TransportTest, EjectForgetsTheDiscAndCloseIdentifiesItAgain) {
+    const std::string idnum = app().disc.idnum;
+    ASSERT_FALSE(idnum.empty());
+    eject_or_close(app());
+    EXPECT_TRUE(app().disc.idnum.empty());
+    rig.pass(2);
+    EXPECT_TRUE(p().position.status & CD_STATUS_DOOR_OPEN);
+    EXPECT_TRUE(app().disc.idnum.empty());
+    eject_or_close(app());
+    rig.pass(2);
+    EXPECT_EQ(app().disc.idnum, idnum);
+}
+
+TEST_F(TransportTest, MuteRemembersTheVolume) {
+    p().volume = 40;
+    toggle_mute(app());
+    EXPECT_EQ(p().volume, 0);
+    EXPECT_EQ(rig.drives->drive_states()[0].volume[0], 0);
+    toggle_mute(app());
+    EXPECT_EQ(p().volume, 40);
+    EXPECT_EQ(rig.drives->drive_states()[0].volume[0], 102);  // 40 x 2.55
+}
+
+TEST_F(TransportTest, AFadeOutFromTenSendsEightSixFourTwo) {
+    p().volume = 10;
+    apply_volume(app());
+    start_fade_out(app());
+    std::vector<int> sent;
+    for (int k = 0; k < 8; ++k) {
+        rig.clock.advance(0.1);
+        fade_step(app());
+        const int v = rig.drives->drive_states()[0].volume[0];
+        if (sent.empty() || sent.back() != v) sent.push_back(v);
+    }
+    EXPECT_EQ(sent, (std::vector<int>{20, 15, 10, 5}));  // volumes 8, 6, 4, 2 at 2.55 a step
+    EXPECT_EQ(p().fade_direction, 0);
+    EXPECT_EQ(p().volume, 0);  // stored only; it reaches the drive with the next change
+}
+
+TEST_F(TransportTest, AFadeInWithoutAFadeOutStopsAtOnce) {
+    start_fade_in(app());
+    rig.clock.advance(0.1);
+    fade_step(app());
+    EXPECT_EQ(p().fade_direction, 0);
+}
+
+TEST(TransportDrives, LessAndGreaterMoveBetweenDrivesWithoutWrapping) {
+    TestRig rig("{dir}/a.disc;empty");
+    rig.write_file("a.disc", "00:02:00\nleadout 05:00:00\n");
+    rig.start();
+    rig.pass();
+    EXPECT_EQ(rig.app->player.drive_letter, "D");
+    EXPECT_FALSE(rig.app->disc.idnum.empty());
+    drive_down(*rig.app);
+    EXPECT_EQ(rig.app->player.drive, 3);
+    drive_up(*rig.app);
+    EXPECT_EQ(rig.app->player.drive_letter, "E");
+    EXPECT_TRUE(rig.app->disc.idnum.empty());
+    drive_up(*rig.app);
+    EXPECT_EQ(rig.app->player.drive, 4);
+}
