@@ -353,7 +353,11 @@ void unit_scan(App& app, bool switching) {
         cd_read_toc(app.dev.drives, d, toc);
         cd_read_position(app.dev.drives, d, position, toc);
         DiscRecord disc;
-        if (cd_disc_ready(app.dev.drives, d)) compute_idnum(disc, toc, position);
+        if (cd_disc_ready(app.dev.drives, d)) {
+            compute_idnum(disc, toc, position);
+            PlayList scratch;
+            read_disc_info_file(disc, scratch, toc_track_count(toc), 0, p.data_path, app.settings);
+        }
         screen_foreground(app.screen, d == p.drive ? 15 : 7);
         screen_print(app.screen, number_text(d - p.first_drive + 1) + "(" + std::string(1, static_cast<char>('A' + d)) +
                                      ":) " + disc.idnum + " > " + disc.disc_title);

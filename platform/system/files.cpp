@@ -48,8 +48,11 @@ void write_file_atomic(const std::string& path, const std::string& bytes) {
         }
         done += static_cast<size_t>(n);
     }
-    if (::fsync(fd) != 0 || ::close(fd) != 0 || ::rename(temporary.c_str(), path.c_str()) != 0) {
-        int err = errno;
+    int err = 0;
+    if (::fsync(fd) != 0) err = errno;
+    if (::close(fd) != 0 && err == 0) err = errno;
+    if (err == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) err = errno;
+    if (err != 0) {
         ::unlink(temporary.c_str());
         throw TrapError(error_number_from_errno(err), 0, path);
     }
