@@ -1,0 +1,304 @@
+#include "platform/audio/audio_file.hpp"
+
+#include <fcntl.h>
+#include <sndfile.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
+int32_t cd_frames_of(int64_t samples, int32_t sample_rate) {
+    if (samples <= 0 || sample_rate <= 0) return 0;
+    const int64_t frames = (samples * 75 + sample_rate - 1) / sample_rate;
+    return static_cast<int32_t>(std::min<int64_t>(frames, INT32_MAX));
+}
+
+namespace {
+
+std::string tag(SNDFILE* sound, int which) {
+    const char* text = sf_get_string(sound, which);
+    return text ? sheet_text_to_utf8(text) : std::string();
+}
+
+std::string sndfile_problem(SNDFILE* sound) {
+    std::string text = sf_strerror(sound);
+    while (!text.empty() && (text.back() == '.' || text.back() == ' ' || text.back() == '\n')) text.pop_back();
+    return text.empty() ? "not an audio file" : text;
+}
+
+// A decoder reads at most this many sample frames at a time, whatever a caller asks for.
+constexpr int64_t DECODE_CHUNK = 16384;
+// Samples kept from the end of each read: a resampled read starts a sample before the last one ended.
+constexpr int64_t TAIL_SAMPLES = 16;
+
+void silence(int16_t* out, int64_t stereo_samples) { std::fill(out, out + stereo_samples * 2, int16_t{0}); }
+
+bool read_at(int fd, int64_t offset, uint8_t* out, size_t count) {
+    return ::pread(fd, out, count, static_cast<off_t>(offset)) == static_cast<ssize_t>(count);
+}
+
+// libsndfile hands MPEG audio to mpg123, which writes its warnings to stderr, over the screen.
+// Such files are recognised here and never given to libsndfile: an MPEG frame header after
+// any ID3v2 tags, or a WAV whose format is MPEG.
+bool is_mpeg_audio(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    uint8_t head[12] = {};
+    int64_t offset = 0;
+    bool mpeg = false;
+    bool readable = read_at(fd, 0, head, sizeof head);
+    for (int tags = 0; readable && tags < 8 && std::memcmp(head, "ID3", 3) == 0; ++tags) {
+        const int64_t size = (head[6] & 0x7F) << 21 | (head[7] & 0x7F) << 14 | (head[8] & 0x7F) << 7 | (head[9] & 0x7F);
+        offset += 10 + size + ((head[5] & 0x10) ? 10 : 0);
+        readable = read_at(fd, offset, head, sizeof head);
+    }
+    if (readable && head[0] == 0xFF && (head[1] & 0xE0) == 0xE0) {
+        mpeg = true;
+    } else if (readable && std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WAVE", 4) == 0) {
+        int64_t at = offset + 12;
+        uint8_t chunk[10];
+        for (int chunks = 0; chunks < 64 && read_at(fd, at, chunk, sizeof chunk); ++chunks) {
+            const uint32_t size = chunk[4] | chunk[5] << 8 | chunk[6] << 16 | static_cast<uint32_t>(chunk[7]) << 24;
+            if (std::memcmp(chunk, "fmt ", 4) == 0) {
+                const int tag = chunk[8] | chunk[9] << 8;
+                mpeg = tag == 0x50 || tag == 0x55;  // MPEG-1 layer 1/2, MPEG layer 3
+                break;
+            }
+            at += 8 + int64_t{size} + (size & 1);
+        }
+    }
+    ::close(fd);
+    return mpeg;
+}
+
+}  // namespace
+
+AudioFileInfo probe_audio_file(const std::string& path) {
+    AudioFileInfo info;
+    if (is_mpeg_audio(path)) {
+        info.is_mpeg = true;
+        info.problem = "MPEG audio";
+        return info;
+    }
+    SF_INFO format{};
+    SNDFILE* sound = sf_open(path.c_str(), SFM_READ, &format);
+    if (!sound) {
+        info.problem = sndfile_problem(nullptr);
+        return info;
+    }
+    info.samples = std::max<sf_count_t>(0, format.frames);
+    info.sample_rate = format.samplerate;
+    info.channels = format.channels;
+    info.readable = format.samplerate > 0 && format.channels > 0;
+    if (!info.readable) info.problem = "no sample rate or channels";
+    info.cd_frames = cd_frames_of(info.samples, info.sample_rate);
+    info.title = tag(sound, SF_STR_TITLE);
+    info.artist = tag(sound, SF_STR_ARTIST);
+    info.album = tag(sound, SF_STR_ALBUM);
+    sf_close(sound);
+    return info;
+}
+
+struct OpenAudioFile {
+    std::string path;
+    FileType type = FILE_WAVE;
+    SNDFILE* sound = nullptr;  // decoded files
+    int fd = -1;               // raw files
+    int32_t channels = 2;
+    int32_t sample_rate = CD_SAMPLE_RATE;
+    int64_t samples = 0;
+    int64_t position = 0;  // the sample frame the decoder gives next; -1 when unknown
+    uint64_t last_used = 0;
+    std::vector<int16_t> tail;  // stereo, the last samples a read gave, from tail_start on
+    int64_t tail_start = 0;
+    std::vector<int16_t> decoded;  // in the file's own channels
+
+    OpenAudioFile() = default;
+    OpenAudioFile(const OpenAudioFile&) = delete;
+    OpenAudioFile& operator=(const OpenAudioFile&) = delete;
+    ~OpenAudioFile() {
+        if (sound) sf_close(sound);
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+AudioReader::AudioReader(DiscImage image, int max_open_files)
+    : image_(std::move(image)), max_open_files_(std::max(1, max_open_files)) {}
+
+AudioReader::~AudioReader() = default;
+
+AudioReaderStats AudioReader::stats() const {
+    AudioReaderStats s = stats_;
+    s.open_now = static_cast<int>(files_.size());
+    return s;
+}
+
+OpenAudioFile& AudioReader::file_for(const Segment& segment) {
+    ++use_counter_;
+    for (auto& f : files_) {
+        if (f->path == segment.path && f->type == segment.file_type) {
+            f->last_used = use_counter_;
+            return *f;
+        }
+    }
+    if (static_cast<int>(files_.size()) >= max_open_files_) {
+        auto oldest = std::min_element(files_.begin(), files_.end(),
+                                       [](const auto& a, const auto& b) { return a->last_used < b->last_used; });
+        files_.erase(oldest);
+    }
+    auto file = std::make_unique<OpenAudioFile>();
+    file->path = segment.path;
+    file->type = segment.file_type;
+    file->last_used = use_counter_;
+    ++stats_.opens;
+    if (segment.file_type == FILE_WAVE && !is_mpeg_audio(segment.path)) {
+        SF_INFO format{};
+        file->sound = sf_open(segment.path.c_str(), SFM_READ, &format);
+        if (file->sound && (format.channels <= 0 || format.samplerate <= 0)) {
+            sf_close(file->sound);
+            file->sound = nullptr;
+        }
+        if (file->sound) {
+            // Floating-point files with peaks above full scale clip instead of wrapping round.
+            sf_command(file->sound, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+            file->channels = format.channels;
+            file->sample_rate = format.samplerate;
+            file->samples = std::max<sf_count_t>(0, format.frames);
+        }
+    } else if (segment.file_type != FILE_WAVE) {
+        file->fd = ::open(segment.path.c_str(), O_RDONLY | O_CLOEXEC);
+    }
+    files_.push_back(std::move(file));
+    return *files_.back();
+}
+
+size_t AudioReader::read_frames(int32_t redbook_frame, int32_t frame_count, int16_t* stereo_out) {
+    if (frame_count <= 0) return 0;
+    const int64_t first = redbook_frame, end = first + frame_count;
+    int64_t at = first;
+    while (at < end) {
+        int16_t* out = stereo_out + (at - first) * FRAME_SAMPLES * 2;
+        const Segment* segment = at >= 0 && at <= INT32_MAX ? segment_at(image_, static_cast<int32_t>(at)) : nullptr;
+        if (!segment) {
+            // Outside the disc, or a hole in a layout made by hand: silence up to the next segment.
+            int64_t until = end;
+            for (const auto& s : image_.segments) {
+                if (s.first_frame > at) {
+                    until = std::min<int64_t>(until, s.first_frame);
+                    break;
+                }
+            }
+            silence(out, (until - at) * FRAME_SAMPLES);
+            at = until;
+            continue;
+        }
+        const int32_t offset = static_cast<int32_t>(at - segment->first_frame);
+        const int32_t run = static_cast<int32_t>(std::min<int64_t>(end - at, segment->frame_count - offset));
+        if (segment->source == SEGMENT_SILENCE) {
+            silence(out, int64_t{run} * FRAME_SAMPLES);
+        } else if (segment->file_type == FILE_WAVE) {
+            OpenAudioFile& file = file_for(*segment);
+            read_decoded(file, (int64_t{segment->file_frame} + offset) * FRAME_SAMPLES, int64_t{run} * FRAME_SAMPLES,
+                         out);
+        } else {
+            read_raw(file_for(*segment), *segment, offset, run, out);
+        }
+        at += run;
+    }
+    const int64_t on_disc = std::min<int64_t>(end, image_.lead_out) - std::max<int64_t>(first, 0);
+    return on_disc > 0 ? static_cast<size_t>(on_disc) : 0;
+}
+
+// `first_sample` and `count` count samples at 44.1 kHz from the file's start; a file at
+// another rate is stretched to it by straight lines between its own samples.
+void AudioReader::read_decoded(OpenAudioFile& file, int64_t first_sample, int64_t count, int16_t* out) {
+    if (file.sample_rate == CD_SAMPLE_RATE) {
+        fetch(file, first_sample, count, out);
+        return;
+    }
+    const int64_t rate = file.sample_rate;
+    const int64_t source_first = first_sample * rate / CD_SAMPLE_RATE;
+    const int64_t source_count = (first_sample + count - 1) * rate / CD_SAMPLE_RATE + 2 - source_first;
+    source_.resize(static_cast<size_t>(source_count) * 2);
+    fetch(file, source_first, source_count, source_.data());
+    for (int64_t i = 0; i < count; ++i) {
+        const int64_t position = (first_sample + i) * rate;
+        const int64_t s = position / CD_SAMPLE_RATE - source_first;
+        const int64_t fraction = position % CD_SAMPLE_RATE;
+        for (int c = 0; c < 2; ++c) {
+            const int64_t a = source_[s * 2 + c], b = source_[(s + 1) * 2 + c];
+            out[i * 2 + c] = static_cast<int16_t>(a + (b - a) * fraction / CD_SAMPLE_RATE);
+        }
+    }
+}
+
+// Stereo samples first_sample.. of the file in its own rate; silence past its end or where it fails.
+void AudioReader::fetch(OpenAudioFile& file, int64_t first_sample, int64_t count, int16_t* out) {
+    int64_t done = 0;
+    const int64_t tail_count = static_cast<int64_t>(file.tail.size()) / 2;
+    if (first_sample >= file.tail_start && first_sample < file.tail_start + tail_count) {
+        done = std::min(count, file.tail_start + tail_count - first_sample);
+        std::copy_n(file.tail.begin() + (first_sample - file.tail_start) * 2, done * 2, out);
+    }
+    while (done < count) {
+        const int64_t at = first_sample + done;
+        int16_t* dest = out + done * 2;
+        if (!file.sound || at >= file.samples) {
+            silence(dest, count - done);
+            break;
+        }
+        if (file.position != at) {
+            ++stats_.seeks;
+            if (sf_seek(file.sound, at, SEEK_SET) != at) {
+                file.position = -1;
+                silence(dest, count - done);
+                break;
+            }
+            file.position = at;
+        }
+        const int64_t want = std::min({count - done, file.samples - at, DECODE_CHUNK});
+        file.decoded.resize(static_cast<size_t>(want * file.channels));
+        const sf_count_t got = sf_readf_short(file.sound, file.decoded.data(), want);
+        if (got <= 0) {
+            file.position = -1;
+            silence(dest, count - done);
+            break;
+        }
+        const int step = file.channels;
+        for (sf_count_t i = 0; i < got; ++i) {
+            const int16_t* sample = file.decoded.data() + i * step;
+            dest[i * 2] = sample[0];
+            dest[i * 2 + 1] = step > 1 ? sample[1] : sample[0];  // mono on both channels
+        }
+        file.position += got;
+        done += got;
+    }
+    const int64_t keep = std::min(count, TAIL_SAMPLES);
+    file.tail.assign(out + (count - keep) * 2, out + count * 2);
+    file.tail_start = first_sample + count - keep;
+}
+
+void AudioReader::read_raw(OpenAudioFile& file, const Segment& segment, int32_t offset, int32_t frames, int16_t* out) {
+    const int64_t stride = std::max(segment.sector_bytes, SECTOR_BYTES);
+    const size_t size = static_cast<size_t>(frames) * static_cast<size_t>(stride);
+    bytes_.assign(size, 0);
+    const int64_t start = segment.file_byte + int64_t{offset} * stride;
+    size_t got = 0;
+    while (file.fd >= 0 && got < size) {
+        const ssize_t n = ::pread(file.fd, bytes_.data() + got, size - got, static_cast<off_t>(start + got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+    }
+    const bool big_endian = segment.file_type == FILE_MOTOROLA;
+    for (int32_t f = 0; f < frames; ++f) {
+        const uint8_t* sector = bytes_.data() + static_cast<size_t>(f) * stride;
+        int16_t* dest = out + static_cast<size_t>(f) * FRAME_SAMPLES * 2;
+        for (int i = 0; i < FRAME_SAMPLES * 2; ++i) {
+            const uint8_t lo = sector[i * 2 + (big_endian ? 1 : 0)], hi = sector[i * 2 + (big_endian ? 0 : 1)];
+            dest[i] = static_cast<int16_t>(static_cast<uint16_t>(lo | hi << 8));
+        }
+    }
+}

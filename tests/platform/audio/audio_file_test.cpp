@@ -1,0 +1,342 @@
+#include "platform/audio/audio_file.hpp"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <filesystem>
+#include <fstream>
+
+#include "support/audio_fixtures.hpp"
+
+namespace {
+
+constexpr int FRAME_VALUES = FRAME_SAMPLES * 2;
+
+// a.wav (101 frames, the last one short), a 10-frame PREGAP, b.flac, c.bin (little-endian),
+// d.bin (big-endian): each a ramp with its own base.
+const char* const FOUR_FILES =
+    "FILE \"a.wav\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+    "FILE \"b.flac\" WAVE\n  TRACK 02 AUDIO\n    PREGAP 00:00:10\n    INDEX 01 00:00:00\n"
+    "FILE \"c.bin\" BINARY\n  TRACK 03 AUDIO\n    INDEX 01 00:00:00\n"
+    "FILE \"d.bin\" MOTOROLA\n  TRACK 04 AUDIO\n    INDEX 01 00:00:00\n";
+
+DiscImage four_files(const TempFolder& dir) {
+    write_ramp(dir.file("a.wav"), 0, 100, 100);
+    write_ramp(dir.file("b.flac"), 1000, 80, 0, SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
+    dir.write("c.bin", raw_ramp(2000, 60));
+    dir.write("d.bin", raw_ramp(3000, 40, true));
+    return parse_cue_sheet(dir.write("disc.cue", FOUR_FILES));
+}
+
+// What frame `f` of that disc holds.
+std::vector<int16_t> four_files_frame(int64_t f) {
+    std::vector<int16_t> v(FRAME_VALUES, 0);
+    auto ramp = [&](int base, int32_t k, int samples) {
+        for (int i = 0; i < samples; ++i) {
+            v[i * 2] = ramp_left(base, k);
+            v[i * 2 + 1] = ramp_right(i);
+        }
+    };
+    if (f >= 150 && f < 250) ramp(0, static_cast<int32_t>(f - 150), FRAME_SAMPLES);
+    if (f == 250) ramp(0, 100, 100);
+    if (f >= 261 && f < 341) ramp(1000, static_cast<int32_t>(f - 261), FRAME_SAMPLES);
+    if (f >= 341 && f < 401) ramp(2000, static_cast<int32_t>(f - 341), FRAME_SAMPLES);
+    if (f >= 401 && f < 441) ramp(3000, static_cast<int32_t>(f - 401), FRAME_SAMPLES);
+    return v;
+}
+
+std::vector<int16_t> read(AudioReader& reader, int32_t frame, int32_t count, size_t* on_disc = nullptr) {
+    std::vector<int16_t> out(static_cast<size_t>(count) * FRAME_VALUES, 12345);
+    const size_t got = reader.read_frames(frame, count, out.data());
+    if (on_disc) *on_disc = got;
+    return out;
+}
+
+std::vector<int16_t> frame_of(const std::vector<int16_t>& samples, int32_t index) {
+    return {samples.begin() + index * FRAME_VALUES, samples.begin() + (index + 1) * FRAME_VALUES};
+}
+
+DiscImage one_file_disc(const TempFolder& dir, const std::string& name, const std::string& type = "WAVE",
+                        const std::string& mode = "AUDIO") {
+    return parse_cue_sheet(
+        dir.write("one.cue", "FILE \"" + name + "\" " + type + "\nTRACK 01 " + mode + "\nINDEX 01 00:00:00\n"));
+}
+
+std::string bytes_of(const std::string& path) {
+    std::string bytes(std::filesystem::file_size(path), '\0');
+    std::ifstream(path, std::ios::binary).read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return bytes;
+}
+
+// An ID3v2 tag of 20 bytes of padding.
+std::string id3_tag() { return std::string("ID3\x03\x00\x00\x00\x00\x00\x14", 10) + std::string(20, '\0'); }
+
+// The start of a stereo 44.1 kHz WAV file whose data chunk of `data_bytes` holds audio in format `tag`.
+std::string wav_header(int tag, size_t data_bytes) {
+    auto le = [](uint32_t v, int bytes) {
+        std::string out;
+        for (int i = 0; i < bytes; ++i) out += static_cast<char>(v >> (8 * i) & 0xFF);
+        return out;
+    };
+    // An empty LIST chunk before "fmt ", as some writers put one.
+    return "RIFF" + le(static_cast<uint32_t>(4 + 12 + 24 + 8 + data_bytes), 4) + "WAVE" + "LIST" + le(4, 4) + "INFO" +
+           "fmt " + le(16, 4) + le(tag, 2) + le(2, 2) + le(44100, 4) + le(176400, 4) + le(4, 2) + le(16, 2) + "data" +
+           le(static_cast<uint32_t>(data_bytes), 4);
+}
+
+}  // namespace
+
+TEST(AudioReader, EachFrameGivesExactlyItsOwnSamples) {
+    TempFolder dir;
+    AudioReader reader(four_files(dir));
+    ASSERT_EQ(reader.image().lead_out, 441);
+    struct Read {
+        int32_t frame, count;
+        size_t on_disc;
+        const char* what;
+    };
+    const Read reads[] = {
+        {150, 1, 1, "the first frame of track 1"},
+        {200, 3, 3, "inside a WAV"},
+        {249, 3, 3, "the short last frame of a file, then the pregap"},
+        {255, 10, 10, "from the pregap's silence into a FLAC"},
+        {339, 4, 4, "from a FLAC into a little-endian BIN"},
+        {399, 4, 4, "from a BIN into a big-endian one"},
+        {438, 6, 3, "past the lead-out"},
+        {160, 2, 2, "back to the first file"},
+        {0, 2, 2, "the lead-in"},
+        {-5, 10, 5, "before the disc"},
+        {INT32_MAX - 1, 3, 0, "far beyond it"},
+    };
+    for (const auto& r : reads) {
+        size_t on_disc = 0;
+        const auto samples = read(reader, r.frame, r.count, &on_disc);
+        EXPECT_EQ(on_disc, r.on_disc) << r.what;
+        for (int32_t k = 0; k < r.count; ++k) {
+            EXPECT_EQ(frame_of(samples, k), four_files_frame(int64_t{r.frame} + k))
+                << r.what << ", frame " << r.frame + k;
+        }
+    }
+}
+
+TEST(AudioReader, SeeksOnlyWhenAReadDoesNotGoOnFromTheLastOne) {
+    TempFolder dir;
+    write_ramp(dir.file("s.flac"), 0, 200, 0, SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
+    AudioReader reader(one_file_disc(dir, "s.flac"));
+    for (int32_t frame = 150; frame < 220; frame += 7) {
+        const auto samples = read(reader, frame, 7);
+        EXPECT_EQ(samples[0], ramp_left(0, frame - 150)) << frame;
+        EXPECT_EQ(samples[7 * FRAME_VALUES - 2], ramp_left(0, frame - 150 + 6)) << frame;
+    }
+    EXPECT_EQ(reader.stats().seeks, 0);
+    EXPECT_EQ(reader.stats().opens, 1);
+
+    auto samples = read(reader, 160, 1);
+    EXPECT_EQ(samples[0], ramp_left(0, 10));
+    EXPECT_EQ(samples[FRAME_VALUES - 1], ramp_right(FRAME_SAMPLES - 1));
+    EXPECT_EQ(reader.stats().seeks, 1);
+    samples = read(reader, 161, 1);
+    EXPECT_EQ(samples[0], ramp_left(0, 11));
+    EXPECT_EQ(reader.stats().seeks, 1);
+}
+
+TEST(AudioReader, MonoPlaysOnBothChannels) {
+    TempFolder dir;
+    std::vector<int16_t> mono;
+    for (int j = 0; j < FRAME_SAMPLES * 3; ++j) mono.push_back(static_cast<int16_t>(j - 5000));
+    write_samples(dir.file("m.wav"), mono, 1, 44100);
+    AudioReader reader(one_file_disc(dir, "m.wav"));
+    const auto samples = read(reader, 150, 3);
+    for (int j = 0; j < FRAME_SAMPLES * 3; ++j) {
+        ASSERT_EQ(samples[j * 2], j - 5000) << j;
+        ASSERT_EQ(samples[j * 2 + 1], j - 5000) << j;
+    }
+}
+
+TEST(AudioReader, OtherSampleRatesPlayAtTheirOwnSpeed) {
+    // Source sample j holds (j * left_step + left_offset); the expected 44.1 kHz sample n lies
+    // on the straight line between the two source samples around n * rate / 44100.
+    struct Case {
+        int rate;
+        int samples;
+        int left_step, left_offset;
+        int32_t cd_frames;
+        int32_t frames_checked;
+    };
+    const Case cases[] = {
+        {22050, 16000, 2, 0, 55, 54}, {48000, 40000, 1, -20000, 63, 62}, {32000, 20000, 1, -9000, 47, 46}};
+    for (const auto& c : cases) {
+        TempFolder dir;
+        std::vector<int16_t> source;
+        for (int j = 0; j < c.samples; ++j) {
+            source.push_back(static_cast<int16_t>(j * c.left_step + c.left_offset));
+            source.push_back(static_cast<int16_t>(-(j * c.left_step + c.left_offset)));
+        }
+        write_samples(dir.file("r.wav"), source, 2, c.rate);
+        AudioReader reader(one_file_disc(dir, "r.wav"));
+        EXPECT_EQ(reader.image().lead_out - 150, c.cd_frames) << c.rate;
+        std::vector<int16_t> all;
+        for (int32_t f = 0; f < c.frames_checked; f += 4) {
+            const auto part = read(reader, 150 + f, 4);
+            all.insert(all.end(), part.begin(), part.end());
+        }
+        EXPECT_EQ(reader.stats().seeks, 0) << c.rate;
+        for (int64_t n = 0; n < int64_t{c.frames_checked} * FRAME_SAMPLES; ++n) {
+            const int64_t position = n * c.rate, s = position / 44100, fraction = position % 44100;
+            const int64_t a = s * c.left_step + c.left_offset;
+            const int64_t left = a + c.left_step * fraction / 44100, right = -a + -c.left_step * fraction / 44100;
+            ASSERT_EQ(all[n * 2], left) << c.rate << " sample " << n;
+            ASSERT_EQ(all[n * 2 + 1], right) << c.rate << " sample " << n;
+        }
+    }
+}
+
+TEST(AudioReader, RawSectorsFollowTheirTrackModes) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::string sheet;
+        int32_t audio_frame;  // Red Book frame of the ramp's frame 0
+    };
+    std::string cdg;
+    const std::string audio = raw_ramp(500, 20);
+    for (int f = 0; f < 20; ++f) cdg += audio.substr(f * SECTOR_BYTES, SECTOR_BYTES) + std::string(96, '\xEE');
+    const Case cases[] = {
+        {"audio after 2048-byte data sectors", std::string(1000 * 2048, '\x55') + audio,
+         "FILE x.bin BINARY\nTRACK 01 MODE1/2048\nINDEX 01 00:00:00\nTRACK 02 AUDIO\nINDEX 01 00:13:25\n", 1150},
+        {"CD+G sectors carry 96 subchannel bytes after the audio", cdg,
+         "FILE x.bin BINARY\nTRACK 01 CDG\nINDEX 01 00:00:00\n", 150},
+        {"a data track plays as silence", std::string(100 * 2352, '\x55') + audio,
+         "FILE x.bin BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\nTRACK 02 AUDIO\nINDEX 01 00:01:25\n", 250},
+    };
+    for (const auto& c : cases) {
+        TempFolder dir;
+        dir.write("x.bin", c.bytes);
+        AudioReader reader(parse_cue_sheet(dir.write("x.cue", c.sheet)));
+        const auto samples = read(reader, c.audio_frame - 1, 3);
+        EXPECT_EQ(frame_of(samples, 0), std::vector<int16_t>(FRAME_VALUES, 0)) << c.what;
+        for (int k = 0; k < 2; ++k) {
+            for (int i = 0; i < FRAME_SAMPLES; ++i) {
+                ASSERT_EQ(samples[(k + 1) * FRAME_VALUES + i * 2], ramp_left(500, k)) << c.what;
+                ASSERT_EQ(samples[(k + 1) * FRAME_VALUES + i * 2 + 1], ramp_right(i)) << c.what;
+            }
+        }
+    }
+}
+
+TEST(AudioReader, FilesThatVanishOrShrinkPlayAsSilence) {
+    TempFolder dir;
+    const DiscImage image = four_files(dir);
+    std::filesystem::remove(dir.file("b.flac"));
+    std::filesystem::remove(dir.file("c.bin"));
+    write_ramp(dir.file("a.wav"), 0, 10);  // shorter than the sheet measured
+    dir.write("d.bin", "");
+    AudioReader reader(image);
+    const std::vector<int16_t> quiet(FRAME_VALUES, 0);
+    const std::pair<int32_t, const char*> frames[] = {{155, "inside what is left of a.wav"},
+                                                      {200, "past its new end"},
+                                                      {270, "a removed FLAC"},
+                                                      {350, "a removed BIN"},
+                                                      {401, "an emptied BIN"}};
+    for (const auto& [frame, what] : frames) {
+        const auto samples = read(reader, frame, 1);
+        if (frame == 155) {
+            EXPECT_EQ(samples, four_files_frame(155)) << what;
+        } else {
+            EXPECT_EQ(samples, quiet) << what;
+        }
+    }
+}
+
+TEST(AudioReader, KeepsOnlyAFewFilesOpen) {
+    TempFolder dir;
+    std::string sheet;
+    for (int t = 1; t <= 6; ++t) {
+        const std::string name = std::to_string(t) + ".wav";
+        write_ramp(dir.file(name), t * 100, 10);
+        sheet += "FILE " + name + " WAVE\nTRACK 0" + std::to_string(t) + " AUDIO\nINDEX 01 00:00:00\n";
+    }
+    AudioReader reader(parse_cue_sheet(dir.write("six.cue", sheet)), 4);
+    const auto all = read(reader, 150, 60);
+    for (int t = 0; t < 6; ++t) EXPECT_EQ(all[(t * 10 + 3) * FRAME_VALUES], ramp_left((t + 1) * 100, 3)) << t;
+    EXPECT_EQ(reader.stats().opens, 6);
+    EXPECT_EQ(reader.stats().open_now, 4);
+    EXPECT_EQ(read(reader, 155, 1)[0], ramp_left(100, 5));
+    EXPECT_EQ(reader.stats().opens, 7);
+    EXPECT_EQ(reader.stats().open_now, 4);
+}
+
+TEST(AudioReader, PrintsNothingWhateverItIsGiven) {
+    TempFolder dir;
+    dir.write("junk.wav", std::string(5000, '\x33'));
+    dir.write("zero.wav", "");
+    write_ramp(dir.file("t.mp3"), 0, 40, 0, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III);
+    const std::string mp3 = bytes_of(dir.file("t.mp3"));
+    dir.write("cut.mp3", mp3.substr(0, 700) + std::string(300, '\x5a'));
+    dir.write("tagged.mp3", id3_tag() + mp3.substr(0, 700));
+    dir.write("mp3.wav", wav_header(0x55, mp3.size()) + mp3);
+    testing::internal::CaptureStderr();
+    for (const char* name : {"t.mp3", "cut.mp3", "tagged.mp3", "mp3.wav"}) {
+        EXPECT_TRUE(probe_audio_file(dir.file(name)).is_mpeg) << name;
+    }
+    EXPECT_THROW(parse_cue_sheet(dir.write("m.cue", "FILE mp3.wav WAVE\n")), CueError);
+    EXPECT_FALSE(probe_audio_file(dir.file("junk.wav")).readable);
+    EXPECT_FALSE(probe_audio_file(dir.file("zero.wav")).readable);
+    EXPECT_FALSE(probe_audio_file(dir.file("missing.wav")).readable);
+    EXPECT_THROW(parse_cue_sheet(dir.write("j.cue", "FILE junk.wav WAVE\n")), CueError);
+    DiscImage image;
+    for (const char* name : {"junk.wav", "missing.wav", "zero.wav", "cut.mp3"}) {
+        Segment s;
+        s.first_frame = static_cast<int32_t>(image.segments.size()) * 10;
+        s.frame_count = 10;
+        s.source = SEGMENT_FILE;
+        s.path = dir.file(name);
+        image.segments.push_back(s);
+    }
+    image.lead_out = 40;
+    AudioReader reader(image);
+    EXPECT_EQ(read(reader, 0, 40), std::vector<int16_t>(40 * FRAME_VALUES, 0));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+TEST(ProbeAudioFile, MeasuresRateChannelsAndLength) {
+    TempFolder dir;
+    write_samples(dir.file("m48.wav"), std::vector<int16_t>(48001, 0), 1, 48000);
+    write_ramp(dir.file("s.flac"), 0, 10, 5, SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
+    write_ramp(dir.file("t.mp3"), 0, 10, 0, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III);
+    dir.write("junk.wav", std::string(5000, '\x33'));
+
+    const AudioFileInfo mono = probe_audio_file(dir.file("m48.wav"));
+    EXPECT_TRUE(mono.readable);
+    EXPECT_EQ(mono.sample_rate, 48000);
+    EXPECT_EQ(mono.channels, 1);
+    EXPECT_EQ(mono.samples, 48001);
+    EXPECT_EQ(mono.cd_frames, 76);
+    const AudioFileInfo flac = probe_audio_file(dir.file("s.flac"));
+    EXPECT_EQ(flac.samples, 10 * FRAME_SAMPLES + 5);
+    EXPECT_EQ(flac.cd_frames, 11);
+    EXPECT_FALSE(flac.is_mpeg);
+    EXPECT_TRUE(probe_audio_file(dir.file("t.mp3")).is_mpeg);
+    dir.write("tagged.flac", id3_tag() + bytes_of(dir.file("s.flac")));
+    const AudioFileInfo tagged = probe_audio_file(dir.file("tagged.flac"));
+    EXPECT_TRUE(tagged.readable);
+    EXPECT_FALSE(tagged.is_mpeg);
+    EXPECT_EQ(tagged.samples, 10 * FRAME_SAMPLES + 5);
+    const AudioFileInfo pcm =
+        probe_audio_file(dir.write("pcm.wav", wav_header(1, 4 * 588) + std::string(4 * 588, '\0')));
+    EXPECT_TRUE(pcm.readable);
+    EXPECT_EQ(pcm.cd_frames, 1);
+    const AudioFileInfo junk = probe_audio_file(dir.file("junk.wav"));
+    EXPECT_FALSE(junk.readable);
+    EXPECT_EQ(junk.problem, "Format not recognised");
+}
+
+TEST(CdFramesOf, RoundsUpToWholeFrames) {
+    struct Case {
+        int64_t samples;
+        int32_t rate, frames;
+    };
+    const Case cases[] = {{0, 44100, 0},      {1, 44100, 1},   {588, 44100, 1}, {589, 44100, 2},
+                          {44100, 44100, 75}, {640, 48000, 1}, {641, 48000, 2}, {100, 0, 0}};
+    for (const auto& c : cases) EXPECT_EQ(cd_frames_of(c.samples, c.rate), c.frames) << c.samples << " @ " << c.rate;
+}
