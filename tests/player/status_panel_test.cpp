@@ -9,24 +9,16 @@
 #include "tui/error_trap.hpp"
 
 namespace {
-const char* TWELVE_TRACKS =
-    "00:02:00\n04:10:33\n07:45:12\n11:02:70\n15:20:00\n19:01:05\n22:40:40\n26:13:13\n30:00:00\n"
-    "34:44:44\n39:10:10\n43:21:21\nleadout 48:32:17\n";
-
 struct PanelTest : ::testing::Test {
     TestRig rig{"{dir}/twelve.disc"};
     void SetUp() override {
-        rig.write_file("twelve.disc", TWELVE_TRACKS);
+        rig.write_file("twelve.disc", TWELVE_TRACK_DISC);
         rig.start();
         rig.pass();
     }
     App& app() { return *rig.app; }
     uint8_t attr(int row, int column) { return screen_cell(app().screen, row, column).attr; }
-    std::string cells(int row, int column, int length) {
-        std::string out;
-        for (int c = column; c < column + length; ++c) out += static_cast<char>(screen_cell(app().screen, row, c).ch);
-        return out;
-    }
+    std::string cells(int row, int column, int length) { return rig.cells(row, column, length); }
 };
 }  // namespace
 

@@ -8,14 +8,10 @@
 #include "support/test_rig.hpp"
 
 namespace {
-const char* TWELVE_TRACKS =
-    "00:02:00\n04:10:33\n07:45:12\n11:02:70\n15:20:00\n19:01:05\n22:40:40\n26:13:13\n30:00:00\n"
-    "34:44:44\n39:10:10\n43:21:21\nleadout 48:32:17\n";
-
 struct TransportTest : ::testing::Test {
     TestRig rig{"{dir}/twelve.disc"};
     void SetUp() override {
-        rig.write_file("twelve.disc", TWELVE_TRACKS);
+        rig.write_file("twelve.disc", TWELVE_TRACK_DISC);
         rig.start();
         rig.pass();
     }
@@ -31,14 +27,7 @@ struct TransportTest : ::testing::Test {
         for (char c : keys) rig.input.keys.push_back(std::string(1, c));
         rig.pass(static_cast<int>(keys.size()));
     }
-    void use_playlist(std::initializer_list<int16_t> steps) {
-        PlayList& list = app().playlist;
-        list.step_count = 0;
-        for (int16_t s : steps) list.steps[static_cast<size_t>(++list.step_count)] = s;
-        list.programmed = true;
-        list.current_step = 1;
-        list.marker = static_cast<int16_t>(list.step_count + 1);
-    }
+    void use_playlist(std::initializer_list<int16_t> steps) { rig.use_playlist(steps); }
 };
 }  // namespace
 

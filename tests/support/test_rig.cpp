@@ -14,6 +14,10 @@ std::string replace_all(std::string text, const std::string& from, const std::st
 }
 }  // namespace
 
+const char* const TWELVE_TRACK_DISC =
+    "00:02:00\n04:10:33\n07:45:12\n11:02:70\n15:20:00\n19:01:05\n22:40:40\n26:13:13\n30:00:00\n"
+    "34:44:44\n39:10:10\n43:21:21\nleadout 48:32:17\n";
+
 TestRig::TestRig(const std::string& cdrom) : cdrom_spec(cdrom) {
     char pattern[] = "/tmp/tunedek-test-XXXXXX";
     dir = ::mkdtemp(pattern);
@@ -50,3 +54,18 @@ void TestRig::pass(int count) {
 }
 
 std::string TestRig::row(int row_number) { return screen_row_utf8(app->screen, row_number); }
+
+std::string TestRig::cells(int row_number, int column, int length) {
+    std::string out;
+    for (int c = column; c < column + length; ++c) out += static_cast<char>(screen_cell(app->screen, row_number, c).ch);
+    return out;
+}
+
+void TestRig::use_playlist(std::initializer_list<int16_t> steps) {
+    PlayList& list = app->playlist;
+    list.step_count = 0;
+    for (int16_t s : steps) list.steps[static_cast<size_t>(++list.step_count)] = s;
+    list.programmed = true;
+    list.current_step = 1;
+    list.marker = static_cast<int16_t>(list.step_count + 1);
+}

@@ -9,6 +9,9 @@
 #include "platform/drives/local_drives.hpp"
 #include "player/app.hpp"
 
+// Twelve tracks of 3 to 5 minutes, 48:30:17 in all (IDNUM 218267).
+extern const char* const TWELVE_TRACK_DISC;
+
 struct TestRig {
     std::filesystem::path dir;  // a temporary folder: library, fixtures
     ManualClock clock;
@@ -30,4 +33,8 @@ struct TestRig {
     void start();
     void pass(int count = 1);
     std::string row(int row_number);  // UTF-8 text of a row of the visible page
+    // The code-page-437 bytes of `length` cells of the visible page.
+    std::string cells(int row_number, int column, int length);
+    // Makes `steps` the PlayList, switched on, with the marker after the last step.
+    void use_playlist(std::initializer_list<int16_t> steps);
 };

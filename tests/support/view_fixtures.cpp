@@ -5,10 +5,6 @@
 #include "platform/screen/text_screen.hpp"
 #include "views/view_framework.hpp"
 
-const char* const TWELVE_TRACK_DISC =
-    "00:02:00\n04:10:33\n07:45:12\n11:02:70\n15:20:00\n19:01:05\n22:40:40\n26:13:13\n30:00:00\n"
-    "34:44:44\n39:10:10\n43:21:21\nleadout 48:32:17\n";
-
 std::string even_disc(int tracks, int seconds) {
     std::string out;
     char line[32];
