@@ -1,52 +1,517 @@
 #include "player/dispatch.hpp"
 
+#include <string>
+
+#include "cdrom/requests.hpp"
+#include "library/playlist_edit.hpp"
 #include "player/app.hpp"
-#include "player/error_handler.hpp"
+#include "player/help_toggle.hpp"
 #include "player/main_loop.hpp"
+#include "player/mouse_click.hpp"
+#include "player/sequencing.hpp"
 #include "player/status_panel.hpp"
+#include "player/transport.hpp"
 #include "tui/draw.hpp"
+#include "tui/input.hpp"
 #include "tui/work_area.hpp"
 
 namespace {
+constexpr char KEY_BACKSPACE = 8, KEY_TAB = 9, KEY_ENTER = 13;
+constexpr int16_t ESC_EXIT_COLOUR = 23;  // grey, blinking
+constexpr int LAST_CYCLED_MODE = MODE_SCOPE;
+
+bool disc_identified(const App& app) { return !app.disc.idnum.empty(); }
+
+// ---------------------------------------------------------------------------------------------
+// Commands whose subsystems are still to come. Each is the one place its key reaches, so that
+// subsystem fills in the body.
+
+// Library maintenance: "!" "@" "#" "$" "&" "*" "(" ")".
+void rename_typed_files(App&) {}
+void rename_files_without_disc(App&) {}
+void extract_album_lyrics(App&) {}
+void make_album_file(App&) {}
+void import_lyrics(App&) {}
+void export_lyrics(App&) {}
+void extract_samples(App&) {}
+void add_samples(App&) {}
+// PlayList for a tape dub: "%".
+void tape_dub(App&) {}
+// Printing: "?".
+void print_listing(App&) {}
+// W: the settings file in mode 9, the catalog listing in mode 11, else the disc information file.
+void write_key(App&) {}
+// The catalog: "/" and "\" in mode 11, Insert, Delete and the cursor keys there.
+void next_catalog_type(App&) {}
+void sort_catalog(App&) {}
+void delete_catalog_entry(App&) {}
+void catalog_key(App&, int /*scan_code*/) {}
+// Deleting library files: Delete in mode 2 (the disc's files) and modes 3 and 4 (the track's lyrics).
+void delete_disc_files(App&) {}
+void delete_track_lyrics(App&) {}
+// Timers: D, Y, Z, ",", Alt-B, and the display-mode timer switched off by the F-keys.
+void set_mode_timer(App&) {}
+void toggle_stopwatch(App&) {}
+void set_event(App&) {}
+void mode_timer_due_now(App&) {}
+void step_blank_minutes(App&) {}
+// The frequency bars and the scope: "{" "}" ";" "'" '"' ":" and Insert in modes 7 and 8.
+void bar_delay_key(App&, int /*direction*/) {}
+void bar_samples_key(App&, int /*direction*/) {}
+void bar_width_or_scope_option(App&) {}
+void bar_width_down_or_scope_delay_off(App&) {}
+void toggle_view_variant(App&) {}
+// Utilities: Alt-C, Alt-M, Alt-F; the font editor, calendar and mixer take their own keys.
+void calculator(App&) {}
+void load_messages_question(App&) {}
+void load_font_question(App&) {}
+void font_editor_key(App&, int /*scan_code*/) {}
+void calendar_key(App&, int /*scan_code*/) {}
+void mixer_key(App&, int /*scan_code*/) {}
+// The configuration screen's cursor keys in mode 9.
+void config_key(App&, int /*scan_code*/) {}
+// The edit actions of the lyrics editor, lyric timing and the catalog.
+void lyrics_editor(App&) {}
+void lyric_timing(App&) {}
+void edit_catalog_entry(App&) {}
+// ---------------------------------------------------------------------------------------------
+
 void cycle_time_display(App& app) {
     PlayerState& p = app.player;
     p.time_display = static_cast<int16_t>(p.time_display % 6 + 1);
+    refresh_panel(app);
+    if (p.display_mode == MODE_CD_INFO) p.redraw = true;
+}
+
+void toggle_intro(App& app) {
+    app.player.intro_on = static_cast<int16_t>(1 - app.player.intro_on);
     refresh_panel(app);
 }
 
 void toggle_video(App& app) {
     app.player.alt_video = static_cast<int16_t>(1 - app.player.alt_video);
     set_screen_height(app);
+    if (app.player.mouse_present) {
+        mouse_reset(app);
+        mouse_show(app);
+    }
 }
 
-// Until the yes/no dialog exists: the question in the work area and one key.
+void reload_disc(App& app) {
+    check_disc(app);
+    request_refresh(app);
+    app.playlist.programmed = true;
+}
+
+void play_key(App& app) {
+    play_current(app);
+    app.player.selected_track = app.player.current_track;
+}
+
+// Until the yes/no dialog exists: the question as the work-area title and one key.
 void ask_quit(App& app) {
     screen_color(app.screen, 7, 0);
     clear_work_area(app.screen, app.layout, app.font, app.player, message_text(app.messages, 20));
-    std::string answer;
-    while (answer.empty()) {
-        update_status(app);
-        idle_wait(app, 0.02);
-        answer = app.dev.input.poll_key();
-    }
-    if (answer == "y" || answer == "Y") {
+    const char answer = wait_key(app);
+    app.player.pending_key.clear();  // an extended key is a "no" and is consumed whole
+    if (answer == 'y' || answer == 'Y') {
         exit_player(app);
         return;
     }
     set_display_mode(app, app.player.display_mode);
 }
+
+// Delete in mode 1: the step at the marker, when the marker is on a step.
+void delete_marked_step(App& app) {
+    PlayList& list = app.playlist;
+    if (!list.programmed || list.marker < 1 || list.marker > list.step_count) return;
+    delete_step(list, app.player.current_track);
+    app.player.shown_track = -1;
+    app.player.redraw = true;
+}
+
+bool is_search_key(int s) {
+    switch (s) {
+        case SCAN_LEFT:
+        case SCAN_RIGHT:
+        case SCAN_UP:
+        case SCAN_DOWN:
+        case SCAN_PAGE_UP:
+        case SCAN_PAGE_DOWN:
+        case SCAN_HOME:
+        case SCAN_END:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Step 5 of the extended keys: the keys that act in any mode before the cursor keys by mode.
+void extended_command(App& app, int s) {
+    const int16_t mode = app.player.display_mode;
+    switch (s) {
+        case SCAN_CTRL_LEFT:
+        case SCAN_ALT_LEFT:
+            search_key(app, SCAN_LEFT);
+            return;
+        case SCAN_CTRL_RIGHT:
+        case SCAN_ALT_RIGHT:
+            search_key(app, SCAN_RIGHT);
+            return;
+        case SCAN_ALT_UP:
+            pause_resume(app);
+            return;
+        case SCAN_ALT_DOWN:
+            play_current(app);
+            return;
+        case SCAN_INSERT:
+            if (mode == MODE_CATALOG) sort_catalog(app);
+            if (mode == MODE_FREQ_BARS || mode == MODE_SCOPE) toggle_view_variant(app);
+            return;
+        case SCAN_DELETE:
+            if (mode == MODE_PLAYLIST) delete_marked_step(app);
+            if (mode == MODE_CD_INFO) delete_disc_files(app);
+            if (mode == MODE_LYRICS || mode == MODE_KARAOKE) delete_track_lyrics(app);
+            if (mode == MODE_CATALOG) delete_catalog_entry(app);
+            return;
+        case SCAN_ALT_C:
+            calculator(app);
+            return;
+        case SCAN_ALT_D:
+            set_display_mode(app, MODE_CALENDAR);
+            return;
+        case SCAN_ALT_S:
+            set_display_mode(app, MODE_MIXER);
+            return;
+        case SCAN_ALT_X:
+            exit_player(app);
+            return;
+        case SCAN_ALT_M:
+            load_messages_question(app);
+            return;
+        case SCAN_ALT_F:
+            load_font_question(app);
+            return;
+        case SCAN_ALT_B:
+            step_blank_minutes(app);
+            return;
+        case SCAN_ALT_LEFT_BRACKET:
+            start_fade_out(app);
+            return;
+        case SCAN_ALT_RIGHT_BRACKET:
+            start_fade_in(app);
+            return;
+        default:
+            break;
+    }
+    if (s >= SCAN_SHIFT_F5 && s <= SCAN_SHIFT_F7) select_unit_or_tray(app, static_cast<int16_t>(s - SCAN_SHIFT_F5));
+    if (s >= SCAN_ALT_4 && s <= SCAN_ALT_9) select_unit_or_tray(app, static_cast<int16_t>(s - 120));
+}
+
+// Step 6: what the cursor keys mean in the current mode.
+void cursor_key(App& app, int s) {
+    switch (app.player.display_mode) {
+        case MODE_PLAYLIST:
+            if (app.playlist.programmed) {
+                move_marker(app, s);
+                return;
+            }
+            break;
+        case MODE_CONFIG:
+            config_key(app, s);
+            return;
+        case MODE_CATALOG:
+            catalog_key(app, s);
+            return;
+        case MODE_CALENDAR:
+            calendar_key(app, s);
+            return;
+        case MODE_MIXER:
+            mixer_key(app, s);
+            return;
+        default:
+            break;
+    }
+    if (is_search_key(s)) search_key(app, s);
+}
 }  // namespace
 
+// The display-mode timer comes with the timers; until then there is none to switch off.
+void switch_mode_timer_off(App&) {}
+
+// The title editor comes with the disc information; until then titles are not edited.
+void start_disc_title_edit(App&) {}
+void start_track_title_edit(App&) {}
+void start_titles_edit(App&, int) {}
+
+void next_mode(App& app) {
+    const PlayerState& p = app.player;
+    int mode = p.display_mode + 1;
+    if (p.display_mode == MODE_HELP) mode = p.mode_before_help;
+    if (mode > LAST_CYCLED_MODE || mode < MODE_PLAYLIST) mode = MODE_PLAYLIST;
+    set_display_mode(app, mode);
+}
+
+void previous_mode(App& app) {
+    int mode = app.player.display_mode - 1;
+    if (mode < MODE_PLAYLIST) mode = LAST_CYCLED_MODE;
+    set_display_mode(app, mode);
+}
+
+void cycle_bar(App& app) {
+    PlayerState& p = app.player;
+    p.bar_mode = static_cast<int16_t>(p.bar_mode >= BAR_LEVEL ? BAR_TICKER : p.bar_mode + 1);
+    p.bar_codes = bar_code_string(app, p.bar_mode);
+    draw_frame(app);
+    request_refresh(app);
+}
+
+void edit_action(App& app) {
+    PlayerState& p = app.player;
+    if (p.display_mode != MODE_LYRICS && !disc_identified(app)) return;
+    screen_color(app.screen, ESC_EXIT_COLOUR, 0);
+    print_at(app.screen, 1, 73, message_text(app.messages, 99));
+    screen_color(app.screen, 7, 0);
+    switch (p.display_mode) {
+        case MODE_HELP:
+        case MODE_CD_TITLE:
+            start_disc_title_edit(app);
+            break;
+        case MODE_PLAYLIST:
+            app.playlist.programmed = true;
+            request_refresh(app);
+            break;
+        case MODE_CD_INFO:
+            start_titles_edit(app, 0);
+            break;
+        case MODE_LYRICS:
+            lyrics_editor(app);
+            break;
+        case MODE_KARAOKE:
+            lyric_timing(app);
+            break;
+        case MODE_TRACK:
+            start_track_title_edit(app);
+            break;
+        case MODE_CATALOG:
+            edit_catalog_entry(app);
+            break;
+        default:
+            break;
+    }
+    update_track_bounds(app);
+    p.redraw = true;
+}
+
 void dispatch_key(App& app) {
-    switch (app.player.key[0]) {
-        case 'T': cycle_time_display(app); break;
-        case 'F': toggle_full_screen(app); break;
-        case 'V': toggle_video(app); break;
-        case 'Q': ask_quit(app); break;
-        default: break;
+    PlayerState& p = app.player;
+    if (p.key.size() != 1) return;
+    const char k = p.key[0];
+    const int16_t mode = p.display_mode;
+    if (k >= '0' && k <= '9') {
+        enter_digit(app, k);
+        return;
+    }
+    switch (k) {
+        case 'A':
+            set_a_point(app);
+            break;
+        case 'B':
+            if (p.repeat_mode == REPEAT_A || p.repeat_mode == REPEAT_AB) set_b_point(app);
+            break;
+        case 'C':
+            clear_or_fill(app);
+            break;
+        case 'D':
+            set_mode_timer(app);
+            break;
+        case 'E':
+            edit_action(app);
+            break;
+        case 'F':
+            toggle_full_screen(app);
+            break;
+        case 'G':
+            toggle_programmed(app);
+            break;
+        case 'H':
+            help_toggle(app);
+            break;
+        case 'I':
+            toggle_intro(app);
+            break;
+        case 'J':
+            jumble(app);
+            break;
+        case 'L':
+            reload_disc(app);
+            break;
+        case 'M':
+        case KEY_TAB:
+            next_mode(app);
+            break;
+        case 'O':
+            set_display_mode(app, MODE_TIMER);
+            break;
+        case 'P':
+        case KEY_ENTER:
+            play_key(app);
+            break;
+        case 'Q':
+            ask_quit(app);
+            break;
+        case 'R':
+            cycle_repeat(app);
+            break;
+        case 'S':
+        case '.':
+            stop_or_first(app);
+            break;
+        case 'T':
+            cycle_time_display(app);
+            break;
+        case 'U':
+            set_display_mode(app, MODE_UTILITY_HELP);
+            break;
+        case 'V':
+            toggle_video(app);
+            break;
+        case 'W':
+            write_key(app);
+            break;
+        case 'X':
+            eject_or_close(app);
+            break;
+        case 'Y':
+            toggle_stopwatch(app);
+            break;
+        case 'Z':
+            set_event(app);
+            break;
+        case '+':
+            next_track(app);
+            break;
+        case '-':
+            previous_track(app);
+            break;
+        case ' ':
+            pause_resume(app);
+            break;
+        case KEY_BACKSPACE:
+            backspace_key(app);
+            break;
+        case '`':
+            set_display_mode(app, MODE_UNIT_SCAN);
+            break;
+        case '~':
+            reset_drive(app);
+            break;
+        case '!':
+            if (disc_identified(app)) rename_typed_files(app);
+            break;
+        case '@':
+            rename_files_without_disc(app);
+            break;
+        case '#':
+            extract_album_lyrics(app);
+            break;
+        case '$':
+            make_album_file(app);
+            break;
+        case '%':
+            tape_dub(app);
+            break;
+        case '^':
+            lyric_tracks_only(app);
+            break;
+        case '&':
+            import_lyrics(app);
+            break;
+        case '*':
+            export_lyrics(app);
+            break;
+        case '(':
+            extract_samples(app);
+            break;
+        case ')':
+            add_samples(app);
+            break;
+        case '<':
+            drive_down(app);
+            break;
+        case '>':
+            drive_up(app);
+            break;
+        case '[':
+            change_volume(app, -2);
+            break;
+        case ']':
+            change_volume(app, 2);
+            break;
+        case '=':
+            toggle_mute(app);
+            break;
+        case '/':
+        case '\\':
+            if (mode == MODE_CATALOG) next_catalog_type(app);
+            break;
+        case '?':
+            print_listing(app);
+            break;
+        case '|':
+            cycle_bar(app);
+            break;
+        case ',':
+            mode_timer_due_now(app);
+            break;
+        case '{':
+            bar_delay_key(app, -1);
+            break;
+        case '}':
+            bar_delay_key(app, 1);
+            break;
+        case ';':
+            bar_samples_key(app, -1);
+            break;
+        case '\'':
+            bar_samples_key(app, 1);
+            break;
+        case '"':
+            bar_width_or_scope_option(app);
+            break;
+        case ':':
+            bar_width_down_or_scope_delay_off(app);
+            break;
+        default:
+            break;
     }
 }
 
 void dispatch_extended_key(App& app) {
-    if (app.player.key[1] == SCAN_ALT_X) exit_player(app);
+    PlayerState& p = app.player;
+    if (p.key.size() != 2) return;
+    const int s = static_cast<uint8_t>(p.key[1]);
+    if (p.display_mode == MODE_FONT_EDITOR) {
+        font_editor_key(app, s);
+        return;
+    }
+    if (s == SCAN_SHIFT_TAB) {
+        previous_mode(app);
+        return;
+    }
+    int chosen = -1;
+    if (s >= SCAN_F1 && s <= SCAN_F10) chosen = s - 58;
+    if (s == SCAN_F11 || s == SCAN_F12) chosen = s - 122;
+    if (chosen >= 0) {
+        switch_mode_timer_off(app);
+        set_display_mode(app, chosen);
+        return;
+    }
+    if (s == SCAN_ALT_E) {
+        set_display_mode(app, MODE_FONT_EDITOR);
+        return;
+    }
+    extended_command(app, s);
+    if (p.quit) return;
+    cursor_key(app, s);
 }

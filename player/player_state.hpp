@@ -69,6 +69,7 @@ struct PlayerState {
     int16_t a_lyric_line = 0;
     std::string entry;
     std::string key;
+    std::string pending_key;  // the scan code of an extended key wait_key has handed out half of
     int16_t bar_mode = BAR_TICKER;
     std::string bar_codes;
     int16_t mouse_row = 0, mouse_column = 0, mouse_buttons = 0;

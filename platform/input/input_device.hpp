@@ -32,6 +32,7 @@ class ScriptedInput final : public InputDevice {
 public:
     std::deque<std::string> keys;
     MouseState mouse_state;
+    std::deque<MouseState> mouse_readings;  // read one by one before mouse_state
     bool has_mouse = false;
     uint8_t shift = 0;
     int waits = 0;
@@ -44,7 +45,12 @@ public:
     }
     uint8_t shift_flags() override { return shift; }
     bool mouse_present() override { return has_mouse; }
-    MouseState mouse() override { return mouse_state; }
+    MouseState mouse() override {
+        if (mouse_readings.empty()) return mouse_state;
+        const MouseState reading = mouse_readings.front();
+        mouse_readings.pop_front();
+        return reading;
+    }
     void show_mouse(bool) override {}
 };
 
@@ -58,5 +64,11 @@ public:
 class ScriptedJoystick final : public Joystick {
 public:
     uint8_t held = 0;
-    uint8_t buttons() override { return held; }
+    std::deque<uint8_t> readings;  // read one by one before `held`
+    uint8_t buttons() override {
+        if (readings.empty()) return held;
+        const uint8_t reading = readings.front();
+        readings.pop_front();
+        return reading;
+    }
 };

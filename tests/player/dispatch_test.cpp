@@ -1,0 +1,326 @@
+#include "player/dispatch.hpp"
+
+#include <gtest/gtest.h>
+
+#include "cdrom/requests.hpp"
+#include "player/main_loop.hpp"
+#include "player/mouse_click.hpp"
+#include "support/player_fixtures.hpp"
+#include "support/test_rig.hpp"
+#include "tui/input.hpp"
+
+namespace {
+struct DispatchTest : ::testing::Test {
+    TestRig rig{"{dir}/twelve.disc"};
+    void SetUp() override {
+        rig.write_file("twelve.disc", TWELVE_TRACKS);
+        rig.start();
+        rig.pass();
+    }
+    App& app() { return *rig.app; }
+    PlayerState& p() { return rig.app->player; }
+    int16_t status() { return cd_status_flags(app().dev.drives, p().drive); }
+    // One pass with this key typed.
+    void key(const std::string& k) {
+        rig.input.keys.push_back(k);
+        rig.pass();
+    }
+    void scan(int code) { key(extended_key(code)); }
+    void mode(int m) {
+        set_display_mode(app(), m);
+        rig.pass();
+    }
+    std::string cells(int row, int column, int length) { return screen_cells(app().screen, row, column, length); }
+    void use_playlist(std::initializer_list<int16_t> steps) { ::use_playlist(app().playlist, steps); }
+};
+}  // namespace
+
+TEST_F(DispatchTest, MAndTabStepThroughTheFirstEightModes) {
+    const std::pair<int, int> cases[] = {{1, 2}, {7, 8}, {8, 1}, {9, 1}, {12, 1}, {17, 1}};
+    for (const auto& [from, to] : cases) {
+        mode(from);
+        key("M");
+        EXPECT_EQ(p().display_mode, to) << "M from " << from;
+        mode(from);
+        key("\t");
+        EXPECT_EQ(p().display_mode, to) << "Tab from " << from;
+    }
+}
+
+TEST_F(DispatchTest, ShiftTabStepsBackBelowOneToEight) {
+    const std::pair<int, int> cases[] = {{2, 1}, {1, 8}, {0, 8}, {12, 11}};
+    for (const auto& [from, to] : cases) {
+        mode(from);
+        scan(SCAN_SHIFT_TAB);
+        EXPECT_EQ(p().display_mode, to) << from;
+    }
+}
+
+TEST_F(DispatchTest, TabInHelpReturnsToTheModeBeforeHelpOrToOneAboveEight) {
+    mode(MODE_LYRICS);
+    key("H");
+    EXPECT_EQ(p().display_mode, MODE_HELP);
+    EXPECT_EQ(p().mode_before_help, MODE_LYRICS);
+    key("\t");
+    EXPECT_EQ(p().display_mode, MODE_LYRICS);
+
+    mode(MODE_CATALOG);
+    key("H");
+    key("M");
+    EXPECT_EQ(p().display_mode, MODE_PLAYLIST);
+}
+
+TEST_F(DispatchTest, FunctionKeysChooseTheirModes) {
+    const std::pair<int, int> cases[] = {{59, 1}, {60, 2}, {63, 5}, {67, 9}, {68, 10}, {133, 11}, {134, 12}};
+    for (const auto& [code, want] : cases) {
+        mode(MODE_SCOPE);
+        scan(code);
+        EXPECT_EQ(p().display_mode, want) << code;
+        EXPECT_EQ(cells(25, 73, 7), message_slot(app().messages, 12, 7, want)) << code;
+    }
+    const std::pair<int, int> alt[] = {{SCAN_ALT_E, 15}, {SCAN_ALT_D, 16}, {SCAN_ALT_S, 17}};
+    for (const auto& [code, want] : alt) {
+        mode(MODE_PLAYLIST);
+        scan(code);
+        EXPECT_EQ(p().display_mode, want) << code;
+    }
+    mode(MODE_PLAYLIST);
+    key("O");
+    EXPECT_EQ(p().display_mode, MODE_TIMER);
+    key("U");
+    EXPECT_EQ(p().display_mode, MODE_UTILITY_HELP);
+    key("`");
+    EXPECT_EQ(p().display_mode, MODE_UNIT_SCAN);
+}
+
+TEST_F(DispatchTest, TheFontEditorTakesEveryExtendedKey) {
+    mode(MODE_FONT_EDITOR);
+    const int codes[] = {SCAN_F1,    SCAN_F12,       SCAN_SHIFT_TAB, SCAN_ALT_D,
+                         SCAN_RIGHT, SCAN_ALT_RIGHT, SCAN_END,       SCAN_ALT_X};
+    for (int code : codes) {
+        scan(code);
+        EXPECT_EQ(p().display_mode, MODE_FONT_EDITOR) << code;
+        EXPECT_FALSE(status() & CD_STATUS_PLAYING) << code;  // no search started play
+        EXPECT_FALSE(p().quit) << code;
+    }
+}
+
+TEST_F(DispatchTest, HToggleRemembersTheModeAndDrawsTheHelpPageFrame) {
+    mode(MODE_CD_INFO);
+    p().key = "H";
+    dispatch_key(app());
+    EXPECT_EQ(p().display_mode, MODE_HELP);
+    EXPECT_EQ(p().mode_before_help, MODE_CD_INFO);
+    EXPECT_EQ(p().shown_mode, -1);
+    EXPECT_EQ(cells(10, 63, 2), "D ");  // the drives, yellow on the blue page
+    EXPECT_EQ(screen_cell(app().screen, 10, 63).attr, 0x1E);
+    ASSERT_FALSE(app().disc.idnum.empty());
+    EXPECT_EQ(cells(11, 72, static_cast<int>(app().disc.idnum.size())), app().disc.idnum);
+    EXPECT_EQ(screen_cell(app().screen, 12, 40).attr >> 4, 1);  // the work area is blue
+    EXPECT_EQ(cells(25, 73, 7), "Help   ");
+    dispatch_key(app());
+    EXPECT_EQ(p().display_mode, MODE_CD_INFO);
+}
+
+TEST_F(DispatchTest, TheBarKeyCyclesTheRowThreeBars) {
+    const int16_t want[] = {BAR_MODES, BAR_TRANSPORT, BAR_PROGRAM, BAR_LEVEL, BAR_TICKER};
+    for (int16_t bar : want) {
+        key("|");
+        EXPECT_EQ(p().bar_mode, bar);
+        EXPECT_EQ(p().bar_codes, bar_code_string(app(), bar));
+    }
+    key("|");
+    key("|");
+    EXPECT_EQ(cells(3, 33, 1), ">");  // the transport bar's play cell
+    EXPECT_EQ(screen_cell(app().screen, 3, 33).attr, 0x30);
+}
+
+TEST_F(DispatchTest, BWithoutAnAPointDoesNothing) {
+    key("B");
+    EXPECT_EQ(p().repeat_mode, REPEAT_NONE);
+    EXPECT_EQ(p().b_frame, 0);
+    key("P");
+    rig.clock.advance(10);
+    rig.pass();
+    key("A");
+    EXPECT_EQ(p().repeat_mode, REPEAT_A);
+    EXPECT_EQ(cells(24, 77, 3), "A-?");
+    rig.clock.advance(10);
+    rig.pass();
+    key("B");
+    EXPECT_EQ(p().repeat_mode, REPEAT_AB);
+    EXPECT_GT(p().b_frame, p().a_frame);
+    EXPECT_EQ(cells(24, 77, 3), "A-B");
+}
+
+TEST_F(DispatchTest, PlayAndEnterPlayTheCurrentTrackAndSelectIt) {
+    for (const char* k : {"P", "\r"}) {
+        key("S");
+        key(k);
+        EXPECT_TRUE(status() & CD_STATUS_PLAYING) << k;
+        EXPECT_EQ(p().selected_track, p().current_track) << k;
+    }
+}
+
+TEST_F(DispatchTest, TransportKeys) {
+    key("1");
+    key("2");
+    rig.pass();
+    EXPECT_EQ(p().position.track, 12);
+    key("+");
+    rig.pass();
+    EXPECT_EQ(p().position.track, 1);
+    key("-");
+    rig.pass();
+    EXPECT_EQ(p().position.track, 12);
+    key(" ");
+    EXPECT_TRUE(status() & CD_STATUS_PAUSED);
+    scan(SCAN_ALT_UP);
+    EXPECT_FALSE(status() & CD_STATUS_PAUSED);
+    key(".");
+    EXPECT_FALSE(status() & CD_STATUS_PLAYING);
+    scan(SCAN_ALT_DOWN);
+    EXPECT_TRUE(status() & CD_STATUS_PLAYING);
+    key("X");
+    EXPECT_TRUE(app().disc.idnum.empty());
+}
+
+TEST_F(DispatchTest, SearchKeysMoveThePlayPosition) {
+    key("P");
+    rig.clock.advance(60);
+    rig.pass();
+    const int32_t before = p().position.disc_frames;
+    const int32_t step = setting(app().settings, SET_FFREV) * 75;
+    scan(SCAN_CTRL_LEFT);
+    rig.pass();
+    EXPECT_NEAR(p().position.disc_frames, before - step, 2);
+    scan(SCAN_ALT_RIGHT);
+    rig.pass();
+    EXPECT_NEAR(p().position.disc_frames, before, 2);
+    scan(SCAN_PAGE_DOWN);
+    rig.pass();
+    EXPECT_NEAR(p().position.disc_frames, before + 4500, 2);
+}
+
+TEST_F(DispatchTest, CursorKeysMoveThePlayListMarkerInsteadOfSearching) {
+    use_playlist({3, 5, 7});
+    mode(MODE_PLAYLIST);
+    scan(SCAN_HOME);
+    EXPECT_EQ(app().playlist.marker, 1);
+    scan(SCAN_RIGHT);
+    EXPECT_EQ(app().playlist.marker, 2);
+    EXPECT_FALSE(status() & CD_STATUS_PLAYING);  // no search
+    scan(SCAN_DELETE);
+    EXPECT_EQ(app().playlist.step_count, 2);
+    EXPECT_EQ(app().playlist.steps[2], 7);
+    scan(SCAN_END);
+    scan(SCAN_DELETE);  // the marker past the last step deletes nothing
+    EXPECT_EQ(app().playlist.step_count, 2);
+
+    mode(MODE_CD_INFO);  // elsewhere the same keys search, and Delete leaves the PlayList alone
+    scan(SCAN_HOME);
+    scan(SCAN_DELETE);
+    EXPECT_EQ(app().playlist.step_count, 2);
+    EXPECT_TRUE(status() & CD_STATUS_PLAYING);
+}
+
+TEST_F(DispatchTest, SettingKeys) {
+    key("I");
+    EXPECT_EQ(p().intro_on, 1);
+    EXPECT_EQ(cells(24, 22, 5), "Intro");
+    key("I");
+    EXPECT_EQ(p().intro_on, 0);
+    key("]");
+    EXPECT_EQ(p().volume, 99);
+    key("[");
+    key("[");
+    EXPECT_EQ(p().volume, 95);
+    EXPECT_EQ(cells(24, 66, 2), "95");
+    key("=");
+    EXPECT_EQ(p().volume, 0);
+    key("=");
+    EXPECT_EQ(p().volume, 95);
+    key("R");
+    EXPECT_EQ(p().repeat_mode, REPEAT_ONE);
+    key("T");
+    EXPECT_EQ(p().time_display, 2);
+    key("G");
+    EXPECT_TRUE(app().playlist.programmed);
+    key("G");
+    EXPECT_FALSE(app().playlist.programmed);
+    key("L");
+    EXPECT_TRUE(app().playlist.programmed);
+}
+
+TEST_F(DispatchTest, TInTheTrackListAlsoRedrawsIt) {
+    mode(MODE_CD_INFO);
+    p().key = "T";
+    p().redraw = false;
+    dispatch_key(app());
+    EXPECT_TRUE(p().redraw);
+    mode(MODE_PLAYLIST);
+    p().redraw = false;
+    dispatch_key(app());
+    EXPECT_FALSE(p().redraw);
+}
+
+TEST_F(DispatchTest, OneDriveLeavesTheDriveKeysWithNothingToDo) {
+    const int16_t drive = p().drive;
+    key("<");
+    key(">");
+    scan(SCAN_SHIFT_F5 + 1);
+    EXPECT_EQ(p().drive, drive);
+}
+
+TEST_F(DispatchTest, EditInThePlayListSwitchesItOnAndShowsEscExit) {
+    mode(MODE_PLAYLIST);
+    p().key = "E";
+    dispatch_key(app());
+    EXPECT_TRUE(app().playlist.programmed);
+    EXPECT_EQ(cells(1, 73, 8), "ESC=Exit");
+    EXPECT_EQ(screen_cell(app().screen, 1, 73).attr, 0x87);  // grey, blinking
+}
+
+TEST_F(DispatchTest, EditWithoutADiscDoesNothingOutsideTheLyrics) {
+    app().disc.idnum.clear();  // no pass: the next one would identify the disc again
+    p().key = "E";
+    const std::string before = cells(1, 73, 8);
+    dispatch_key(app());
+    EXPECT_FALSE(app().playlist.programmed);
+    EXPECT_EQ(cells(1, 73, 8), before);
+    p().display_mode = MODE_LYRICS;
+    dispatch_key(app());
+    EXPECT_EQ(cells(1, 73, 8), "ESC=Exit");
+}
+
+TEST_F(DispatchTest, QuitAsksAndOnlyYesQuits) {
+    rig.input.keys = {"Q", "n"};
+    rig.pass();
+    EXPECT_FALSE(p().quit);
+    EXPECT_EQ(p().display_mode, MODE_PLAYLIST);
+    rig.input.keys = {"Q", extended_key(21)};  // Alt-Y is no "Y"
+    rig.pass();
+    EXPECT_FALSE(p().quit);
+    EXPECT_TRUE(p().pending_key.empty());
+    rig.input.keys = {"q", "y"};
+    rig.pass();
+    EXPECT_TRUE(p().quit);
+}
+
+TEST_F(DispatchTest, AltXQuitsAtOnce) {
+    scan(SCAN_ALT_X);
+    EXPECT_TRUE(p().quit);
+}
+
+TEST_F(DispatchTest, KeysOfNoCommandChangeNothing) {
+    const std::string row_before = rig.row(25);
+    for (const std::string k : {"K", "N", "\x80", "\x01", "!", "W", "D", "{", ";"}) {
+        key(k);
+        EXPECT_EQ(p().display_mode, MODE_PLAYLIST) << k;
+        EXPECT_FALSE(status() & CD_STATUS_PLAYING) << k;
+        EXPECT_FALSE(p().quit) << k;
+    }
+    for (int code : {1, 100, 200, SCAN_ALT_C, SCAN_ALT_M, SCAN_INSERT}) scan(code);
+    EXPECT_EQ(p().display_mode, MODE_PLAYLIST);
+    EXPECT_EQ(rig.row(25), row_before);
+}
