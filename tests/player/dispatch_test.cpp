@@ -5,7 +5,6 @@
 #include "cdrom/requests.hpp"
 #include "player/main_loop.hpp"
 #include "player/mouse_click.hpp"
-#include "support/player_fixtures.hpp"
 #include "support/test_rig.hpp"
 #include "tui/input.hpp"
 
@@ -13,7 +12,7 @@ namespace {
 struct DispatchTest : ::testing::Test {
     TestRig rig{"{dir}/twelve.disc"};
     void SetUp() override {
-        rig.write_file("twelve.disc", TWELVE_TRACKS);
+        rig.write_file("twelve.disc", TWELVE_TRACK_DISC);
         rig.start();
         rig.pass();
     }
@@ -30,8 +29,7 @@ struct DispatchTest : ::testing::Test {
         set_display_mode(app(), m);
         rig.pass();
     }
-    std::string cells(int row, int column, int length) { return screen_cells(app().screen, row, column, length); }
-    void use_playlist(std::initializer_list<int16_t> steps) { ::use_playlist(app().playlist, steps); }
+    std::string cells(int row, int column, int length) { return rig.cells(row, column, length); }
 };
 }  // namespace
 
@@ -203,7 +201,7 @@ TEST_F(DispatchTest, SearchKeysMoveThePlayPosition) {
 }
 
 TEST_F(DispatchTest, CursorKeysMoveThePlayListMarkerInsteadOfSearching) {
-    use_playlist({3, 5, 7});
+    rig.use_playlist({3, 5, 7});
     mode(MODE_PLAYLIST);
     scan(SCAN_HOME);
     EXPECT_EQ(app().playlist.marker, 1);

@@ -6,7 +6,6 @@
 #include "player/dispatch.hpp"
 #include "player/main_loop.hpp"
 #include "player/status_panel.hpp"
-#include "support/player_fixtures.hpp"
 #include "support/test_rig.hpp"
 #include "tui/input.hpp"
 
@@ -16,7 +15,7 @@ std::string ext(int code) { return extended_key(code); }
 struct MouseTest : ::testing::Test {
     TestRig rig{"{dir}/twelve.disc"};
     void SetUp() override {
-        rig.write_file("twelve.disc", TWELVE_TRACKS);
+        rig.write_file("twelve.disc", TWELVE_TRACK_DISC);
         rig.input.has_mouse = true;
         rig.start();
         rig.pass();
@@ -47,8 +46,7 @@ struct MouseTest : ::testing::Test {
         p().bar_mode = b;
         draw_frame(app());
     }
-    std::string cells(int row, int column, int length) { return screen_cells(app().screen, row, column, length); }
-    void use_playlist(std::initializer_list<int16_t> steps) { ::use_playlist(app().playlist, steps); }
+    std::string cells(int row, int column, int length) { return rig.cells(row, column, length); }
 };
 }  // namespace
 
@@ -231,7 +229,7 @@ TEST_F(MouseTest, ClickingTheCuedTrackDoesNotStartIt) {
 }
 
 TEST_F(MouseTest, PlayListCellsAreStepsAndColumnOneMovesTheMarker) {
-    use_playlist({7, 3, 9});
+    rig.use_playlist({7, 3, 9});
     mode(MODE_PLAYLIST);
     click(4, 10);  // step 2: track 3
     rig.pass();
@@ -262,7 +260,7 @@ TEST_F(MouseTest, TheTrackListPlaysOrInsertsTheLineClicked) {
     rig.pass();
     EXPECT_EQ(p().position.track, 7);
     EXPECT_EQ(p().selected_track, 7);
-    use_playlist({1});
+    rig.use_playlist({1});
     click(app().layout.work_top + 2, 8);
     EXPECT_EQ(app().playlist.step_count, 2);
     EXPECT_EQ(app().playlist.steps[2], 3);

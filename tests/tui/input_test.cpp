@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "player/app.hpp"
-#include "support/player_fixtures.hpp"
 #include "support/test_rig.hpp"
 
 namespace {
@@ -32,7 +31,7 @@ public:
 struct InputTest : ::testing::Test {
     TestRig rig{"{dir}/twelve.disc"};
     void SetUp() override {
-        rig.write_file("twelve.disc", TWELVE_TRACKS);
+        rig.write_file("twelve.disc", TWELVE_TRACK_DISC);
         rig.input.has_mouse = true;
         rig.start();
     }
