@@ -5,6 +5,7 @@
 #include "player/app.hpp"
 #include "player/dispatch.hpp"
 #include "player/error_handler.hpp"
+#include "player/mouse_click.hpp"
 #include "player/sequencing.hpp"
 #include "player/status_panel.hpp"
 #include "player/transport.hpp"
@@ -76,7 +77,8 @@ void main_loop_pass(App& app) {
     }
     if (app.disc.idnum.empty()) check_disc(app);
     p.key = upper_key(app.dev.input.poll_key());
-    // The blanker, the joystick and the mouse turn their input into keys here.
+    // The screen blanker takes its key here once it exists.
+    read_pointer_input(app);
     if (p.key.size() == 1) {
         dispatch_key(app);
     } else if (p.key.size() == 2) {
@@ -99,7 +101,10 @@ void main_loop_pass(App& app) {
     draw_view(app, app.views, app.timers);
     show_track_change(app);
     update_status(app);
-    app.disc.edit_request = 0;
+    if (app.disc.edit_request == 1) {
+        edit_action(app);
+        app.disc.edit_request = 0;
+    }
     p.shown_track = p.current_track;
     p.shown_mode = p.display_mode;
     p.redraw = false;

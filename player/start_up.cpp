@@ -16,12 +16,14 @@
 #include "platform/system/cp437.hpp"
 #include "platform/system/terminal_session.hpp"
 #include "player/app.hpp"
+#include "player/batch.hpp"
 #include "player/error_handler.hpp"
 #include "player/main_loop.hpp"
 #include "player/status_panel.hpp"
 #include "player/transport.hpp"
 #include "tui/draw.hpp"
 #include "tui/error_trap.hpp"
+#include "tui/input.hpp"
 #include "tui/text.hpp"
 
 namespace {
@@ -71,18 +73,21 @@ bool start_up_before_screen(App& app) {
     if (file_exists("tunedek.fnt")) run_trapped(app, [&] { load_big_font(app.font, "tunedek.fnt"); });
     p.data_path = app.settings.path;
     // Batch commands on the command line run here.
+    if (!run_batch_commands(app)) return false;
     return true;
 }
 
 void start_up_screen(App& app) {
     PlayerState& p = app.player;
-    p.mouse_present = app.dev.input.mouse_present();
+    p.mouse_present = mouse_reset(app);
+    mouse_status(app);
     screen_set_active_page(app.screen, 1);
     screen_color(app.screen, 7, 0);
     screen_clear(app.screen);
     screen_set_active_page(app.screen, 0);
     screen_set_visible_page(app.screen, 0);
     screen_clear(app.screen);
+    if (p.mouse_present) mouse_show(app);
 
     app.layout.work_top = 4;
     p.alt_video = 0;

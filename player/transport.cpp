@@ -12,14 +12,11 @@
 #include "player/main_loop.hpp"
 #include "player/status_panel.hpp"
 #include "tui/draw.hpp"
+#include "tui/input.hpp"
 #include "tui/text.hpp"
 #include "tui/work_area.hpp"
 
 namespace {
-constexpr int SCAN_HOME = 71, SCAN_UP = 72, SCAN_PAGE_UP = 73, SCAN_LEFT = 75, SCAN_RIGHT = 77, SCAN_END = 79,
-              SCAN_DOWN = 80, SCAN_PAGE_DOWN = 81, SCAN_CTRL_LEFT = 115, SCAN_CTRL_RIGHT = 116,
-              SCAN_ALT_LEFT = 155, SCAN_ALT_RIGHT = 157;
-
 bool playing(const App& app) { return app.player.position.status & CD_STATUS_PLAYING; }
 
 int16_t step_track(const App& app, int16_t step) { return app.playlist.steps[static_cast<size_t>(step)]; }

@@ -4,12 +4,14 @@
 #include "player/app.hpp"
 #include "tui/draw.hpp"
 #include "tui/work_area.hpp"
+#include "views/large_title_view.hpp"
 #include "views/playlist_view.hpp"
 #include "views/timer_state.hpp"
 #include "views/timer_view.hpp"
 #include "views/track_list_view.hpp"
 #include "views/unit_scan_view.hpp"
 #include "views/utility_help_view.hpp"
+#include "player/help_toggle.hpp"
 #include "views/view_state.hpp"
 
 namespace {
@@ -21,13 +23,16 @@ constexpr uint8_t ARROW_UP = 24, ARROW_DOWN = 25;
 // scope, the configuration screen, the catalog, and the font editor, calendar and mixer
 // utilities.
 const std::array<ViewEntry, 18> VIEW_TABLE = {{
-    /* MODE_HELP */ {},
+    /* MODE_HELP */
+    {[](App& app, ViewState&, TimerState&) {
+        if (app.player.shown_mode != app.player.display_mode) draw_help_page(app);
+    }},
     /* MODE_PLAYLIST */ {[](App& app, ViewState&, TimerState&) { draw_playlist_grid(app); }},
     /* MODE_CD_INFO */ {[](App& app, ViewState& views, TimerState&) { draw_track_list(app, views); }},
     /* MODE_LYRICS */ {},
     /* MODE_KARAOKE */ {},
-    /* MODE_TRACK */ {},
-    /* MODE_CD_TITLE */ {},
+    /* MODE_TRACK */ {[](App& app, ViewState&, TimerState&) { draw_large_track_title(app); }},
+    /* MODE_CD_TITLE */ {[](App& app, ViewState&, TimerState&) { draw_large_disc_title(app); }},
     /* MODE_FREQ_BARS */ {},
     /* MODE_SCOPE */ {},
     /* MODE_CONFIG */ {},
