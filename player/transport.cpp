@@ -10,6 +10,7 @@
 #include "library/playlist_edit.hpp"
 #include "player/app.hpp"
 #include "player/main_loop.hpp"
+#include "platform/system/cp437.hpp"
 #include "player/status_panel.hpp"
 #include "tui/draw.hpp"
 #include "tui/input.hpp"
@@ -20,6 +21,18 @@ namespace {
 bool playing(const App& app) { return app.player.position.status & CD_STATUS_PLAYING; }
 
 int16_t step_track(const App& app, int16_t step) { return app.playlist.steps[static_cast<size_t>(step)]; }
+
+// Why a drive shows no disc (a sheet it cannot read, a file that is missing) stands where the
+// disc title would, so the user learns it without looking anywhere else.
+void show_disc_problem(App& app) {
+    const std::string problem = utf8_to_cp437(app.dev.drives.disc_problem(app.player.drive));
+    if (problem.empty() || problem == app.disc.disc_title) return;
+    app.disc.disc_title = problem;
+    std::string shown = problem.substr(0, 64);
+    shown.resize(64, ' ');
+    screen_color(app.screen, 7, 0);
+    print_at(app.screen, 1, 8, shown);
+}
 
 }  // namespace
 
@@ -299,6 +312,7 @@ void check_disc(App& app) {
         p.play_active = 0;
         p.position.track = 0;
         app.disc.idnum.clear();
+        show_disc_problem(app);
     }
 }
 

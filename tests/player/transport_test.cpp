@@ -146,3 +146,11 @@ TEST(TransportDrives, LessAndGreaterMoveBetweenDrivesWithoutWrapping) {
     drive_up(*rig.app);
     EXPECT_EQ(rig.app->player.drive, 4);
 }
+
+TEST(TransportProblems, ADriveThatCannotBeReadSaysWhyWhereTheTitleStands) {
+    TestRig rig("{dir}/missing.disc");
+    rig.start();
+    rig.pass();
+    EXPECT_TRUE(rig.app->disc.idnum.empty());
+    EXPECT_NE(rig.row(1).find("missing.disc"), std::string::npos) << rig.row(1);
+}
