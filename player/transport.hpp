@@ -2,6 +2,7 @@
 // Moving the drive: play, stop, cue, search, the two-digit entry, eject, volume and fades,
 // drive selection, and identifying the disc in the drive.
 #include <cstdint>
+#include <string>
 
 struct App;
 
@@ -37,3 +38,5 @@ void select_unit_or_tray(App& app, int16_t n);
 void check_disc(App& app);
 void load_disc(App& app);
 void unit_scan(App& app, bool switching);
+// One drive's line of the unit scan: ordinal, letter, IDNUM and disc title.
+std::string unit_scan_line(App& app, int16_t drive, bool& playing);
