@@ -1,0 +1,118 @@
+// Batch words on the command line of the real program, with the drives resident between runs,
+// and the large titles in a real terminal.
+#include <gtest/gtest.h>
+
+#include "e2e/tmux_harness.hpp"
+
+namespace {
+// The twelve-track fixture is 48:30:17 long, so its IDNUM is 218267.
+std::string library_with_titles(const std::string& disc_title = "Twelve Songs",
+                                const std::string& first_title = "Song number 1") {
+    std::string file = disc_title + "\r\n" + first_title + "\r\n";
+    for (int k = 2; k <= 12; ++k) file += "Song number " + std::to_string(k) + "\r\n";
+    return file + "\r\n";
+}
+
+struct BatchEndToEnd : ::testing::Test {
+    TmuxHarness t;  // only its private environment, unless a test starts the terminal
+    std::string out;
+    void SetUp() override {
+        t.env["TUNEDEK_CDROM"] = t.write_file("twelve.disc", twelve_track_disc());
+        t.write_file("library/CD218267.CD", library_with_titles());
+    }
+    // A drive left playing would keep its server alive long after the test.
+    void TearDown() override {
+        std::string ignored;
+        run_plain(t.env, {"STOP"}, ignored);
+    }
+    int run(std::initializer_list<std::string> args) { return run_plain(t.env, args, out); }
+};
+}  // namespace
+
+TEST_F(BatchEndToEnd, PlayReturnsWhileTheDiscPlaysAndALaterRunSeesTheTrack) {
+    EXPECT_EQ(run({"PLAY:3", "TNUM"}), 0) << out;
+    EXPECT_EQ(out, "\nPlaying: Song number 3\n 3 \n");
+    EXPECT_EQ(run({"TNUM"}), 0) << out;
+    EXPECT_EQ(out, " 3 \n");
+    EXPECT_EQ(run({"ifst", "tnum"}), 0) << out;  // playing: ends at once
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(run({"STOP", "IFPL", "TNUM"}), 0) << out;  // stopped: ends before TNUM
+    EXPECT_EQ(out, "");
+}
+
+TEST_F(BatchEndToEnd, UnitOutOfRangeEndsWithTwo) {
+    EXPECT_EQ(run({"UNIT:3", "TNUM"}), 2) << out;
+    EXPECT_EQ(out, "Drive  3 not available!\n");
+}
+
+TEST_F(BatchEndToEnd, ConditionOnAnEmptyDriveEndsWithOneSilently) {
+    t.env["TUNEDEK_CDROM"] = "empty";
+    EXPECT_EQ(run({"IFCD", "PLAY"}), 1) << out;
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(run({"PLAY"}), 1) << out;
+    EXPECT_EQ(out, "No DISC in drive (D:)!\n");
+    EXPECT_EQ(run({"CHECK"}), 0) << out;
+    EXPECT_EQ(out, "No CD inserted.\n");
+}
+
+TEST_F(BatchEndToEnd, VolumeIsClampedAndReported) {
+    EXPECT_EQ(run({"VOLU:150"}), 0) << out;
+    EXPECT_EQ(out, "Volume set to 99 \n");
+}
+
+TEST_F(BatchEndToEnd, InfoListsTheTracksAndTheTotal) {
+    EXPECT_EQ(run({"INFO"}), 0) << out;
+    const char* lengths[] = {"04:08", "03:34", "03:17", "04:17", "03:41", "03:39",
+                             "03:32", "03:46", "04:44", "04:25", "04:11", "05:10"};
+    std::string want = "\nDisc: Twelve Songs\n\n";
+    for (int k = 1; k <= 12; ++k) {
+        char number[8];
+        std::snprintf(number, sizeof number, "%3d.", k);
+        want += std::string(number) + "  " + lengths[k - 1] + " - Song number " + std::to_string(k) + "\n";
+    }
+    EXPECT_EQ(out, want + "\nTotal time: 48:30   ( 218267 frames )\n");
+}
+
+TEST_F(BatchEndToEnd, UnknownWordIsNamedAndTheNextRuns) {
+    EXPECT_EQ(run({"xxxx", "TNUM"}), 0) << out;
+    EXPECT_EQ(out, "I don't know what 'XXXX'is!\n 1 \n");
+}
+
+TEST_F(BatchEndToEnd, TwoBlanksInOneArgumentEndTheWords) {
+    EXPECT_EQ(run({"TNUM  TITL"}), 0) << out;
+    EXPECT_EQ(out, " 1 \n");
+}
+
+TEST_F(BatchEndToEnd, HelpAndVersion) {
+    EXPECT_EQ(run({"--help"}), 0) << out;
+    EXPECT_EQ(out.rfind("Usage: tunedek", 0), 0u) << out;
+    EXPECT_NE(out.find("TUNEDEK_CDROM"), std::string::npos);
+    EXPECT_EQ(run({"--VERSION"}), 0) << out;
+    EXPECT_EQ(out.rfind("tunedek 1.30 - Dec 21/96\n", 0), 0u) << out;
+}
+
+TEST_F(BatchEndToEnd, WaitEndsOnAKeyWithoutEnter) {
+    t.start({"PLAY:3", "WAIT", "TNUM"});
+    ASSERT_TRUE(t.wait_for("Waiting for song end (Press any key to continue).")) << t.capture();
+    t.send_keys("x", true);
+    EXPECT_EQ(t.wait_exit(), 0) << t.capture();
+    EXPECT_NE(t.capture().find("continue).\n 3"), std::string::npos) << t.capture();
+    EXPECT_EQ(t.capture().find('x'), std::string::npos) << t.capture();  // taken, not echoed
+}
+
+TEST_F(BatchEndToEnd, LargeTrackAndDiscTitles) {
+    // "TS" and "ST" in the built-in font: T is ▀▀█▀▀ over a stem, S begins ▄▀▀▀▀.
+    t.write_file("library/CD218267.CD", library_with_titles("ST", "TS"));
+    t.start();
+    ASSERT_TRUE(t.wait_row(2, "TS")) << t.capture();
+    t.send_keys("F5");
+    ASSERT_TRUE(t.wait_cells(4, 1, 12, "▀▀█▀▀ ▄▀▀▀▀ ")) << t.capture();
+    EXPECT_EQ(t.cells(5, 1, 12), "  █   ▀▄▄▄  ");
+    EXPECT_NE(t.capture(true).find("\x1b[31m▀▀█▀▀"), std::string::npos) << t.capture(true);  // red
+    t.send_keys("F6");
+    ASSERT_TRUE(t.wait_cells(4, 1, 12, "▄▀▀▀▀ ▀▀█▀▀ ")) << t.capture();
+    EXPECT_EQ(t.cells(5, 1, 12), "▀▄▄▄    █   ");
+    EXPECT_NE(t.capture(true).find("\x1b[35m▄▀▀▀▀"), std::string::npos) << t.capture(true);  // magenta
+    t.send_keys("M-x");
+    EXPECT_EQ(t.wait_exit(), 0);
+}
