@@ -129,10 +129,10 @@ TEST_F(BatchTest, ReportingWords) {
 TEST_F(BatchTest, VolumeReachesTheDrive) {
     run("VOLU:150");
     EXPECT_EQ(p().volume, 99);
-    EXPECT_EQ(rig.drives->drive_snapshot(0).volume[0], 252);  // 99 x 2.55
+    EXPECT_EQ(rig.drives->drive_states()[0].volume[0], 252);  // 99 x 2.55
     run("VOLU:20");
     EXPECT_EQ(p().volume, 20);
-    EXPECT_EQ(rig.drives->drive_snapshot(0).volume[3], 51);
+    EXPECT_EQ(rig.drives->drive_states()[0].volume[3], 51);
 }
 
 TEST_F(BatchTest, UnknownWordsAreNamedAndTheNextWordRuns) {
