@@ -131,6 +131,7 @@ void seed_random(App& app) {
 
 int tunedek_main(int argc, char** argv) {
     if (argc > 1 && std::string(argv[1]) == "--drive-server") return drive_server_main(argc, argv);
+    if (print_help_or_version(joined_arguments(argc, argv))) return 0;
     SystemClock clock;
     std::unique_ptr<DriverService> drives = open_drives(clock);
     TerminalSession session;

@@ -63,6 +63,11 @@ bool TerminalInput::read_input(double seconds) {
             break;
         }
         if (ready == 0) break;
+        if (fds[0].revents & POLLNVAL) {
+            // Standard input was closed: from now on a wait only waits.
+            closed_ = true;
+            continue;
+        }
         timeout_ms = 0;  // after the first bytes, only what is already there
         if (fds[1].revents & POLLIN) {
             resize_drain(*resize_);

@@ -1,5 +1,6 @@
 #include "e2e/tmux_harness.hpp"
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -64,6 +65,7 @@ TmuxHarness::TmuxHarness() {
 
 TmuxHarness::~TmuxHarness() {
     std::system(("tmux -L " + socket + " kill-server >/dev/null 2>&1").c_str());
+    end_drive_servers(env["XDG_RUNTIME_DIR"]);
     std::error_code ignored;
     std::filesystem::remove_all(work_dir, ignored);
 }
@@ -184,6 +186,18 @@ std::string TmuxHarness::tmux_format(const std::string& format) {
     std::string out = run_capture("tmux -L " + socket + " display -p -t " + session + " " + quote(format));
     while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
     return out;
+}
+
+void end_drive_servers(const std::string& runtime_dir) {
+    // A server whose disc still plays would stay; those of this test's runtime folder end here.
+    const std::string marker = "XDG_RUNTIME_DIR=" + runtime_dir + std::string(1, '\0');
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream in(entry.path() / "environ", std::ios::binary);
+        const std::string environ((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (environ.find(marker) != std::string::npos) ::kill(std::stoi(name), SIGTERM);
+    }
 }
 
 int run_plain(const std::map<std::string, std::string>& env, const std::vector<std::string>& args, std::string& output) {

@@ -43,5 +43,7 @@ struct TmuxHarness {
 
 // Runs the binary without a terminal; returns its exit code and fills `output` (stdout+stderr).
 int run_plain(const std::map<std::string, std::string>& env, const std::vector<std::string>& args, std::string& output);
+// Ends the drive servers that serve `runtime_dir` (a test's XDG_RUNTIME_DIR).
+void end_drive_servers(const std::string& runtime_dir);
 // A silent 12-track disc as a .disc fixture.
 std::string twelve_track_disc();
