@@ -14,6 +14,7 @@
 #include "platform/screen/text_screen.hpp"
 #include "platform/system/command_runner.hpp"
 #include "player/player_state.hpp"
+#include "tui/line_editor.hpp"
 #include "tui/messages.hpp"
 #include "tui/screen_layout.hpp"
 #include "views/timer_state.hpp"
@@ -41,6 +42,7 @@ struct App {
     BigFont font;
     ViewState views;
     TimerState timers;
+    LineEditorState editor;
     std::string command_line;
     // Seeded at start from the clock, or from TUNEDEK_SEED so tests can repeat a jumble.
     std::mt19937 random{1};
