@@ -19,7 +19,7 @@ const std::string ENTER = "\r", ESC = "\x1b";
 const char* const TWELVE_INFO_NAME = "CD218267.CD";
 
 std::string msf(int seconds) {
-    char text[16];
+    char text[32];
     std::snprintf(text, sizeof text, "%02d:%02d:00", seconds / 60, seconds % 60);
     return text;
 }
