@@ -12,11 +12,14 @@
 #include "platform/input/input_device.hpp"
 #include "platform/screen/screen_device.hpp"
 #include "platform/screen/text_screen.hpp"
+#include "platform/sound/port_bus.hpp"
 #include "platform/system/command_runner.hpp"
 #include "player/player_state.hpp"
 #include "tui/line_editor.hpp"
 #include "tui/messages.hpp"
 #include "tui/screen_layout.hpp"
+#include "utils/mixer_screen.hpp"
+#include "views/frequency_bars_view.hpp"
 #include "views/timer_state.hpp"
 #include "views/view_state.hpp"
 
@@ -27,6 +30,8 @@ struct Devices {
     Joystick& joystick;
     Clock& clock;
     CommandRunner& commands;
+    // The I/O ports and the sound card on them; none unless given.
+    PortBus& ports = empty_port_bus();
 };
 
 struct App {
@@ -42,6 +47,8 @@ struct App {
     BigFont font;
     ViewState views;
     TimerState timers;
+    BarParams bars;
+    MixerState mixer;
     LineEditorState editor;
     std::string command_line;
     // Seeded at start from the clock, or from TUNEDEK_SEED so tests can repeat a jumble.

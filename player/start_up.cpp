@@ -8,11 +8,13 @@
 #include <memory>
 
 #include "cdrom/requests.hpp"
+#include "cdrom/sound_blaster.hpp"
 #include "platform/drives/drive_server.hpp"
 #include "platform/drives/open_drives.hpp"
 #include "platform/input/linux_joystick.hpp"
 #include "platform/input/terminal_input.hpp"
 #include "platform/screen/terminal_screen.hpp"
+#include "platform/sound/open_sound_card.hpp"
 #include "platform/system/cp437.hpp"
 #include "platform/system/terminal_session.hpp"
 #include "player/app.hpp"
@@ -140,7 +142,8 @@ int tunedek_main(int argc, char** argv) {
     TerminalInput input(STDIN_FILENO, &session.resize, true);
     LinuxJoystick joystick;
     ExecCommandRunner commands;
-    App app(Devices{*drives, display, input, joystick, clock, commands});
+    std::unique_ptr<PortBus> ports = open_port_bus(clock, sb_base_port(std::getenv("BLASTER")));
+    App app(Devices{*drives, display, input, joystick, clock, commands, *ports});
     app.command_line = joined_arguments(argc, argv);
     screen_init(app.screen, 25);
     seed_random(app);

@@ -4,8 +4,11 @@
 #include "player/app.hpp"
 #include "tui/draw.hpp"
 #include "tui/work_area.hpp"
+#include "utils/mixer_screen.hpp"
 #include "views/large_title_view.hpp"
+#include "views/frequency_bars_view.hpp"
 #include "views/playlist_view.hpp"
+#include "views/scope_view.hpp"
 #include "views/timer_state.hpp"
 #include "views/timer_view.hpp"
 #include "views/track_list_view.hpp"
@@ -33,8 +36,8 @@ const std::array<ViewEntry, 18> VIEW_TABLE = {{
     /* MODE_KARAOKE */ {},
     /* MODE_TRACK */ {[](App& app, ViewState&, TimerState&) { draw_large_track_title(app); }},
     /* MODE_CD_TITLE */ {[](App& app, ViewState&, TimerState&) { draw_large_disc_title(app); }},
-    /* MODE_FREQ_BARS */ {},
-    /* MODE_SCOPE */ {},
+    /* MODE_FREQ_BARS */ {[](App& app, ViewState&, TimerState&) { draw_freq_bar_view(app); }},
+    /* MODE_SCOPE */ {[](App& app, ViewState&, TimerState&) { draw_scope_view(app); }},
     /* MODE_CONFIG */ {},
     /* MODE_ABOUT */ {},
     /* MODE_CATALOG */ {},
@@ -44,7 +47,7 @@ const std::array<ViewEntry, 18> VIEW_TABLE = {{
     /* MODE_UNIT_SCAN */ {[](App& app, ViewState&, TimerState&) { draw_unit_scan(app); }},
     /* MODE_FONT_EDITOR */ {},
     /* MODE_CALENDAR */ {[](App& app, ViewState&, TimerState&) { draw_calendar_clock(app); }},
-    /* MODE_MIXER */ {},
+    /* MODE_MIXER */ {nullptr, [](App& app, ViewState&, TimerState&) { mixer_screen(app, MIXER_DRAW); }},
 }};
 
 bool view_changed(const PlayerState& player) { return player.redraw || player.current_track != player.shown_track; }

@@ -27,7 +27,7 @@ void TestRig::make() {
     if (app) return;
     const std::string spec = replace_all(cdrom_spec, "{dir}", dir.string());
     drives = std::make_unique<LocalDrives>(parse_drive_list(spec.c_str()), clock);
-    app = std::make_unique<App>(Devices{*drives, display, input, joystick, clock, commands});
+    app = std::make_unique<App>(Devices{*drives, display, input, joystick, clock, commands, sound});
     screen_init(app->screen, 25);
 }
 

@@ -7,6 +7,7 @@
 
 #include "platform/drives/drive_table.hpp"
 #include "platform/drives/local_drives.hpp"
+#include "platform/sound/virtual_sb16.hpp"
 #include "player/app.hpp"
 
 // Twelve tracks of 3 to 5 minutes, 48:30:17 in all (IDNUM 218267).
@@ -19,6 +20,7 @@ struct TestRig {
     ScriptedInput input;
     ScriptedJoystick joystick;
     RecordingCommandRunner commands;
+    LocalSoundBlaster sound{clock};  // at 220h; silent until a test feeds its card
     std::unique_ptr<LocalDrives> drives;
     std::unique_ptr<App> app;
     std::string cdrom_spec;

@@ -50,7 +50,7 @@ TEST_F(ViewFrameworkTest, TheClearingUsesGreyOnBlackAndAsksTheViewToDrawInFull) 
     p.display_mode = MODE_SCOPE;
     p.redraw = false;
     draw_view(v.app(), v.views, v.timers);
-    EXPECT_EQ(v.attr(12, 40), 0x07);
+    EXPECT_EQ(v.attr(10, 40), 0x07);
     EXPECT_TRUE(p.redraw);
     EXPECT_EQ(p.shown_mode, -1);
 }
