@@ -1,0 +1,168 @@
+#include "library/lyrics_file.hpp"
+
+#include <algorithm>
+#include <climits>
+#include <filesystem>
+#include <system_error>
+
+#include "cdrom/disc.hpp"
+#include "cdrom/requests.hpp"
+#include "library/disc_identity.hpp"
+#include "lyrics/lyric_store.hpp"
+#include "platform/system/cp437.hpp"
+#include "platform/system/files.hpp"
+#include "player/app.hpp"
+#include "player/status_panel.hpp"
+#include "tui/text.hpp"
+#include "views/lyrics_view.hpp"
+
+namespace {
+constexpr int MSG_NOT_AVAILABLE = 92;
+// A timed line's text starts at character 10, after the time column.
+constexpr size_t TIMED_TEXT_START = 9;
+// The track's title must stand after the heading's first six characters.
+constexpr size_t TITLE_AFTER = 6;
+constexpr const char* SONG_HEADING = "@SONG: ";
+const std::string NO_TITLE;
+
+bool is_file(const std::string& path) {
+    std::error_code ignored;
+    return std::filesystem::is_regular_file(path, ignored);
+}
+
+// The number a line starts with, rounded to whole frames; a number too large for a time is
+// held at the largest one so that it cannot wrap round.
+int32_t leading_time(std::string_view line) {
+    const double value =
+        std::clamp(numeric_value(line), static_cast<double>(INT32_MIN), static_cast<double>(INT32_MAX));
+    return static_cast<int32_t>(round_half_even(value));
+}
+
+void wait_a_second(App& app) {
+    app.dev.display.present(app.screen);
+    app.dev.clock.sleep(1.0);
+}
+
+const std::string& track_title(const App& app, int16_t track) {
+    return track >= 0 && static_cast<size_t>(track) < app.disc.track_titles.size()
+               ? app.disc.track_titles[static_cast<size_t>(track)]
+               : NO_TITLE;
+}
+
+std::string track_length_text(const App& app, int16_t track) {
+    const DiscToc& toc = app.player.toc;
+    const int16_t n = toc_track_count(toc);
+    const int32_t start = toc.entries[static_cast<size_t>(track)].start;
+    const int32_t end = track < n ? toc.entries[static_cast<size_t>(track + 1)].start : app.disc.disc_length;
+    int16_t minutes = 0, seconds = 0, frames = 0;
+    frames_to_msf(end - start, minutes, seconds, frames);
+    return format_mm_ss(minutes, seconds);
+}
+}  // namespace
+
+std::vector<std::string> read_library_text(const std::string& path) {
+    std::vector<std::string> lines = read_text_lines(path);
+    for (std::string& line : lines) line = utf8_to_cp437(line);
+    return lines;
+}
+
+bool is_song_heading(std::string_view line) { return to_upper(line).find(SONG_MARK) != std::string::npos; }
+
+bool heading_names_track(std::string_view line, std::string_view title) {
+    if (title.empty() || !is_song_heading(line)) return false;
+    return to_upper(line).find(to_upper(title), TITLE_AFTER) != std::string::npos;
+}
+
+bool heading_names_song(std::string_view line, std::string_view song) {
+    return is_song_heading(line) && to_upper(line).find(to_upper(song)) != std::string::npos;
+}
+
+void read_lyric_lines(LyricStore& store, const std::vector<std::string>& lines, size_t& next, bool stop_at_heading) {
+    int16_t count = 0;
+    int32_t last = 0;
+    while (next < lines.size() && count < MAX_LYRIC_LINES) {
+        const std::string& line = lines[next++];
+        if (stop_at_heading && is_song_heading(line)) break;
+        if (!line.empty() && line[0] == ';') continue;
+        ++count;
+        int32_t t = leading_time(line);
+        std::string text = line;
+        if (t != 0) text = line.size() > TIMED_TEXT_START ? line.substr(TIMED_TEXT_START) : "";
+        if (t < last || t == NO_TIME) {
+            t = last;
+        } else {
+            last = t;
+        }
+        if (t == 0) t = last <= 0 ? NO_TIME : last;
+        store.text[static_cast<size_t>(count)] = std::move(text);
+        store.time[static_cast<size_t>(count)] = t;
+    }
+    store.count = count;
+    if (count < MAX_LYRIC_LINES) store.text[static_cast<size_t>(count + 1)].clear();
+    store.time[0] = 1;
+}
+
+void load_track_lyrics(App& app, LyricStore& store, LyricView& view) {
+    PlayerState& p = app.player;
+    request_refresh(app);
+    view.lyric_line = LYRIC_RESYNC;
+    lyric_store_clear(store);
+    store.lyrics_track = p.current_track;
+    const std::string name = library_file_name(app.disc, track_extension(p.current_track));
+    store.text[1] = message_text(app.messages, MSG_NOT_AVAILABLE) + "(" + name + ")";
+    const std::string path = find_file(p.data_path, name);
+    if (is_file(path)) {
+        size_t next = 0;
+        read_lyric_lines(store, read_library_text(path), next, false);
+        return;
+    }
+    if (!app.disc.album) return;
+    const std::string album = find_file(p.data_path, library_file_name(app.disc, ALBUM_FILE_EXTENSION));
+    if (!is_file(album)) return;
+    const std::vector<std::string> lines = read_library_text(album);
+    const std::string& title = track_title(app, p.current_track);
+    for (size_t k = 0; k < lines.size(); ++k) {
+        if (!heading_names_track(lines[k], title)) continue;
+        size_t next = k + 1;
+        read_lyric_lines(store, lines, next, true);
+        if (p.current_track >= 0 && static_cast<size_t>(p.current_track) < app.disc.has_lyrics.size())
+            app.disc.has_lyrics[static_cast<size_t>(p.current_track)] = 1;
+        // The song was found in the album rather than in a file of its own: say so for a moment.
+        wait_a_second(app);
+        app.views.first_line = 1;
+        p.redraw = true;
+        return;
+    }
+}
+
+void write_album_file(App& app, const std::string& comment) {
+    PlayerState& p = app.player;
+    if (app.disc.idnum.empty()) return;
+    cd_read_toc(app.dev.drives, p.drive, p.toc);
+    p.track_count = toc_track_count(p.toc);
+    cd_read_position(app.dev.drives, p.drive, p.position, p.toc);
+    const int16_t n = std::min<int16_t>(toc_track_count(p.toc), static_cast<int16_t>(app.disc.track_titles.size() - 1));
+    std::vector<std::string> out{"@ALBUM: " + app.disc.disc_title, "; IDNUM=" + app.disc.idnum};
+    if (!comment.empty()) {
+        out.push_back(";");
+        out.push_back("; " + comment);
+        out.push_back(";");
+    }
+    out.push_back("@TRACKS:");
+    for (int16_t track = 1; track <= n; ++track)
+        out.push_back(format_template("##", track) + ". " + track_length_text(app, track) + " - " +
+                      track_title(app, track));
+    out.push_back("@ENDTRACKS");
+    out.push_back("");
+    for (int16_t track = 0; track <= n; ++track) {
+        const std::string path = find_file(p.data_path, library_file_name(app.disc, track_extension(track)));
+        if (!is_file(path)) continue;
+        // Track 0 has no title to head its song with.
+        if (track >= 1) out.push_back(SONG_HEADING + track_title(app, track));
+        for (const std::string& line : read_library_text(path))
+            if (line.empty() || line[0] != ';') out.push_back(line);
+        out.push_back("");
+    }
+    write_text_lines(find_file(p.data_path, library_file_name(app.disc, ALBUM_FILE_EXTENSION)), out);
+    app.disc.album = 1;
+}

@@ -1,0 +1,42 @@
+#pragma once
+// Lyrics files "CD" + idnum + ".Tnn" and the album file "CD" + idnum + ".ALB": reading a
+// track's lyrics into the LyricStore, the line reader both share, the album writer, and the
+// ways a song heading of the album is matched to a track.
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct App;
+struct LyricStore;
+struct LyricView;
+
+constexpr const char* ALBUM_FILE_EXTENSION = ".ALB";
+constexpr const char* SONG_MARK = "@SONG:";
+
+// Reads lyric lines from `lines`, starting at `next`, into lines 1.. of the store: ";" lines
+// are skipped, a line starting with a number other than 0 is timed (its text from character
+// 10), times never decrease down the file, untimed lines before the first time get NO_TIME.
+// Stops after 500 lines, at the end, or (when asked) after the next song heading, leaving
+// `next` after the last line taken. Sets the count, empties the line after it, time(0) = 1.
+void read_lyric_lines(LyricStore& store, const std::vector<std::string>& lines, size_t& next, bool stop_at_heading);
+
+// A line of the album file that heads a song, in any case.
+bool is_song_heading(std::string_view line);
+// The heading that load_track_lyrics takes for a track: its title occurs in the heading
+// after position 6. An empty title heads nothing.
+bool heading_names_track(std::string_view line, std::string_view title);
+// The heading that the extract command takes for a typed song name: it occurs anywhere.
+bool heading_names_song(std::string_view line, std::string_view song);
+
+// A library file's lines in code page 437 (UTF-8 is converted). Throws TrapError.
+std::vector<std::string> read_library_text(const std::string& path);
+
+// Loads the current track's lyrics: its own lyrics file, or else its song in the album file.
+// Without either the store holds one line saying which file is missing. Marks the lyric
+// views for resynchronisation and the store as the current track's.
+void load_track_lyrics(App& app, LyricStore& store, LyricView& view);
+
+// Gathers the disc's lyrics files into the album file, after a table of the tracks;
+// `comment`, when given, stands under the IDNUM line. Sets the album flag.
+void write_album_file(App& app, const std::string& comment);

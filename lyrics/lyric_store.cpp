@@ -1,0 +1,162 @@
+#include "lyrics/lyric_store.hpp"
+
+#include <vector>
+
+#include "library/disc_identity.hpp"
+#include "platform/screen/text_screen.hpp"
+#include "platform/system/files.hpp"
+#include "player/app.hpp"
+#include "tui/draw.hpp"
+#include "tui/line_editor.hpp"
+#include "tui/screen_layout.hpp"
+#include "tui/text.hpp"
+#include "tui/work_area.hpp"
+
+namespace {
+constexpr uint8_t ARROW_RIGHT = 16;
+constexpr int16_t WINDOW_TEXT_WIDTH = 77;
+constexpr int16_t FILE_NAME_WIDTH = 12;
+constexpr const char* TITLE_HEADER = "; TITLE: ";
+constexpr const char* DISC_HEADER = "; CD   : ";
+constexpr const char* RULE_HEADER = "; ------";
+constexpr const char* TIME_COLUMN = "######## ";
+constexpr int MSG_SAVE_QUESTION = 93, MSG_NO_DISC = 94, MSG_FILE_NAME = 95, MSG_SAVING = 96;
+
+const std::string NO_TEXT;
+
+std::string fitted(std::string_view text, size_t width) {
+    std::string out(text.substr(0, width));
+    out.resize(width, ' ');
+    return out;
+}
+
+void put(TextScreen& screen, int row, int column, int colour, std::string_view text) {
+    screen_foreground(screen, colour);
+    print_at(screen, static_cast<int16_t>(row), column, text);
+}
+
+const std::string& title_of(const DiscRecord& disc, int track) {
+    return track >= 0 && static_cast<size_t>(track) < disc.track_titles.size()
+               ? disc.track_titles[static_cast<size_t>(track)]
+               : NO_TEXT;
+}
+
+// The lyrics file of the track the store holds; a store waiting for its load still belongs
+// to the current track.
+std::string default_file_name(const App& app, const LyricStore& store) {
+    const int16_t track = store.lyrics_track >= 0 ? store.lyrics_track : app.player.current_track;
+    return library_file_name(app.disc, track_extension(track));
+}
+
+// Without a disc there is no IDNUM to name the file by, so the user names it; "" cancels.
+std::string ask_file_name(App& app) {
+    const ScreenLayout& layout = app.layout;
+    clear_work_area(app.screen, layout, app.font, app.player, message_text(app.messages, MSG_SAVE_QUESTION));
+    print_at(app.screen, static_cast<int16_t>(layout.work_top + 5), 2, message_text(app.messages, MSG_NO_DISC));
+    std::string typed;
+    const std::string answer = line_editor(app, static_cast<int16_t>(layout.work_top + 7), 2, FILE_NAME_WIDTH,
+                                           message_text(app.messages, MSG_FILE_NAME), typed);
+    if (app.editor.editor_exit == EXIT_ESC) return "";
+    return trim_right(answer);
+}
+
+std::vector<std::string> lyrics_file_lines(const App& app, const LyricStore& store) {
+    const bool catalog = app.player.display_mode == MODE_CATALOG;
+    std::vector<std::string> lines;
+    if (!catalog) {
+        lines.push_back(TITLE_HEADER + title_of(app.disc, app.player.current_track));
+        lines.push_back(DISC_HEADER + app.disc.disc_title);
+        lines.push_back(RULE_HEADER);
+    }
+    const int32_t first = store.time[1];
+    const bool timed = first > 0 && first != NO_TIME && !catalog;
+    for (int k = 1; k <= store.count; ++k) {
+        const std::string text = trim_right(store.text[static_cast<size_t>(k)]);
+        lines.push_back(timed ? format_template(TIME_COLUMN, store.time[static_cast<size_t>(k)]) + text : text);
+    }
+    return lines;
+}
+}  // namespace
+
+LyricStore::LyricStore() { lyric_store_clear(*this); }
+
+void lyric_store_clear(LyricStore& store) {
+    for (std::string& line : store.text) line.clear();
+    store.time.fill(NO_TIME);
+    store.time[0] = 1;
+    store.count = 1;
+}
+
+const std::string& lyric_text(const LyricStore& store, int k) {
+    return k >= 0 && k <= MAX_LYRIC_LINES ? store.text[static_cast<size_t>(k)] : NO_TEXT;
+}
+
+int32_t lyric_time(const LyricStore& store, int k) {
+    return k >= 0 && k <= MAX_LYRIC_LINES ? store.time[static_cast<size_t>(k)] : NO_TIME;
+}
+
+int16_t last_lyric_line(const LyricStore& store) {
+    for (int16_t k = MAX_LYRIC_LINES; k >= 1; --k)
+        if (!trim_right(store.text[static_cast<size_t>(k)]).empty()) return k;
+    return 0;
+}
+
+void draw_lyric_window(App& app, const LyricStore& store, int16_t first_line) {
+    TextScreen& screen = app.screen;
+    const PlayerState& p = app.player;
+    const int16_t mode = p.display_mode;
+    screen_color(screen, 7, 0);
+    for (int r = 0; r < app.layout.work_rows; ++r) {
+        const int n = first_line + r;
+        const int row = app.layout.work_top + r;
+        if (n > store.count) {
+            put(screen, row, 1, 7, BLANK_LINE);
+            continue;
+        }
+        const int32_t time = lyric_time(store, n);
+        if (time == NO_TIME) {
+            put(screen, row, 1, 7, ". ");
+        } else if (mode == MODE_LYRICS && time < p.track_offset && lyric_time(store, n + 1) > p.track_offset) {
+            put(screen, row, 1, 2, std::string{static_cast<char>(ARROW_RIGHT), ' '});
+        } else {
+            put(screen, row, 1, 7, "  ");
+        }
+        const std::string& text = lyric_text(store, n);
+        screen_color(screen, 7, 0);
+        if (mode == MODE_CATALOG) {
+            if (text.size() >= 13 && text.compare(7, 6, app.disc.idnum) == 0 && !app.disc.idnum.empty()) {
+                screen_foreground(screen, 15);
+                const std::string_view track = text.size() > 15 ? std::string_view(text).substr(15, 2) : "";
+                if (numeric_value(track) == p.current_track) screen_foreground(screen, 14);
+            }
+        } else if (store.block_start <= n && n <= store.block_end) {
+            screen_color(screen, 14, 4);
+        }
+        print_at(screen, static_cast<int16_t>(row), 3, fitted(text, WINDOW_TEXT_WIDTH));
+    }
+    screen_color(screen, 7, 0);
+}
+
+void save_lyrics(App& app, LyricStore& store, const std::string& name) {
+    store.count = last_lyric_line(store);
+    if (store.count <= 1) return;
+    const std::string& data_path = app.player.data_path;
+    std::string path;
+    if (!name.empty()) {
+        path = name;
+    } else if (!app.disc.idnum.empty()) {
+        path = find_file(data_path, default_file_name(app, store));
+    } else {
+        const std::string typed = ask_file_name(app);
+        if (typed.empty()) return;
+        path = data_path + typed;
+    }
+    const ScreenLayout& layout = app.layout;
+    clear_work_area(app.screen, layout, app.font, app.player, message_text(app.messages, MSG_SAVING));
+    print_at(app.screen, static_cast<int16_t>(layout.work_top + 6), 2,
+             message_text(app.messages, MSG_FILE_NAME) + path);
+    write_text_lines(path, lyrics_file_lines(app, store));
+    // Long enough to read the name the lyrics went to.
+    app.dev.display.present(app.screen);
+    app.dev.clock.sleep(1.0);
+}
