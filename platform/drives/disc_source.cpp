@@ -3,6 +3,9 @@
 #include <strings.h>
 
 #include "cdrom/requests.hpp"
+#include "platform/audio/audio_file.hpp"
+#include "platform/drives/audio_folder.hpp"
+#include "platform/drives/demo_disc.hpp"
 #include "platform/system/files.hpp"
 #include "tui/error_trap.hpp"
 
@@ -134,17 +137,66 @@ bool parse_disc_description(const std::vector<std::string>& lines, const std::st
     return false;
 }
 
-void load_demo_disc(DriveState& drive) {
-    // Five tracks of 30 to 60 seconds, the first at the end of the pregap.
-    const int32_t seconds[] = {42, 30, 60, 51, 37};
-    DiscLayout layout;
-    int32_t at = PREGAP_FRAMES;
-    for (int32_t length : seconds) {
-        layout.track_starts.push_back(at);
-        at += length * FRAMES_PER_SECOND;
+namespace {
+class DemoAudio final : public DiscAudio {
+public:
+    void render(int32_t redbook_frame, int32_t frame_count, int16_t* stereo_out) override {
+        demo_render(redbook_frame, frame_count, stereo_out);
     }
-    layout.lead_out = at;
+};
+
+class ImageAudio final : public DiscAudio {
+public:
+    explicit ImageAudio(DiscImage image) : reader_(std::move(image)) {}
+    void render(int32_t redbook_frame, int32_t frame_count, int16_t* stereo_out) override {
+        reader_.read_frames(redbook_frame, frame_count, stereo_out);
+    }
+
+private:
+    AudioReader reader_;
+};
+
+// Loads what `read` makes of a source, or no disc with the reason it gives.
+template <typename Read>
+std::unique_ptr<DiscAudio> load_image(DriveState& drive, const std::string& path, Read read) {
+    DiscImage image;
+    try {
+        image = read();
+    } catch (const CueError& error) {
+        no_disc(drive, error.what());
+        return nullptr;
+    } catch (const TrapError&) {
+        no_disc(drive, path + ": cannot be read");
+        return nullptr;
+    } catch (const std::exception& error) {
+        no_disc(drive, path + ": " + error.what());
+        return nullptr;
+    }
+    if (image.tracks.empty()) {
+        no_disc(drive, path + ": no tracks");
+        return nullptr;
+    }
+    insert_disc_image(drive, image);
+    return disc_image_audio(std::move(image));
+}
+}  // namespace
+
+void insert_disc_image(DriveState& drive, const DiscImage& image) {
+    std::vector<int32_t> starts;
+    for (const ImageTrack& track : image.tracks) starts.push_back(track.start);
+    drive_insert_disc(drive, starts.data(), static_cast<int>(starts.size()), image.lead_out);
+    for (size_t k = 0; k < image.tracks.size() && k < static_cast<size_t>(DRIVE_MAX_TRACKS); ++k)
+        drive.track_control[k + 1] = static_cast<uint8_t>((image.tracks[k].control & 0x0F) << 4);
+}
+
+std::unique_ptr<DiscAudio> disc_image_audio(DiscImage image) { return std::make_unique<ImageAudio>(std::move(image)); }
+
+std::unique_ptr<DiscAudio> load_demo_disc(DriveState& drive) {
+    DiscLayout layout;
+    layout.track_starts = demo_track_starts_redbook();
+    layout.lead_out = demo_leadout_redbook();
     insert_disc_layout(drive, layout);
+    return std::make_unique<DemoAudio>();
 }
 
 void load_empty_drive(DriveState& drive) { no_disc(drive, ""); }
@@ -166,12 +218,16 @@ void load_disc_file(DriveState& drive, const std::string& path) {
     insert_disc_layout(drive, layout);
 }
 
-void load_cue_sheet(DriveState& drive, const std::string& path) {
-    no_disc(drive, path + ": CUE sheets are not supported yet");
+std::unique_ptr<DiscAudio> load_cue_sheet(DriveState& drive, const std::string& path) {
+    return load_image(drive, path, [&] { return parse_cue_sheet(path); });
 }
 
-void load_folder(DriveState& drive, const std::string& path) {
-    no_disc(drive, path + ": folders of audio files are not supported yet");
+std::unique_ptr<DiscAudio> load_folder(DriveState& drive, const std::string& path, size_t changer_slot) {
+    if (folder_is_changer(path)) {
+        const std::vector<std::string> sheets = cue_files_in(path);
+        return load_cue_sheet(drive, sheets[changer_slot % sheets.size()]);
+    }
+    return load_image(drive, path, [&] { return layout_audio_folder(path); });
 }
 
 void load_device(DriveState& drive, const std::string& path) {

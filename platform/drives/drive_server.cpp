@@ -27,6 +27,8 @@ namespace {
 constexpr size_t CLIENT_INPUT_LIMIT = 2 * MESSAGE_MAX_PAYLOAD;
 // How often a server with no client looks whether its drives have stopped playing.
 constexpr int PLAYING_CHECK_MS = 1000;
+// The listening socket, the stop descriptor and the audio threads' wake-up come first.
+constexpr size_t FIRST_CLIENT_WAIT = 3;
 
 struct ServerClient {
     int fd = -1;
@@ -65,13 +67,21 @@ void close_place(DriveServerPlace& place) {
     }
 }
 
+std::vector<DriveState> snapshot_states(LocalDrives& local) {
+    std::vector<DriveState> states;
+    states.reserve(local.drive_count());
+    for (size_t i = 0; i < local.drive_count(); ++i) states.push_back(local.drive_snapshot(i));
+    return states;
+}
+
 bool any_drive_playing(const std::vector<DriveState>& states, double now) {
     return std::any_of(states.begin(), states.end(),
                        [now](const DriveState& state) { return drive_transport(state, now) == TRANSPORT_PLAYING; });
 }
 
-// Copies the states into the page when they differ from what it shows.
-void publish_states(DrivePage& page, const std::vector<DriveState>& states, std::vector<DriveState>& shown) {
+// Copies the drives' states into the page when they differ from what it shows.
+void publish_states(DrivePage& page, LocalDrives& local, std::vector<DriveState>& shown) {
+    const std::vector<DriveState> states = snapshot_states(local);
     if (shown.size() == states.size() &&
         std::equal(states.begin(), states.end(), shown.begin(),
                    [](const DriveState& a, const DriveState& b) { return std::memcmp(&a, &b, sizeof a) == 0; }))
@@ -104,8 +114,8 @@ void accept_client(DriveServerPlace& place, std::vector<ServerClient>& clients) 
 }
 
 // Answers every whole message the client has sent; false when the client is to be dropped.
-bool serve_client(DriverService& drives, std::vector<DriveState>& states, DriveServerPlace& place,
-                  std::vector<DriveState>& shown, ServerClient& client) {
+bool serve_client(DriverService& drives, LocalDrives& local, DriveServerPlace& place, std::vector<DriveState>& shown,
+                  ServerClient& client) {
     bool open = true;
     while (true) {
         uint8_t chunk[4096];
@@ -131,7 +141,7 @@ bool serve_client(DriverService& drives, std::vector<DriveState>& states, DriveS
             std::vector<uint8_t> control;
             if (!decode_drive_request(message.payload, drive, request, control)) return false;
             drives.send_request(drive, request);
-            publish_states(place.page, states, shown);
+            publish_states(place.page, local, shown);
             answer = encode_message(MSG_DRIVE_REPLY, encode_drive_reply(request));
         } else if (message.type == MSG_UNSUPPORTED) {
             continue;
@@ -223,17 +233,16 @@ void release_drive_server(DriveServerPlace& place, const DriveServerSetup& setup
     unlock_name(lock);
 }
 
-void serve_drives(DriverService& drives, std::vector<DriveState>& states, DriveServerPlace& place,
-                  const DriveServerSetup& setup) {
+void serve_drives(DriverService& drives, LocalDrives& local, DriveServerPlace& place, const DriveServerSetup& setup) {
     std::vector<DriveState> shown;
-    publish_states(place.page, states, shown);
+    publish_states(place.page, local, shown);
     std::vector<ServerClient> clients;
     double idle_since = monotonic_seconds();
     while (true) {
         const double now = monotonic_seconds();
         int timeout_ms = -1;
         if (clients.empty()) {
-            if (any_drive_playing(states, now)) {
+            if (any_drive_playing(shown, now)) {
                 idle_since = now;
                 timeout_ms = PLAYING_CHECK_MS;
             } else {
@@ -245,21 +254,24 @@ void serve_drives(DriverService& drives, std::vector<DriveState>& states, DriveS
         std::vector<pollfd> waits;
         waits.push_back(pollfd{place.listen_fd, POLLIN, 0});
         waits.push_back(pollfd{setup.stop_fd, POLLIN, 0});  // poll skips a negative descriptor
+        // The audio threads say when a heard position has moved, so the page keeps up with the sound.
+        waits.push_back(pollfd{local.moved_fd(), POLLIN, 0});
         for (const ServerClient& client : clients) waits.push_back(pollfd{client.fd, POLLIN, 0});
         int ready = ::poll(waits.data(), waits.size(), timeout_ms);
         if (ready < 0 && errno != EINTR) break;
         if (ready <= 0) continue;
         if (waits[1].revents) break;
+        if (waits[2].revents) local.take_moved();
         for (size_t i = clients.size(); i-- > 0;) {
-            if (!waits[i + 2].revents) continue;
-            if (!serve_client(drives, states, place, shown, clients[i])) {
+            if (!waits[i + FIRST_CLIENT_WAIT].revents) continue;
+            if (!serve_client(drives, local, place, shown, clients[i])) {
                 ::close(clients[i].fd);
                 clients.erase(clients.begin() + static_cast<std::ptrdiff_t>(i));
                 if (clients.empty()) idle_since = monotonic_seconds();
             }
         }
         if (waits[0].revents) accept_client(place, clients);
-        publish_states(place.page, states, shown);
+        publish_states(place.page, local, shown);
     }
     for (ServerClient& client : clients) ::close(client.fd);
     release_drive_server(place, setup);
@@ -314,9 +326,9 @@ int drive_server_main(int argc, char** argv) {
     // Hold no folder busy for as long as the drives stay resident.
     [[maybe_unused]] const int moved = ::chdir("/");
     SystemClock clock;
-    LocalDrives drives(entries, clock);
+    LocalDrives drives(entries, clock, drive_audio_from(audio, clock));
     signal_drive_server_ready(ready_fd);
-    serve_drives(drives, drives.drive_states(), place, setup);
+    serve_drives(drives, drives, place, setup);
     if (stop_fd >= 0) ::close(stop_fd);
     return 0;
 }

@@ -8,6 +8,7 @@
 
 #include "platform/drives/drive_protocol.hpp"
 #include "platform/drives/driver_service.hpp"
+#include "platform/drives/local_drives.hpp"
 #include "platform/drives/virtual_drive.hpp"
 
 // `tunedek --drive-server [--ready-fd=N]`: serves the configuration named by TUNEDEK_CDROM and
@@ -38,11 +39,10 @@ enum class DriveServerClaim { CLAIMED, ALREADY_RUNNING, FAILED };
 // Takes the configuration's name under its lock: ALREADY_RUNNING when a server answers on the
 // socket, else a stale socket and page are replaced by this server's own.
 DriveServerClaim claim_drive_server(const DriveServerSetup& setup, DriveServerPlace& place);
-// Serves until idle or stopped: `drives` answers the requests, `states` are what it keeps, in
-// drive-number order, and what the page shows after each request. Unlinks the socket and the
-// page before it returns.
-void serve_drives(DriverService& drives, std::vector<DriveState>& states, DriveServerPlace& place,
-                  const DriveServerSetup& setup);
+// Serves until idle or stopped: `drives` answers the requests (`local`, or a service in front
+// of it), and the page shows `local`'s drives after each request and each time an audio thread
+// moves a heard position. Unlinks the socket and the page before it returns.
+void serve_drives(DriverService& drives, LocalDrives& local, DriveServerPlace& place, const DriveServerSetup& setup);
 // Gives up the name: unlinks the socket and the page (under the lock) and closes everything.
 void release_drive_server(DriveServerPlace& place, const DriveServerSetup& setup);
 // Writes the ready byte (when there is a descriptor) and closes it.

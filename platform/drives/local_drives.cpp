@@ -3,74 +3,152 @@
 #include <sys/stat.h>
 
 #include "cdrom/requests.hpp"
-#include "platform/drives/disc_source.hpp"
+#include "platform/drives/audio_folder.hpp"
 
 namespace {
 bool path_exists(const std::string& path) {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0;
 }
+
+bool is_close_tray(const DeviceRequest& request) {
+    return request.bytes[0] == 13 && request.bytes[2] == CMD_IOCTL_OUTPUT && request.control &&
+           request.control_length >= 1 && request.control[0] == IOCTL_CLOSE_TRAY;
+}
 }  // namespace
 
-void load_drive(DriveState& drive, const DriveEntry& entry) {
-    const uint32_t generation = drive.generation;
+std::unique_ptr<DiscAudio> load_drive(DriveState& drive, const DriveEntry& entry, size_t changer_slot) {
+    const uint32_t generation = drive.generation, play_serial = drive.play_serial;
     drive = DriveState{};
     drive.generation = generation + 1;
+    // A play of the new disc must not be taken for one of the old.
+    drive.play_serial = play_serial + 1;
     if (entry.kind != DRIVE_DEMO && entry.kind != DRIVE_EMPTY && !path_exists(entry.path)) {
         load_empty_drive(drive);
         drive_set_problem(drive, entry.path + ": no such file or folder");
-        return;
+        return nullptr;
     }
     switch (entry.kind) {
         case DRIVE_DEMO:
-            load_demo_disc(drive);
-            break;
+            return load_demo_disc(drive);
         case DRIVE_EMPTY:
             load_empty_drive(drive);
-            break;
+            return nullptr;
         case DRIVE_DISC_FILE:
             load_disc_file(drive, entry.path);
-            break;
+            return nullptr;
         case DRIVE_CUE_SHEET:
-            load_cue_sheet(drive, entry.path);
-            break;
+            return load_cue_sheet(drive, entry.path);
         case DRIVE_FOLDER:
-            load_folder(drive, entry.path);
-            break;
+            return load_folder(drive, entry.path, changer_slot);
         case DRIVE_DEVICE:
             load_device(drive, entry.path);
-            break;
+            return nullptr;
+    }
+    return nullptr;
+}
+
+DriveAudioSetup drive_audio_from(const char* tunedek_audio, Clock& clock) {
+    const AudioChoice choice = parse_audio_choice(tunedek_audio);
+    DriveAudioSetup setup;
+    setup.open_sink = [choice, &clock](size_t) -> std::shared_ptr<AudioSink> { return open_audio_sink(choice, clock); };
+    return setup;
+}
+
+LocalDrives::LocalDrives(std::vector<DriveEntry> entries, Clock& clock, DriveAudioSetup audio)
+    : entries_(std::move(entries)), clock_(clock) {
+    if (entries_.size() > MAX_LOCAL_DRIVES) entries_.resize(MAX_LOCAL_DRIVES);
+    states_.resize(entries_.size());
+    if (audio.open_sink) {
+        output_ = std::make_unique<PlaybackOutput>();
+        output_->tap = audio.tap;
+    }
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        slots_.push_back(std::make_unique<Slot>());
+        if (output_)
+            slots_[i]->playback =
+                std::make_unique<DrivePlayback>(i, states_[i], slots_[i]->lock, clock_, audio.open_sink(i), *output_);
+        std::lock_guard<std::mutex> hold(slots_[i]->lock);
+        set_audio(i, load_drive(states_[i], entries_[i]));
     }
 }
 
-LocalDrives::LocalDrives(std::vector<DriveEntry> entries, Clock& clock) : entries_(std::move(entries)), clock_(clock) {
-    if (entries_.size() > MAX_LOCAL_DRIVES) entries_.resize(MAX_LOCAL_DRIVES);
-    states_.resize(entries_.size());
-    for (size_t i = 0; i < entries_.size(); ++i) load_drive(states_[i], entries_[i]);
+// The audio threads go before the states they play.
+LocalDrives::~LocalDrives() { slots_.clear(); }
+
+void LocalDrives::set_audio(size_t index, std::unique_ptr<DiscAudio> audio) {
+    DrivePlayback* playback = slots_[index]->playback.get();
+    if (playback)
+        playback->set_disc_audio(std::move(audio));
+    else
+        states_[index].audible = false;
+}
+
+void LocalDrives::load_next_changer_disc(size_t index) {
+    DriveState& state = states_[index];
+    Slot& slot = *slots_[index];
+    // The drive keeps its own settings; only the disc changes.
+    const auto volume = state.volume;
+    const bool locked = state.locked;
+    ++slot.changer_slot;
+    set_audio(index, load_drive(state, entries_[index], slot.changer_slot));
+    state.volume = volume;
+    state.locked = locked;
 }
 
 InstallationCheck LocalDrives::installation_check() {
     return InstallationCheck{static_cast<int16_t>(states_.size()), FIRST_LOCAL_DRIVE};
 }
 
-DriveState* LocalDrives::find(int16_t drive) {
+DriveState* LocalDrives::find(int16_t drive, Slot** slot) {
     const int index = drive - FIRST_LOCAL_DRIVE;
     if (index < 0 || static_cast<size_t>(index) >= states_.size()) return nullptr;
+    *slot = slots_[static_cast<size_t>(index)].get();
     return &states_[static_cast<size_t>(index)];
 }
 
 void LocalDrives::send_request(int16_t drive, DeviceRequest& request) {
-    DriveState* state = find(drive);
+    Slot* slot = nullptr;
+    DriveState* state = find(drive, &slot);
     if (!state) {
         const uint16_t status = REQUEST_DONE | REQUEST_ERROR | ERROR_UNKNOWN_UNIT;
         request.bytes[3] = static_cast<uint8_t>(status & 0xFF);
         request.bytes[4] = static_cast<uint8_t>(status >> 8);
         return;
     }
-    virtual_drive_request(*state, clock_.now(), request);
+    const size_t index = static_cast<size_t>(drive - FIRST_LOCAL_DRIVE);
+    const bool command = !is_read_only_request(request);
+    {
+        std::lock_guard<std::mutex> hold(slot->lock);
+        const DriveEntry& entry = entries_[index];
+        const bool closing = command && is_close_tray(request) && state->door_open;
+        virtual_drive_request(*state, clock_.now(), request);
+        // A changer puts its next disc in the tray each time the tray closes.
+        if (closing && !state->door_open && entry.kind == DRIVE_FOLDER && folder_is_changer(entry.path))
+            load_next_changer_disc(index);
+    }
+    if (command && slot->playback) slot->playback->wake();
 }
 
 std::string LocalDrives::disc_problem(int16_t drive) {
-    const DriveState* state = find(drive);
-    return state ? drive_problem(*state) : std::string();
+    Slot* slot = nullptr;
+    const DriveState* state = find(drive, &slot);
+    if (!state) return std::string();
+    std::lock_guard<std::mutex> hold(slot->lock);
+    return drive_problem(*state);
+}
+
+DriveState LocalDrives::drive_snapshot(size_t index) {
+    std::lock_guard<std::mutex> hold(slots_[index]->lock);
+    return states_[index];
+}
+
+int LocalDrives::moved_fd() const { return output_ ? output_->moved.fd() : -1; }
+
+void LocalDrives::take_moved() {
+    if (output_) output_->moved.take();
+}
+
+void LocalDrives::set_output_gain(double gain) {
+    if (output_) output_->gain.store(gain);
 }

@@ -1,36 +1,79 @@
 #pragma once
 // The drives of this process: one virtual drive per entry of the drive list, numbered from D:,
-// answering requests on the clock given.
+// answering requests on the clock given. With audio, each drive has a thread of its own that
+// plays its disc to its sink, and the position it reports is that of the sound heard.
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include "platform/audio/audio_sink.hpp"
 #include "platform/clock/clock.hpp"
+#include "platform/drives/disc_source.hpp"
 #include "platform/drives/drive_table.hpp"
 #include "platform/drives/driver_service.hpp"
+#include "platform/drives/playback.hpp"
 #include "platform/drives/virtual_drive.hpp"
 
 constexpr int16_t FIRST_LOCAL_DRIVE = 3;  // D:
 constexpr size_t MAX_LOCAL_DRIVES = 23;   // D: to Z:
 
-// Loads the disc an entry names into a drive (door closed, stopped). A path that does not
-// exist gives a drive with no disc and says so in `problem`.
-void load_drive(DriveState& drive, const DriveEntry& entry);
+// Loads the disc an entry names into a drive (door closed, stopped) and returns its sound, or
+// nullptr for a silent disc or none. A path that does not exist gives a drive with no disc and
+// says so in `problem`. A changer's folder loads its disc numbered `changer_slot`.
+std::unique_ptr<DiscAudio> load_drive(DriveState& drive, const DriveEntry& entry, size_t changer_slot = 0);
+
+struct DriveAudioSetup {
+    // The sink of drive `index` (0 for D:). Unset: the drives make no sound and run by the clock.
+    std::function<std::shared_ptr<AudioSink>(size_t index)> open_sink;
+    // Where the output passes on its way (the sound card), or nullptr.
+    PlaybackTap* tap = nullptr;
+};
+// The output TUNEDEK_AUDIO names (see parse_audio_choice), a sink of its own for each drive.
+DriveAudioSetup drive_audio_from(const char* tunedek_audio, Clock& clock);
 
 class LocalDrives final : public DriverService {
 public:
-    // Entries beyond Z: are left out.
-    LocalDrives(std::vector<DriveEntry> entries, Clock& clock);
+    // Entries beyond Z: are left out. `clock` times the drives and their sound.
+    LocalDrives(std::vector<DriveEntry> entries, Clock& clock, DriveAudioSetup audio = {});
+    ~LocalDrives() override;
+    LocalDrives(const LocalDrives&) = delete;
+    LocalDrives& operator=(const LocalDrives&) = delete;
+
     InstallationCheck installation_check() override;
     void send_request(int16_t drive, DeviceRequest& request) override;
     std::string disc_problem(int16_t drive) override;
 
-    // In drive-number order from FIRST_LOCAL_DRIVE.
+    // In drive-number order from FIRST_LOCAL_DRIVE. Without audio nothing else touches them;
+    // with audio, read them through drive_snapshot.
     std::vector<DriveState>& drive_states() { return states_; }
     const std::vector<DriveEntry>& drive_entries() const { return entries_; }
+    size_t drive_count() const { return states_.size(); }
+    // A copy of drive `index` (0 for D:) as it stands, taken under its lock.
+    DriveState drive_snapshot(size_t index);
+
+    // Readable when an audio thread has moved a drive's heard position or ended its play
+    // (-1 without audio); take_moved() reads it empty.
+    int moved_fd() const;
+    void take_moved();
+    // The gain of every drive's output (the mixer's master and CD volumes together; 1 = unity).
+    void set_output_gain(double gain);
 
 private:
-    DriveState* find(int16_t drive);
+    struct Slot {
+        std::mutex lock;  // guards the drive's state against its audio thread
+        size_t changer_slot = 0;
+        std::unique_ptr<DrivePlayback> playback;
+    };
+    DriveState* find(int16_t drive, Slot** slot);
+    // With `lock` held: hands the disc's sound to the drive's audio thread.
+    void set_audio(size_t index, std::unique_ptr<DiscAudio> audio);
+    void load_next_changer_disc(size_t index);
+
     std::vector<DriveEntry> entries_;
     std::vector<DriveState> states_;
     Clock& clock_;
+    std::unique_ptr<PlaybackOutput> output_;  // with audio
+    std::vector<std::unique_ptr<Slot>> slots_;
 };

@@ -47,7 +47,8 @@ std::vector<std::string> server_environment(const char* tunedek_cdrom, const std
 }  // namespace
 
 std::unique_ptr<DriverService> open_local_drives(Clock& clock) {
-    return std::make_unique<LocalDrives>(parse_drive_list(std::getenv("TUNEDEK_CDROM")), clock);
+    return std::make_unique<LocalDrives>(parse_drive_list(std::getenv("TUNEDEK_CDROM")), clock,
+                                         drive_audio_from(std::getenv("TUNEDEK_AUDIO"), clock));
 }
 
 std::unique_ptr<DriverService> open_drives(Clock& clock) {

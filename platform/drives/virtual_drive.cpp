@@ -200,6 +200,15 @@ Answer answer_control(DriveState& drive, double now, DeviceRequest& request) {
     }
 }
 
+void begin_play(DriveState& drive, int32_t start, double now) {
+    drive.transport = TRANSPORT_PLAYING;
+    drive.play_start = start;
+    drive.play_started_at = now;
+    ++drive.play_serial;
+    drive.frames_heard = drive.frames_handed = 0;
+    drive.heard_at = now;
+}
+
 Answer answer_seek(DriveState& drive, const DeviceRequest& request) {
     if (!drive_ready(drive)) return fail(ERROR_NOT_READY);
     drive.transport = TRANSPORT_STOPPED;
@@ -222,10 +231,8 @@ Answer answer_play(DriveState& drive, double now, const DeviceRequest& request) 
         drive.head_position = end;
         return {};
     }
-    drive.transport = TRANSPORT_PLAYING;
-    drive.play_start = start;
     drive.play_end = end;
-    drive.play_started_at = now;
+    begin_play(drive, start, now);
     return {};
 }
 
@@ -250,9 +257,7 @@ Answer answer_stop(DriveState& drive, double now) {
 Answer answer_resume(DriveState& drive, double now) {
     if (!drive_ready(drive)) return fail(ERROR_NOT_READY);
     if (drive.transport != TRANSPORT_PAUSED) return {};
-    drive.transport = TRANSPORT_PLAYING;
-    drive.play_start = drive.resume_position;
-    drive.play_started_at = now;
+    begin_play(drive, drive.resume_position, now);
     drive.resume_position = 0;
     return {};
 }
@@ -263,9 +268,25 @@ DriveTransport drive_transport(const DriveState& drive, double now) {
     return drive.transport;
 }
 
+namespace {
+// A heard part that is a whole number of frames must not read as one frame less for rounding.
+constexpr double FRAME_ROUNDING = 1e-6;
+
+double frames_heard_at(const DriveState& drive, double now) {
+    const double heard = drive.frames_heard;
+    if (!(drive.frames_handed > heard)) return heard;
+    return std::min(drive.frames_handed, heard + std::max(0.0, now - drive.heard_at) * FRAMES_PER_SECOND);
+}
+}  // namespace
+
 int32_t drive_position(const DriveState& drive, double now) {
     switch (drive.transport) {
         case TRANSPORT_PLAYING: {
+            if (drive.audible) {
+                const double heard = std::floor(frames_heard_at(drive, now) + FRAME_ROUNDING);
+                if (!(heard < static_cast<double>(drive.play_end - drive.play_start))) return drive.play_end;
+                return drive.play_start + static_cast<int32_t>(std::max(0.0, heard));
+            }
             const double played = std::floor(std::max(0.0, now - drive.play_started_at) * FRAMES_PER_SECOND);
             if (!(played < static_cast<double>(drive.play_end - drive.play_start))) return drive.play_end;
             return drive.play_start + static_cast<int32_t>(played);
@@ -282,6 +303,10 @@ bool drive_ready(const DriveState& drive) { return !drive.door_open && drive.dis
 
 void drive_settle(DriveState& drive, double now) {
     if (drive.transport != TRANSPORT_PLAYING || drive_transport(drive, now) == TRANSPORT_PLAYING) return;
+    drive_end_play(drive);
+}
+
+void drive_end_play(DriveState& drive) {
     drive.head_position = drive.play_end;
     drive.transport = TRANSPORT_STOPPED;
     drive.resume_position = 0;
@@ -350,6 +375,7 @@ void drive_insert_disc(DriveState& drive, const int32_t* red_book_starts, int co
     drive.transport = TRANSPORT_STOPPED;
     drive.resume_position = 0;
     drive.play_start = drive.play_end = 0;
+    ++drive.play_serial;
     drive.head_position = first_track_hsg(drive);
     drive.problem[0] = '\0';
 }

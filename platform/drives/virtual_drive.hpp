@@ -1,6 +1,7 @@
 #pragma once
-// One CD-ROM drive as the device layer sees it: a transport that plays on its own clock, a
-// door, four channel volumes and the disc in the tray. Its whole state is one plain record
+// One CD-ROM drive as the device layer sees it: a transport that plays on its own (by the
+// audio heard, or by the clock for a silent disc), a door, four channel volumes and the disc in
+// the tray. Its whole state is one plain record
 // of fixed size, so that it can be copied into shared memory and read by another process.
 #include <array>
 #include <cstdint>
@@ -40,9 +41,17 @@ struct DriveState {
 
     std::array<uint8_t, 4> volume{255, 255, 255, 255};
 
-    // What the audio output has actually played and when that was measured; not used yet, so the
-    // position runs by the clock alone.
-    int32_t frames_heard = 0;
+    // A drive whose disc has sound and an audio thread playing it: its position while it plays
+    // is that of the audio heard. Others run by the clock from play_started_at.
+    bool audible = false;
+    // Advances with every play or resume and every disc load, so the audio thread can tell a
+    // new play of the same range from the one it was sounding.
+    uint32_t play_serial = 0;
+    // Of the current play, in frames from play_start (fractions count samples): how much had
+    // been heard at heard_at (monotonic seconds), and how much had been handed to the device.
+    // Between two measurements the heard part runs on by the clock, up to what was handed over.
+    double frames_heard = 0;
+    double frames_handed = 0;
     double heard_at = 0;
 
     char problem[DRIVE_PROBLEM_SIZE] = {};  // why there is no disc, or ""
@@ -61,6 +70,8 @@ bool is_read_only_request(const DeviceRequest& request);
 // Ends a play that has reached its end: stopped, the head at the end of the range. Reads give
 // the same answers whether or not this has run.
 void drive_settle(DriveState& drive, double now);
+// Ends the current play where its range ends, as its last frame has been heard.
+void drive_end_play(DriveState& drive);
 // The transport as it stands at `now` (a play past its end reads as stopped).
 DriveTransport drive_transport(const DriveState& drive, double now);
 // The HSG frame under the head at `now`.

@@ -97,7 +97,7 @@ bool fork_drive_server(const DriveServerSetup& setup, const std::vector<DriveEnt
         LocalDrives local(entries, clock);
         CountingDrives counting(local, *server.requests);
         signal_drive_server_ready(own.ready_fd);
-        serve_drives(counting, local.drive_states(), place, own);
+        serve_drives(counting, local, place, own);
         return 0;
     });
 }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/drives/demo_disc.hpp"
+#include "support/audio_fixtures.hpp"
+#include "support/changer_fixture.hpp"
 #include "support/drive_fixtures.hpp"
 
 namespace {
@@ -101,18 +104,101 @@ TEST(DiscSources, AMalformedDiscFileLeavesNoDiscAndSaysWhy) {
     EXPECT_EQ(drive_problem(drive), path + ":2: \"seven\" is not MM:SS:FF");
 }
 
-TEST(DiscSources, TheDemoDiscHasFiveShortTracks) {
+TEST(DiscSources, TheDemoDiscIsTheSongsOfTheRenderer) {
+    DriveState drive;
+    const std::unique_ptr<DiscAudio> audio = load_demo_disc(drive);
+    ASSERT_TRUE(drive_ready(drive));
+    const std::vector<int32_t> starts = demo_track_starts_redbook();
+    ASSERT_EQ(drive.highest_track, starts.size());
+    for (size_t k = 0; k < starts.size(); ++k) EXPECT_EQ(drive.track_start[k + 1], starts[k]) << k;
+    EXPECT_EQ(drive.track_start[1], 150);
+    EXPECT_EQ(drive.lead_out, demo_leadout_redbook());
+    ASSERT_NE(audio, nullptr);
+    std::vector<int16_t> got(2 * 588 * 2), want(2 * 588 * 2);
+    audio->render(1000, 2, got.data());
+    demo_render(1000, 2, want.data());
+    EXPECT_EQ(got, want);
+    EXPECT_NE(got, std::vector<int16_t>(got.size(), 0));
+}
+
+TEST(DiscSources, ACueSheetGivesItsTracksAndItsSound) {
+    TempFolder dir;
+    write_ramp(dir.file("rip.wav"), 500, 200);
+    const std::string sheet = dir.write("rip.cue",
+                                        "FILE \"rip.wav\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                                        "  TRACK 02 AUDIO\n    FLAGS DCP PRE\n    INDEX 01 00:01:00\n");
+    DriveState drive;
+    const std::unique_ptr<DiscAudio> audio = load_cue_sheet(drive, sheet);
+    ASSERT_TRUE(drive_ready(drive)) << drive_problem(drive);
+    ASSERT_EQ(drive.highest_track, 2);
+    EXPECT_EQ(drive.track_start[1], 150);
+    EXPECT_EQ(drive.track_start[2], 225);
+    EXPECT_EQ(drive.lead_out, 350);
+    EXPECT_EQ(drive.track_control[1], 0);
+    EXPECT_EQ(drive.track_control[2], (CONTROL_COPY_PERMITTED | CONTROL_PRE_EMPHASIS) << 4);
+    ASSERT_NE(audio, nullptr);
+    std::vector<int16_t> frame(588 * 2);
+    audio->render(150 + 42, 1, frame.data());
+    EXPECT_EQ(frame[0], ramp_left(500, 42));
+    EXPECT_EQ(frame[2 * 587 + 1], ramp_right(587));
+}
+
+TEST(DiscSources, ASheetThatMakesNoDiscGivesItsFault) {
+    TempFolder dir;
+    const std::string sheet =
+        dir.write("bad.cue", "FILE \"missing.wav\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n");
+    std::string fault;
+    try {
+        parse_cue_sheet(sheet);
+    } catch (const CueError& error) {
+        fault = error.what();
+    }
+    ASSERT_NE(fault, "");
     DriveState drive;
     load_demo_disc(drive);
-    ASSERT_TRUE(drive_ready(drive));
-    ASSERT_EQ(drive.highest_track, 5);
+    EXPECT_EQ(load_cue_sheet(drive, sheet), nullptr);
+    EXPECT_FALSE(drive.disc_present);
+    EXPECT_FALSE(drive.door_open);
+    EXPECT_EQ(drive_problem(drive), fault);
+}
+
+TEST(DiscSources, AFolderOfAudioFilesIsADiscOfThoseTracks) {
+    TempFolder dir;
+    write_ramp(dir.file("01 first.wav"), 0, 100);
+    write_ramp(dir.file("02 second.flac"), 0, 60, 0, SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
+    DriveState drive;
+    const std::unique_ptr<DiscAudio> audio = load_folder(drive, dir.path.string());
+    ASSERT_TRUE(drive_ready(drive)) << drive_problem(drive);
+    ASSERT_EQ(drive.highest_track, 2);
     EXPECT_EQ(drive.track_start[1], 150);
-    for (int k = 1; k <= 5; ++k) {
-        const int32_t end = k < 5 ? drive.track_start[static_cast<size_t>(k + 1)] : drive.lead_out;
-        const int32_t length = end - drive.track_start[static_cast<size_t>(k)];
-        EXPECT_GE(length, 30 * 75) << k;
-        EXPECT_LE(length, 60 * 75) << k;
+    EXPECT_EQ(drive.track_start[2], 250);
+    EXPECT_EQ(drive.lead_out, 310);
+    EXPECT_NE(audio, nullptr);
+
+    TempFolder empty;
+    load_folder(drive, empty.path.string());
+    EXPECT_FALSE(drive.disc_present);
+    EXPECT_NE(drive_problem(drive), "");
+}
+
+TEST(DiscSources, AFolderOfSheetsIsAChangerThatCountsRound) {
+    TempFolder dir;
+    write_two_disc_changer(dir);
+    const std::pair<size_t, int> cases[] = {{0, 1}, {1, 2}, {2, 1}, {5, 2}};
+    for (const auto& [slot, tracks] : cases) {
+        DriveState drive;
+        EXPECT_NE(load_folder(drive, dir.path.string(), slot), nullptr) << slot;
+        EXPECT_EQ(drive.highest_track, tracks) << slot;
+        EXPECT_EQ(drive.lead_out, tracks == 1 ? 170 : 180) << slot;
     }
+}
+
+TEST(DiscSources, ADiscFileHasNoSound) {
+    DriveFixtureDir dir;
+    DriveState drive;
+    load_disc_file(drive, dir.write("s.disc", "00:02:00\nleadout 01:00:00\n"));
+    EXPECT_TRUE(drive_ready(drive));
+    EXPECT_FALSE(drive.audible);
 }
 
 TEST(DiscSources, AnEmptyDriveHasItsDoorClosedAndNoDisc) {

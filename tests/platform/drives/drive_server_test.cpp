@@ -7,13 +7,18 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 
 #include "cdrom/requests.hpp"
+#include "platform/audio/audio_sink.hpp"
 #include "platform/drives/drive_client.hpp"
 #include "platform/drives/drive_protocol.hpp"
+#include "platform/drives/local_drives.hpp"
+#include "support/audio_fixtures.hpp"
 #include "support/drive_fixtures.hpp"
 #include "support/forked_drive_server.hpp"
 
@@ -445,6 +450,41 @@ TEST(DriveServer, LeavesWhenToldToStop) {
     EXPECT_FALSE(path_exists(rig.setup.address.state_path));
     ::close(stop[0]);
     ::close(stop[1]);
+}
+
+TEST(DriveServer, ThePageFollowsTheSoundWithNoRequest) {
+    ServerRig rig;
+    TempFolder audio_dir;
+    write_ramp(audio_dir.file("rip.wav"), 0, 100);
+    const std::string sheet =
+        audio_dir.write("rip.cue", "FILE \"rip.wav\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n");
+    SinkWakeup stop;
+    rig.setup.stop_fd = stop.fd();
+    DriveServerPlace place;
+    ASSERT_EQ(claim_drive_server(rig.setup, place), DriveServerClaim::CLAIMED);
+    auto sink = std::make_shared<TestAudioSink>();
+    DriveAudioSetup audio;
+    audio.open_sink = [sink](size_t) -> std::shared_ptr<AudioSink> { return sink; };
+    LocalDrives local({DriveEntry{DRIVE_CUE_SHEET, sheet}}, sink->clock(), audio);
+    cd_play(local, 3, 0, 90);
+    const DrivePage page = place.page;
+    std::thread server([&] { serve_drives(local, local, place, rig.setup); });
+    // The sound moves on while nobody asks: the page shows each step of it.
+    const std::pair<int64_t, double> steps[] = {{3 * 588, 3.0}, {2 * 588 + 294, 5.5}};
+    for (const auto& [pairs, heard] : steps) {
+        ASSERT_TRUE(sink->wait_idle());
+        sink->play(pairs);
+        ASSERT_TRUE(sink->wait_idle());
+        DriveState shown;
+        bool seen = false;
+        for (int look = 0; look < 10000 && !seen; ++look) {
+            seen = drive_page_read_slot(page, 0, shown) && shown.frames_heard == heard;
+            if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_TRUE(seen) << heard;
+    }
+    stop.signal();
+    server.join();
 }
 
 TEST(DriveServerMain, ServesTheConfigurationItsPlayerNamesAndLeavesWhenIdle) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "cdrom/requests.hpp"
+#include "support/changer_fixture.hpp"
 #include "support/drive_fixtures.hpp"
 
 TEST(LocalDrives, NumbersDrivesFromD) {
@@ -89,4 +90,29 @@ TEST(LocalDrives, StopsAtZ) {
     ManualClock clock;
     LocalDrives drives(std::vector<DriveEntry>(30, DriveEntry{DRIVE_EMPTY, "empty"}), clock);
     EXPECT_EQ(drives.installation_check().drive_count, 23);  // D: to Z:
+}
+
+TEST(LocalDrives, AChangerPutsInItsNextDiscEachTimeTheTrayCloses) {
+    TempFolder dir;
+    write_two_disc_changer(dir);
+    ManualClock clock;
+    LocalDrives drives({DriveEntry{DRIVE_FOLDER, dir.path.string()}}, clock);
+    auto tracks = [&] {
+        uint8_t block[11] = {};
+        cd_read_disc_info(drives, 3, block);
+        return int{block[2]};
+    };
+    EXPECT_EQ(tracks(), 1);
+    cd_set_volume(drives, 3, 10, 20, 30, 40);
+    cd_door_control(drives, 3, DOOR_CLOSE);  // already closed: the same disc
+    EXPECT_EQ(tracks(), 1);
+    for (const int want : {2, 1, 2}) {
+        cd_door_control(drives, 3, DOOR_EJECT);
+        EXPECT_EQ(cd_disc_ready(drives, 3), 0);
+        cd_door_control(drives, 3, DOOR_CLOSE);
+        EXPECT_EQ(cd_disc_ready(drives, 3), 1);
+        EXPECT_EQ(tracks(), want);
+    }
+    // The drive's own settings stay with it.
+    EXPECT_EQ(drives.drive_states()[0].volume, (std::array<uint8_t, 4>{10, 20, 30, 40}));
 }

@@ -339,3 +339,67 @@ TEST(VirtualDrive, AnEmptyDriveIsNotReady) {
     EXPECT_EQ(cd_status_flags(drives, D), CD_STATUS_VALID);
     EXPECT_EQ(drives.disc_problem(D), "");
 }
+
+TEST(VirtualDrive, AnAudibleDriveIsWhereItsSoundIsHeard) {
+    DriveState drive;
+    const int32_t starts[] = {150};
+    drive_insert_disc(drive, starts, 1, 150 + 1000);
+    drive.audible = true;
+    drive.transport = TRANSPORT_PLAYING;
+    drive.play_start = 100;
+    drive.play_end = 200;
+    drive.play_started_at = 0;  // the clock would put it far on; the sound decides
+    drive.frames_heard = 10.5;
+    drive.frames_handed = 16;
+    drive.heard_at = 50;
+    const std::pair<double, int32_t> cases[] = {
+        {50, 110},             // as measured
+        {49, 110},             // a look from before the measurement
+        {50 + 1.0 / 75, 111},  // runs on by the clock from the measurement
+        {50 + 5.5 / 75, 116},  // up to what the device was given
+        {60, 116},             // and no further, however long the device takes
+    };
+    for (const auto& [now, want] : cases) {
+        EXPECT_EQ(drive_position(drive, now), want) << now;
+        EXPECT_EQ(drive_transport(drive, now), TRANSPORT_PLAYING) << now;
+    }
+    // A whole number of frames heard is that frame, not the one before.
+    drive.frames_heard = 3 * 588 / 588.0;
+    drive.heard_at = 0.1;
+    EXPECT_EQ(drive_position(drive, 0.1 + 4.0 / 75), 107);
+    // Everything heard: the play has ended, whether or not anyone has said so yet.
+    drive.frames_heard = drive.frames_handed = 100;
+    EXPECT_EQ(drive_position(drive, 50), 200);
+    EXPECT_EQ(drive_transport(drive, 50), TRANSPORT_STOPPED);
+}
+
+TEST(VirtualDrive, APauseOfAnAudibleDriveKeepsTheFrameHeard) {
+    DriveState drive;
+    const int32_t starts[] = {150};
+    drive_insert_disc(drive, starts, 1, 150 + 1000);
+    drive.audible = true;
+    DeviceRequest play;
+    play.bytes = {13, static_cast<uint8_t>(D), CMD_PLAY_AUDIO};
+    play.bytes[18] = 200;  // frames 0..199
+    virtual_drive_request(drive, 10, play);
+    const uint32_t serial = drive.play_serial;
+    EXPECT_EQ(drive.frames_heard, 0);
+    EXPECT_EQ(drive.heard_at, 10);
+    EXPECT_EQ(drive_position(drive, 20), 0);  // nothing handed to the device yet
+    drive.frames_heard = 42.7;
+    drive.frames_handed = 48;
+    drive.heard_at = 20;
+    DeviceRequest stop;
+    stop.bytes = {13, static_cast<uint8_t>(D), CMD_STOP_AUDIO};
+    virtual_drive_request(drive, 20, stop);
+    EXPECT_EQ(drive.transport, TRANSPORT_PAUSED);
+    EXPECT_EQ(drive.resume_position, 42);
+    DeviceRequest resume;
+    resume.bytes = {13, static_cast<uint8_t>(D), CMD_RESUME_AUDIO};
+    virtual_drive_request(drive, 30, resume);
+    EXPECT_EQ(drive.transport, TRANSPORT_PLAYING);
+    EXPECT_EQ(drive.play_start, 42);
+    EXPECT_EQ(drive.frames_heard, 0);
+    EXPECT_EQ(drive.frames_handed, 0);
+    EXPECT_GT(drive.play_serial, serial);  // a new play for the audio thread
+}

@@ -1,0 +1,135 @@
+#pragma once
+// Where a playing drive's sound goes, as its analog cable would take it: 44.1 kHz, 16-bit
+// stereo, interleaved (left, right, ...). The real sink is an ALSA device; the null sink takes
+// the sound at the rate it would be heard and makes none; the test sink plays only when a test
+// says so and keeps everything it was given.
+//
+// A sink is used by one thread, the drive's audio thread. Only SinkWakeup::signal and the test
+// sink's own test-side operations may be called from other threads.
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/clock/clock.hpp"
+
+constexpr int32_t SINK_RATE = 44100;
+// The sound queued ahead of what is heard, and the step by which a sink is topped up.
+constexpr double SINK_BUFFER_SECONDS = 0.08;
+constexpr double SINK_PERIOD_SECONDS = 0.02;
+
+// Wakes a thread waiting in AudioSink::wait, from any thread: an eventfd.
+class SinkWakeup {
+public:
+    SinkWakeup();
+    ~SinkWakeup();
+    SinkWakeup(const SinkWakeup&) = delete;
+    SinkWakeup& operator=(const SinkWakeup&) = delete;
+    void signal();
+    // Takes the signal: true when there was one.
+    bool take();
+    bool pending() const;
+    int fd() const { return fd_; }
+
+private:
+    int fd_ = -1;
+};
+
+class AudioSink {
+public:
+    virtual ~AudioSink() = default;
+    // Hands over up to `count` stereo pairs without waiting: how many were taken, or -1 when the
+    // device has failed and will take nothing more.
+    virtual int64_t write(const int16_t* stereo, int64_t count) = 0;
+    // Pairs handed over that are still to be heard.
+    virtual int64_t delay() = 0;
+    // Silences at once everything not yet heard.
+    virtual void drop() = 0;
+    // Returns when `wake` is signalled, `seconds` have passed or, with `for_room`, the sink takes
+    // about a period more. May return early.
+    virtual void wait(SinkWakeup& wake, bool for_room, double seconds) = 0;
+    // Lets go of the device while nothing plays; the next write takes it again.
+    virtual void release() {}
+};
+
+// TUNEDEK_AUDIO: "alsa" (or unset or empty) for ALSA's "default", "alsa:NAME" for the device
+// NAME, "null" for silence in real time. Anything else is taken as "null": a name we do not know
+// must not make a noise.
+enum AudioOutputKind : uint8_t { AUDIO_ALSA, AUDIO_NULL };
+struct AudioChoice {
+    AudioOutputKind kind = AUDIO_ALSA;
+    std::string device = "default";
+};
+AudioChoice parse_audio_choice(const char* tunedek_audio);
+
+// The ALSA PCM `device`, opened on the first write: 44.1 kHz S16_LE stereo, about
+// SINK_BUFFER_SECONDS of buffer in periods of SINK_PERIOD_SECONDS. Nothing ALSA says reaches the
+// terminal. Writes give -1 when the device does not open or fails.
+std::unique_ptr<AudioSink> make_alsa_sink(const std::string& device);
+// Takes the sound at the rate it would be heard, by `clock` (the monotonic clock of the drives).
+std::unique_ptr<AudioSink> make_null_sink(Clock& clock);
+// The sink of the choice.
+std::unique_ptr<AudioSink> open_audio_sink(const AudioChoice& choice, Clock& clock);
+
+// A hand-moved clock that the drive's audio thread may read while a test moves it.
+class SinkTestClock final : public Clock {
+public:
+    std::atomic<double> seconds{0};
+    void advance(double by) { seconds.store(seconds.load() + by); }
+    double now() override { return seconds.load(); }
+    double seconds_since_midnight() override { return 12 * 3600 + seconds.load(); }
+    std::string time_of_day() override { return "12:00:00"; }
+    std::string date() override { return "12-22-2026"; }
+    void sleep(double by) override { advance(by); }
+};
+
+// A sink for tests. It holds up to `capacity` pairs and plays them only when the test calls
+// play, moving its clock by the time played; it keeps every pair it took (`taken`) and every
+// pair it played (`heard`); what drop throws away is taken and never heard.
+class TestAudioSink final : public AudioSink {
+public:
+    explicit TestAudioSink(int64_t capacity = 6 * 588);
+    ~TestAudioSink() override;
+
+    // ---- the test's side
+    SinkTestClock& clock() { return clock_; }
+    // The device plays for `pairs` sample times: what is queued of them is heard, and the clock
+    // moves on by that time whether or not there was enough queued.
+    void play(int64_t pairs);
+    // Waits (for at most `timeout_seconds` of real time) until the writer waits in wait() with
+    // nothing to do: it has done all it will do until the test plays, or a wake-up comes.
+    bool wait_idle(double timeout_seconds = 10);
+    std::vector<int16_t> taken() const;
+    std::vector<int16_t> heard() const;
+    int64_t queued() const;
+    int drops() const;
+    // From now on every write fails, as a device that went away.
+    void fail();
+
+    // ---- the writer's side
+    int64_t write(const int16_t* stereo, int64_t count) override;
+    int64_t delay() override;
+    void drop() override;
+    void wait(SinkWakeup& wake, bool for_room, double seconds) override;
+
+private:
+    bool idle_now() const;  // with mutex_ held
+    SinkTestClock clock_;
+    const int64_t capacity_;
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    SinkWakeup played_;  // wakes the writer when the test has played
+    std::deque<int16_t> queue_;
+    std::vector<int16_t> taken_, heard_;
+    int drops_ = 0;
+    bool failed_ = false;
+    // The writer inside wait(): what it waits for, and the plays counted when it began.
+    bool waiting_ = false;
+    bool waiting_for_room_ = false;
+    const SinkWakeup* waiting_wake_ = nullptr;
+    uint64_t plays_ = 0, plays_at_wait_ = 0;
+};
