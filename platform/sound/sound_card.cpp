@@ -156,6 +156,8 @@ Sb16Mixer SoundCard::mixer() const {
 }
 
 void SoundCard::restore_mixer(const Sb16Mixer& mixer) {
+    const bool elsewhere = master_ && master_->present();
     std::lock_guard<std::mutex> hold(lock_);
     mixer_ = mixer;
+    master_elsewhere_ = elsewhere;
 }

@@ -60,6 +60,8 @@ public:
     virtual ~MasterVolume() = default;
     // True when a control took the level (0..31 per channel, 31 full, 0 off).
     virtual bool set_master(StereoLevel level) = 0;
+    // True when there is a control to take it.
+    virtual bool present() = 0;
 };
 
 class SoundCard {
@@ -88,8 +90,8 @@ public:
     void fetch(int64_t cursor, double now, SoundBlock& block, bool carry_on = false) const;
     void mixer_write(uint8_t index, uint8_t value);
     Sb16Mixer mixer() const;
-    // Puts the registers back as they were (settings kept from an earlier run) without telling
-    // the sound system.
+    // Puts the registers back as they were (settings kept from an earlier run) without setting
+    // the sound system's master, which kept its own level; only whether it has one is asked.
     void restore_mixer(const Sb16Mixer& mixer);
 
 private:

@@ -43,6 +43,7 @@ TEST_F(ScopeTest, SilenceIsALineAcrossTheMiddle) {
 TEST_F(ScopeTest, MapsTheSampleRangeOntoHalfRowsAndMovesEachPoint) {
     // 17 work rows: 32 half rows, eight sample values each.
     feed_dsp_bytes(card(), now_index(), {0, 255, 8, 127, 24});
+    bars().scope_delay = 0;
     enter();
     EXPECT_EQ(v.ch(4, 1), LOWER);   // 0: the top
     EXPECT_EQ(v.ch(20, 2), LOWER);  // 255: the last work row

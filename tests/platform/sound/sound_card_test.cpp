@@ -14,6 +14,7 @@ public:
         calls_->push_back(level);
         return present_;
     }
+    bool present() override { return present_; }
 
 private:
     bool present_;
@@ -142,4 +143,21 @@ TEST(SoundCard, RegisterZeroResetsTheMixer) {
     card.mixer_write(0x22, 0x11);
     card.mixer_write(0x00, 0x00);
     EXPECT_EQ(sb16_mixer_read(card.mixer(), 0x22), 0xFF);
+}
+
+TEST(SoundCard, RestoredSettingsLeaveTheSoundSystemsMasterAsItIs) {
+    std::vector<StereoLevel> calls;
+    SoundCard card(std::make_unique<FakeMaster>(true, &calls));
+    Sb16Mixer kept;
+    sb16_mixer_reset(kept);
+    sb16_mixer_write(kept, 0x22, 0x77);
+    sb16_mixer_write(kept, 0x28, 0xEE);
+    card.restore_mixer(kept);
+    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(sb16_mixer_read(card.mixer(), 0x22), 0x77);
+    EXPECT_DOUBLE_EQ(card.output_gain().left, sb16_level_gain(29));  // the CD level alone
+
+    SoundCard plain;
+    plain.restore_mixer(kept);
+    EXPECT_DOUBLE_EQ(plain.output_gain().left, sb16_level_gain(29) * sb16_level_gain(15));
 }
