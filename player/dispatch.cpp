@@ -3,7 +3,11 @@
 #include <string>
 
 #include "cdrom/requests.hpp"
+#include "config/settings.hpp"
+#include "library/disc_info.hpp"
 #include "library/playlist_edit.hpp"
+#include "library/tape_dub.hpp"
+#include "library/title_editor.hpp"
 #include "player/app.hpp"
 #include "player/help_toggle.hpp"
 #include "player/main_loop.hpp"
@@ -14,6 +18,7 @@
 #include "tui/draw.hpp"
 #include "tui/input.hpp"
 #include "tui/work_area.hpp"
+#include "tui/yes_no.hpp"
 
 namespace {
 constexpr char KEY_BACKSPACE = 8, KEY_TAB = 9, KEY_ENTER = 13;
@@ -35,12 +40,17 @@ void import_lyrics(App&) {}
 void export_lyrics(App&) {}
 void extract_samples(App&) {}
 void add_samples(App&) {}
-// PlayList for a tape dub: "%".
-void tape_dub(App&) {}
 // Printing: "?".
 void print_listing(App&) {}
-// W: the settings file in mode 9, the catalog listing in mode 11, else the disc information file.
-void write_key(App&) {}
+// W: the settings file in mode 9, the catalog listing in mode 11 (with the catalog), else the
+// disc information file with the PlayList.
+void write_key(App& app) {
+    if (app.player.display_mode == MODE_CONFIG) {
+        write_settings_file(app.settings, app.messages, message_text(app.messages, 101));
+    } else if (app.player.display_mode != MODE_CATALOG) {
+        write_disc_info_file(app);
+    }
+}
 // The catalog: "/" and "\" in mode 11, Insert, Delete and the cursor keys there.
 void next_catalog_type(App&) {}
 void sort_catalog(App&) {}
@@ -108,17 +118,8 @@ void play_key(App& app) {
     app.player.selected_track = app.player.current_track;
 }
 
-// Until the yes/no dialog exists: the question as the work-area title and one key.
 void ask_quit(App& app) {
-    screen_color(app.screen, 7, 0);
-    clear_work_area(app.screen, app.layout, app.font, app.player, message_text(app.messages, 20));
-    const char answer = wait_key(app);
-    app.player.pending_key.clear();  // an extended key is a "no" and is consumed whole
-    if (answer == 'y' || answer == 'Y') {
-        exit_player(app);
-        return;
-    }
-    set_display_mode(app, app.player.display_mode);
+    if (!ask_quit_dialog(app)) set_display_mode(app, app.player.display_mode);
 }
 
 // Delete in mode 1: the step at the marker, when the marker is on a step.
@@ -240,9 +241,9 @@ void cursor_key(App& app, int s) {
 void switch_mode_timer_off(App&) {}
 
 // The title editor comes with the disc information; until then titles are not edited.
-void start_disc_title_edit(App&) {}
-void start_track_title_edit(App&) {}
-void start_titles_edit(App&, int) {}
+void start_disc_title_edit(App& app) { edit_disc_title(app); }
+void start_track_title_edit(App& app) { edit_track_title(app); }
+void start_titles_edit(App& app, int first_line) { edit_titles(app, static_cast<int16_t>(first_line)); }
 
 void next_mode(App& app) {
     const PlayerState& p = app.player;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/system/files.hpp"
+
 #include "cdrom/requests.hpp"
 #include "player/main_loop.hpp"
 #include "player/mouse_click.hpp"
@@ -296,7 +298,7 @@ TEST_F(DispatchTest, QuitAsksAndOnlyYesQuits) {
     rig.pass();
     EXPECT_FALSE(p().quit);
     EXPECT_EQ(p().display_mode, MODE_PLAYLIST);
-    rig.input.keys = {"Q", extended_key(21)};  // Alt-Y is no "Y"
+    rig.input.keys = {"Q", extended_key(21), "n"};  // Alt-Y is no "Y"
     rig.pass();
     EXPECT_FALSE(p().quit);
     EXPECT_TRUE(p().pending_key.empty());
@@ -321,4 +323,13 @@ TEST_F(DispatchTest, KeysOfNoCommandChangeNothing) {
     for (int code : {1, 100, 200, SCAN_ALT_C, SCAN_ALT_M, SCAN_INSERT}) scan(code);
     EXPECT_EQ(p().display_mode, MODE_PLAYLIST);
     EXPECT_EQ(rig.row(25), row_before);
+}
+
+TEST_F(DispatchTest, WSavesTheInformationFileWithThePlayList) {
+    rig.use_playlist({3, 0, 7});
+    app().disc.disc_title = "Evening";  // a disc still under its default name is not saved
+    key("W");
+    const auto saved = read_text_lines((rig.dir / "CD218267.CD").string());
+    ASSERT_EQ(saved.size(), 14u);
+    EXPECT_EQ(saved[13], "  3  0  7");
 }
