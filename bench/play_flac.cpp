@@ -216,7 +216,9 @@ public:
         given_ -= inner_->delay();
         inner_->drop();
     }
-    void wait(SinkWakeup& wake, bool for_room, double seconds) override { inner_->wait(wake, for_room, seconds); }
+    bool wait(SinkWakeup& wake, bool for_room, double seconds) override {
+        return inner_->wait(wake, for_room, seconds);
+    }
     // Pairs heard so far.
     int64_t heard() {
         std::lock_guard<std::mutex> hold(mutex_);

@@ -19,10 +19,13 @@ int poll_ms(double seconds) {
     return static_cast<int>(std::min(std::ceil(seconds * 1000), 3600.0 * 1000));
 }
 
-void wait_for_wake(SinkWakeup& wake, double seconds) {
+bool wait_for_wake(SinkWakeup& wake, double seconds) {
     pollfd fd{wake.fd(), POLLIN, 0};
-    while (::poll(&fd, 1, poll_ms(seconds)) < 0 && errno == EINTR) {
-    }
+    int ready = 0;
+    do {
+        ready = ::poll(&fd, 1, poll_ms(seconds));
+    } while (ready < 0 && errno == EINTR);
+    return ready > 0 && (fd.revents & POLLIN);
 }
 
 // ALSA prints its complaints on standard error unless told otherwise; the screen is ours.
@@ -70,30 +73,25 @@ public:
         snd_pcm_prepare(pcm_);
     }
 
-    void wait(SinkWakeup& wake, bool for_room, double seconds) override {
-        if (!for_room || !pcm_) {
-            wait_for_wake(wake, seconds);
-            return;
-        }
+    bool wait(SinkWakeup& wake, bool for_room, double seconds) override {
+        if (!for_room || !pcm_) return wait_for_wake(wake, seconds);
         pollfd fds[16];
         fds[0] = pollfd{wake.fd(), POLLIN, 0};
         const int count = snd_pcm_poll_descriptors(pcm_, fds + 1, 15);
-        if (count <= 0) {
-            wait_for_wake(wake, std::min(seconds, SINK_PERIOD_SECONDS));
-            return;
-        }
+        if (count <= 0) return wait_for_wake(wake, std::min(seconds, SINK_PERIOD_SECONDS));
         const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         while (true) {
             const double left = std::chrono::duration<double>(until - std::chrono::steady_clock::now()).count();
             const int ready = ::poll(fds, static_cast<nfds_t>(count + 1), poll_ms(left));
             if (ready < 0 && errno == EINTR) continue;
-            if (ready <= 0 || fds[0].revents) return;
+            if (ready <= 0) return false;
+            if (fds[0].revents & POLLIN) return true;
             // A plugin's descriptor can wake us before a period is free: only its own verdict counts.
             unsigned short revents = 0;
             snd_pcm_poll_descriptors_revents(pcm_, fds + 1, static_cast<unsigned>(count), &revents);
-            if (revents & (POLLOUT | POLLERR | POLLNVAL)) return;
+            if (revents & (POLLOUT | POLLERR | POLLNVAL)) return false;
             for (int i = 1; i <= count; ++i) {
-                if (fds[i].revents & (POLLERR | POLLHUP | POLLNVAL)) return;  // the next write finds out
+                if (fds[i].revents & (POLLERR | POLLHUP | POLLNVAL)) return false;  // the next write finds out
             }
         }
     }
@@ -159,14 +157,14 @@ public:
 
     void drop() override { heard_by_ = clock_.now(); }
 
-    void wait(SinkWakeup& wake, bool for_room, double seconds) override {
+    bool wait(SinkWakeup& wake, bool for_room, double seconds) override {
         if (for_room) {
             // Until a period's room has been heard free.
             const double full_for = heard_by_ - clock_.now() - static_cast<double>(CAPACITY - PERIOD) / SINK_RATE;
-            if (full_for <= 0) return;
+            if (full_for <= 0) return false;
             seconds = std::min(seconds, full_for);
         }
-        wait_for_wake(wake, seconds);
+        return wait_for_wake(wake, seconds);
     }
 
 private:
@@ -316,7 +314,7 @@ void TestAudioSink::drop() {
 
 // The test's clock moves only when the test plays, so `seconds` is not waited for: the writer
 // goes on when the test plays or a wake-up comes.
-void TestAudioSink::wait(SinkWakeup& wake, bool for_room, double) {
+bool TestAudioSink::wait(SinkWakeup& wake, bool for_room, double) {
     {
         std::lock_guard<std::mutex> hold(mutex_);
         waiting_ = true;
@@ -325,6 +323,7 @@ void TestAudioSink::wait(SinkWakeup& wake, bool for_room, double) {
         plays_at_wait_ = plays_;
     }
     changed_.notify_all();
+    bool woken = false;
     while (true) {
         {
             std::lock_guard<std::mutex> hold(mutex_);
@@ -333,7 +332,10 @@ void TestAudioSink::wait(SinkWakeup& wake, bool for_room, double) {
         pollfd fds[2] = {{wake.fd(), POLLIN, 0}, {played_.fd(), POLLIN, 0}};
         // The bound only keeps a lost notification from holding the writer for good.
         const int ready = ::poll(fds, 2, 1000);
-        if (ready > 0 && (fds[0].revents & POLLIN)) break;
+        if (ready > 0 && (fds[0].revents & POLLIN)) {
+            woken = true;
+            break;
+        }
         played_.take();
     }
     {
@@ -342,4 +344,5 @@ void TestAudioSink::wait(SinkWakeup& wake, bool for_room, double) {
         waiting_wake_ = nullptr;
     }
     changed_.notify_all();
+    return woken;
 }

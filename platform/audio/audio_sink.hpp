@@ -50,8 +50,9 @@ public:
     // Silences at once everything not yet heard.
     virtual void drop() = 0;
     // Returns when `wake` is signalled, `seconds` have passed or, with `for_room`, the sink takes
-    // about a period more. May return early.
-    virtual void wait(SinkWakeup& wake, bool for_room, double seconds) = 0;
+    // about a period more. May return early. True when it saw `wake` signalled (false when it
+    // did not look, so a signal may still wait to be taken).
+    virtual bool wait(SinkWakeup& wake, bool for_room, double seconds) = 0;
     // Lets go of the device while nothing plays; the next write takes it again.
     virtual void release() {}
 };
@@ -114,7 +115,7 @@ public:
     int64_t write(const int16_t* stereo, int64_t count) override;
     int64_t delay() override;
     void drop() override;
-    void wait(SinkWakeup& wake, bool for_room, double seconds) override;
+    bool wait(SinkWakeup& wake, bool for_room, double seconds) override;
 
 private:
     bool idle_now() const;  // with mutex_ held

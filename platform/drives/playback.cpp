@@ -13,21 +13,33 @@ constexpr double IDLE_WAIT_SECONDS = 3600;
 // Factors in 1/65536ths: the scaling runs on every sample played.
 constexpr int SCALE_BITS = 16;
 
-int16_t scaled(int16_t sample, int64_t factor) {
-    const int64_t value = (sample * factor + (int64_t{1} << (SCALE_BITS - 1))) >> SCALE_BITS;
-    return static_cast<int16_t>(std::clamp<int64_t>(value, -32768, 32767));
+constexpr int32_t UNITY = 1 << SCALE_BITS;
+
+template <typename Wide>
+int16_t scaled(int16_t sample, Wide factor) {
+    const Wide value = (sample * factor + (Wide{1} << (SCALE_BITS - 1))) >> SCALE_BITS;
+    return static_cast<int16_t>(std::clamp<Wide>(value, -32768, 32767));
+}
+
+template <typename Wide>
+void scale_pairs(int16_t* stereo, size_t pairs, Wide left, Wide right) {
+    for (size_t i = 0; i < pairs; ++i) {
+        stereo[2 * i] = scaled(stereo[2 * i], left);
+        stereo[2 * i + 1] = scaled(stereo[2 * i + 1], right);
+    }
 }
 }  // namespace
 
 void scale_channels(int16_t* stereo, size_t pairs, const std::array<uint8_t, 4>& volume, double gain) {
     gain = std::clamp(gain, 0.0, 256.0);
-    const int64_t left = std::llround(volume[0] / 255.0 * gain * (1 << SCALE_BITS));
-    const int64_t right = std::llround(volume[1] / 255.0 * gain * (1 << SCALE_BITS));
-    if (left == (1 << SCALE_BITS) && right == (1 << SCALE_BITS)) return;
-    for (size_t i = 0; i < pairs; ++i) {
-        stereo[2 * i] = scaled(stereo[2 * i], left);
-        stereo[2 * i + 1] = scaled(stereo[2 * i + 1], right);
-    }
+    const int64_t left = std::llround(volume[0] / 255.0 * gain * UNITY);
+    const int64_t right = std::llround(volume[1] / 255.0 * gain * UNITY);
+    if (left == UNITY && right == UNITY) return;
+    // Up to unity a sample times its factor fits in 32 bits, which the compiler can run in vectors.
+    if (left <= UNITY && right <= UNITY)
+        scale_pairs<int32_t>(stereo, pairs, static_cast<int32_t>(left), static_cast<int32_t>(right));
+    else
+        scale_pairs<int64_t>(stereo, pairs, left, right);
 }
 
 DrivePlayback::DrivePlayback(size_t index, DriveState& state, std::mutex& lock, Clock& clock,
@@ -101,8 +113,9 @@ void DrivePlayback::run() {
         cursor_.block = std::move(block);
         idle_since = clock_.now();
     };
+    bool woken = true;  // a wake-up may be waiting to be taken
     while (!quit_.load()) {
-        wake_.take();
+        if (woken) wake_.take();
         DriveTransport transport;
         bool audible;
         uint32_t serial;
@@ -135,7 +148,7 @@ void DrivePlayback::run() {
                 sink_->release();
                 holding = false;
             }
-            sink_->wait(wake_, false, holding ? PLAYBACK_RELEASE_SECONDS : IDLE_WAIT_SECONDS);
+            woken = sink_->wait(wake_, false, holding ? PLAYBACK_RELEASE_SECONDS : IDLE_WAIT_SECONDS);
             continue;
         }
         holding = true;
@@ -160,11 +173,12 @@ void DrivePlayback::run() {
         output_.moved.signal();
         if (ended) {
             forget_play();
+            woken = true;
             continue;
         }
         if (!all_handed)
-            sink_->wait(wake_, true, SINK_BUFFER_SECONDS);
+            woken = sink_->wait(wake_, true, SINK_BUFFER_SECONDS);
         else
-            sink_->wait(wake_, false, static_cast<double>(delay) / SINK_RATE + 0.001);
+            woken = sink_->wait(wake_, false, static_cast<double>(delay) / SINK_RATE + 0.001);
     }
 }

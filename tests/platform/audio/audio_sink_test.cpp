@@ -82,9 +82,10 @@ TEST(NullSink, AWakeUpEndsAWait) {
     sink->write(sound.data(), BUFFER_PAIRS);
     SinkWakeup wake;
     wake.signal();
-    sink->wait(wake, true, 3600);   // full, and the clock stands still: only the wake-up ends it
-    sink->wait(wake, false, 3600);  // likewise while it waits for nothing
+    EXPECT_TRUE(sink->wait(wake, true, 3600));   // full, and the clock stands still: only the wake-up ends it
+    EXPECT_TRUE(sink->wait(wake, false, 3600));  // likewise while it waits for nothing
     EXPECT_TRUE(wake.take());
+    EXPECT_FALSE(sink->wait(wake, true, 0.001));  // a wait that runs out says so
 }
 
 TEST(TestAudioSink, KeepsWhatItTookAndWhatWasHeard) {
