@@ -4,9 +4,11 @@
 // this process, how far the drive's reported position is from the audio the sink has taken in.
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sndfile.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -231,6 +233,21 @@ private:
     int64_t given_ = 0;
 };
 
+// What a thread that only wakes 50 times a second costs on this machine: the floor under any
+// player that keeps its position fresh every 20 ms.
+double bare_wakeups_cost() {
+    double used = 0;
+    std::thread waker([&] {
+        for (int i = 0; i < 250; ++i) ::poll(nullptr, 0, 20);
+        rusage own{};
+        ::getrusage(RUSAGE_THREAD, &own);
+        used = static_cast<double>(own.ru_utime.tv_sec + own.ru_stime.tv_sec) +
+               static_cast<double>(own.ru_utime.tv_usec + own.ru_stime.tv_usec) / 1e6;
+    });
+    waker.join();
+    return used / 5;
+}
+
 struct PositionFigures {
     double mean = 0, worst = 0;  // frames
     int samples = 0;
@@ -287,6 +304,9 @@ int main() {
                     mpv > 0 ? ours / mpv : 0.0);
     else
         std::printf("  mpv: not installed, no comparison\n");
+
+    std::printf("  for scale: a thread that only wakes 50 times a second costs %.4f CPU s/s here\n",
+                bare_wakeups_cost());
 
     const PositionFigures position = measure_position(dir);
     std::printf("position against the audio heard (null sink, %d samples over 5 s):\n", position.samples);
