@@ -142,7 +142,7 @@ int tunedek_main(int argc, char** argv) {
     TerminalInput input(STDIN_FILENO, &session.resize, true);
     LinuxJoystick joystick;
     ExecCommandRunner commands;
-    std::unique_ptr<PortBus> ports = open_port_bus(clock, sb_base_port(std::getenv("BLASTER")));
+    std::unique_ptr<PortBus> ports = open_port_bus(clock, sb_base_port(std::getenv("BLASTER")), *drives);
     App app(Devices{*drives, display, input, joystick, clock, commands, *ports});
     app.command_line = joined_arguments(argc, argv);
     screen_init(app.screen, 25);

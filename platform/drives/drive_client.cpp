@@ -9,9 +9,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/drives/virtual_drive.hpp"
+#include "platform/sound/sound_messages.hpp"
 
 namespace {
 
@@ -215,6 +217,37 @@ void DriveClient::send_request(int16_t drive, DeviceRequest& request) {
         disconnect();
         answer_unreachable(request);
     }
+}
+
+bool DriveClient::exchange_sound(int64_t cursor, bool carry_on, SoundBlock& block) {
+    ++sound_round_trips_;
+    if (!send_bytes(socket_fd_, encode_message(MSG_SOUND_FETCH, encode_sound_fetch(cursor, carry_on)))) return false;
+    Message message;
+    while (receive_message(socket_fd_, input_, message, REPLY_TIMEOUT)) {
+        if (message.type == MSG_SOUND_BLOCK) return decode_sound_block(message.payload, block);
+        if (message.type == MSG_UNSUPPORTED) return false;
+        if (!send_bytes(socket_fd_, encode_message(MSG_UNSUPPORTED, {message.type}))) return false;
+    }
+    return false;
+}
+
+void DriveClient::fetch(int64_t cursor, bool carry_on, SoundBlock& block) {
+    if (ensure_connected()) {
+        if (exchange_sound(cursor, carry_on, block)) {
+            last_mixer_ = block.mixer;
+            return;
+        }
+        disconnect();
+    }
+    block.start = std::max<int64_t>(cursor, 0);
+    block.samples.fill(DSP_SILENCE);
+    block.mixer = last_mixer_;
+}
+
+void DriveClient::mixer_write(uint8_t index, uint8_t value) {
+    sb16_mixer_write(last_mixer_, index, value);
+    if (!ensure_connected()) return;
+    if (!send_bytes(socket_fd_, encode_message(MSG_MIXER_WRITE, encode_mixer_write(index, value)))) disconnect();
 }
 
 std::string DriveClient::disc_problem(int16_t drive) {

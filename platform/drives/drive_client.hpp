@@ -10,6 +10,7 @@
 #include "platform/clock/clock.hpp"
 #include "platform/drives/drive_protocol.hpp"
 #include "platform/drives/driver_service.hpp"
+#include "platform/sound/virtual_sb16.hpp"
 
 // Starts the server for the client's configuration, when none answers on its socket.
 class DriveServerStarter {
@@ -49,7 +50,8 @@ struct DriveClientSetup {
     int16_t first_drive = 3;
 };
 
-class DriveClient final : public DriverService {
+// Also the player's link to the sound card that the server keeps beside the drives.
+class DriveClient final : public DriverService, public SoundCardLink {
 public:
     // `clock` paces the reconnection attempts; the drives' own times are the monotonic clock,
     // which the server keeps them on too.
@@ -62,8 +64,15 @@ public:
     void send_request(int16_t drive, DeviceRequest& request) override;
     std::string disc_problem(int16_t drive) override;
 
+    // A block of the card's DSP input and its registers. Without a server: silence, and the
+    // registers as last seen.
+    void fetch(int64_t cursor, bool carry_on, SoundBlock& block) override;
+    // Sent on, unanswered; lost when the server cannot be reached.
+    void mixer_write(uint8_t index, uint8_t value) override;
+
     // Requests that went over the socket, and connections made, since the client was made.
     uint64_t round_trips() const { return round_trips_; }
+    uint64_t sound_round_trips() const { return sound_round_trips_; }
     uint64_t connections() const { return connections_; }
 
 private:
@@ -72,6 +81,7 @@ private:
     bool connect_once();
     void disconnect();
     bool exchange(int16_t drive, DeviceRequest& request);
+    bool exchange_sound(int64_t cursor, bool carry_on, SoundBlock& block);
 
     DriveClientSetup setup_;
     std::unique_ptr<DriveServerStarter> starter_;
@@ -82,5 +92,11 @@ private:
     bool have_attempted_ = false;
     double last_attempt_ = 0;
     uint64_t round_trips_ = 0;
+    uint64_t sound_round_trips_ = 0;
+    Sb16Mixer last_mixer_ = [] {
+        Sb16Mixer mixer;
+        sb16_mixer_reset(mixer);
+        return mixer;
+    }();
     uint64_t connections_ = 0;
 };

@@ -15,7 +15,7 @@
 
 // Raised whenever the messages or the shared page change shape; it is part of the server's name,
 // so a player of another build never talks to a server that reads its bytes differently.
-constexpr uint32_t DRIVE_PROTOCOL_VERSION = 2;
+constexpr uint32_t DRIVE_PROTOCOL_VERSION = 3;
 
 // The clock the drives' states are timed by, in the server and in every client alike
 // (steady_clock is CLOCK_MONOTONIC, one clock for all processes).
@@ -63,6 +63,9 @@ enum MessageType : uint8_t {
     MSG_WELCOME = 1,        // server -> client on connect; the shared page's descriptor rides along
     MSG_DRIVE_REQUEST = 2,  // client -> server: drive, request block, control block
     MSG_DRIVE_REPLY = 3,    // server -> client: the request block and control block as filled in
+    MSG_SOUND_FETCH = 4,    // client -> server: a block of the sound card's DSP input (sound_messages.hpp)
+    MSG_SOUND_BLOCK = 5,    // server -> client: the block and the card's mixer registers
+    MSG_MIXER_WRITE = 6,    // client -> server: a mixer register written; not answered
     MSG_UNSUPPORTED = 127,  // either way: payload is the type that was not understood
 };
 

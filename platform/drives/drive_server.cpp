@@ -21,6 +21,10 @@
 #include "platform/clock/clock.hpp"
 #include "platform/drives/drive_table.hpp"
 #include "platform/drives/local_drives.hpp"
+#include "platform/sound/alsa_master.hpp"
+#include "platform/sound/mixer_file.hpp"
+#include "platform/sound/sound_card_tap.hpp"
+#include "platform/sound/sound_messages.hpp"
 
 namespace {
 
@@ -114,8 +118,8 @@ void accept_client(DriveServerPlace& place, std::vector<ServerClient>& clients) 
 }
 
 // Answers every whole message the client has sent; false when the client is to be dropped.
-bool serve_client(DriverService& drives, LocalDrives& local, DriveServerPlace& place, std::vector<DriveState>& shown,
-                  ServerClient& client) {
+bool serve_client(DriverService& drives, LocalDrives& local, DriveServerPlace& place, const DriveServerSetup& setup,
+                  std::vector<DriveState>& shown, ServerClient& client) {
     bool open = true;
     while (true) {
         uint8_t chunk[4096];
@@ -143,6 +147,20 @@ bool serve_client(DriverService& drives, LocalDrives& local, DriveServerPlace& p
             drives.send_request(drive, request);
             publish_states(place.page, local, shown);
             answer = encode_message(MSG_DRIVE_REPLY, encode_drive_reply(request));
+        } else if (message.type == MSG_SOUND_FETCH && setup.card) {
+            int64_t cursor = 0;
+            bool carry_on = false;
+            if (!decode_sound_fetch(message.payload, cursor, carry_on)) return false;
+            SoundBlock block;
+            setup.card->fetch(cursor, monotonic_seconds(), block, carry_on);
+            answer = encode_message(MSG_SOUND_BLOCK, encode_sound_block(block));
+        } else if (message.type == MSG_MIXER_WRITE && setup.card) {
+            uint8_t index = 0, value = 0;
+            if (!decode_mixer_write(message.payload, index, value)) return false;
+            setup.card->mixer_write(index, value);
+            // Kept as a card keeps them: the next server of this user starts with them.
+            if (!setup.mixer_path.empty()) save_mixer_file(setup.mixer_path, setup.card->mixer());
+            continue;
         } else if (message.type == MSG_UNSUPPORTED) {
             continue;
         } else {
@@ -264,7 +282,7 @@ void serve_drives(DriverService& drives, LocalDrives& local, DriveServerPlace& p
         if (waits[2].revents) local.take_moved();
         for (size_t i = clients.size(); i-- > 0;) {
             if (!waits[i + FIRST_CLIENT_WAIT].revents) continue;
-            if (!serve_client(drives, local, place, shown, clients[i])) {
+            if (!serve_client(drives, local, place, setup, shown, clients[i])) {
                 ::close(clients[i].fd);
                 clients.erase(clients.begin() + static_cast<std::ptrdiff_t>(i));
                 if (clients.empty()) idle_since = monotonic_seconds();
@@ -326,7 +344,17 @@ int drive_server_main(int argc, char** argv) {
     // Hold no folder busy for as long as the drives stay resident.
     [[maybe_unused]] const int moved = ::chdir("/");
     SystemClock clock;
-    LocalDrives drives(entries, clock, drive_audio_from(audio, clock));
+    // The sound card hears the drives; through ALSA its master is the machine's Master control.
+    const AudioChoice choice = parse_audio_choice(audio);
+    SoundCard card(choice.kind == AUDIO_ALSA ? make_alsa_master(choice.device) : nullptr);
+    setup.card = &card;
+    setup.mixer_path = mixer_file_path(directory);
+    Sb16Mixer kept;
+    if (load_mixer_file(setup.mixer_path, kept)) card.restore_mixer(kept);
+    SoundCardTap tap(card);
+    DriveAudioSetup audio_setup = drive_audio_from(audio, clock);
+    audio_setup.tap = &tap;
+    LocalDrives drives(entries, clock, audio_setup);
     signal_drive_server_ready(ready_fd);
     serve_drives(drives, drives, place, setup);
     if (stop_fd >= 0) ::close(stop_fd);

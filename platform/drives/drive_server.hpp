@@ -4,12 +4,14 @@
 // started it ends. It answers requests on a Unix socket and publishes each drive's state in a
 // shared page, from which the players answer the read-only requests themselves.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/drives/drive_protocol.hpp"
 #include "platform/drives/driver_service.hpp"
 #include "platform/drives/local_drives.hpp"
 #include "platform/drives/virtual_drive.hpp"
+#include "platform/sound/sound_card.hpp"
 
 // `tunedek --drive-server [--ready-fd=N]`: serves the configuration named by TUNEDEK_CDROM and
 // TUNEDEK_AUDIO until it has been idle for TUNEDEK_DRIVE_IDLE seconds (60 when unset). One byte
@@ -24,6 +26,10 @@ struct DriveServerSetup {
     double idle_seconds = 60;  // with no client and no drive playing
     int stop_fd = -1;          // when readable, the server leaves (a signal arrived)
     int ready_fd = -1;         // gets one byte once connections are taken, then is closed
+    // The sound card beside the drives, whose DSP input hears them (nullptr: none), and the file
+    // its mixer settings are kept in ("" for none).
+    SoundCard* card = nullptr;
+    std::string mixer_path;
 };
 
 // What a server holds while it serves: the listening socket and the shared page.

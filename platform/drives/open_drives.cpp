@@ -12,6 +12,8 @@
 #include "platform/drives/drive_protocol.hpp"
 #include "platform/drives/drive_table.hpp"
 #include "platform/drives/local_drives.hpp"
+#include "platform/sound/sound_card_tap.hpp"
+#include "platform/sound/virtual_sb16.hpp"
 
 extern char** environ;
 
@@ -44,12 +46,32 @@ std::vector<std::string> server_environment(const char* tunedek_cdrom, const std
     return environment;
 }
 
+// The drives in this process, with the sound card beside them that hears them.
+class LocalMachine final : public DriverService, public SoundCardLink {
+public:
+    explicit LocalMachine(Clock& clock)
+        : tap_(card_), link_(card_, clock), drives_(parse_drive_list(std::getenv("TUNEDEK_CDROM")), clock, audio(clock)) {}
+    InstallationCheck installation_check() override { return drives_.installation_check(); }
+    void send_request(int16_t drive, DeviceRequest& request) override { drives_.send_request(drive, request); }
+    std::string disc_problem(int16_t drive) override { return drives_.disc_problem(drive); }
+    void fetch(int64_t cursor, bool carry_on, SoundBlock& block) override { link_.fetch(cursor, carry_on, block); }
+    void mixer_write(uint8_t index, uint8_t value) override { link_.mixer_write(index, value); }
+
+private:
+    DriveAudioSetup audio(Clock& clock) {
+        DriveAudioSetup setup = drive_audio_from(std::getenv("TUNEDEK_AUDIO"), clock);
+        setup.tap = &tap_;
+        return setup;
+    }
+    SoundCard card_;
+    SoundCardTap tap_;
+    LocalSoundCardLink link_;
+    LocalDrives drives_;  // last: its audio threads stop before the card goes
+};
+
 }  // namespace
 
-std::unique_ptr<DriverService> open_local_drives(Clock& clock) {
-    return std::make_unique<LocalDrives>(parse_drive_list(std::getenv("TUNEDEK_CDROM")), clock,
-                                         drive_audio_from(std::getenv("TUNEDEK_AUDIO"), clock));
-}
+std::unique_ptr<DriverService> open_local_drives(Clock& clock) { return std::make_unique<LocalMachine>(clock); }
 
 std::unique_ptr<DriverService> open_drives(Clock& clock) {
     const char* mode = std::getenv("TUNEDEK_DRIVES");

@@ -16,8 +16,11 @@
 #include "cdrom/requests.hpp"
 #include "platform/drives/local_drives.hpp"
 #include "platform/drives/open_drives.hpp"
+#include "cdrom/sound_blaster.hpp"
 #include "support/drive_fixtures.hpp"
+#include "platform/sound/mixer_file.hpp"
 #include "support/forked_drive_server.hpp"
+#include "support/sound_fixtures.hpp"
 
 namespace {
 
@@ -300,7 +303,8 @@ TEST(OpenDrives, LocalKeepsTheDrivesInThisProcess) {
     env.set("TUNEDEK_CDROM", "demo;empty");
     ManualClock clock;
     auto drives = open_drives(clock);
-    ASSERT_NE(dynamic_cast<LocalDrives*>(drives.get()), nullptr);
+    ASSERT_EQ(dynamic_cast<DriveClient*>(drives.get()), nullptr);
+    EXPECT_NE(dynamic_cast<SoundCardLink*>(drives.get()), nullptr);  // the sound card is here too
     EXPECT_EQ(cd_drive_count(*drives), 2);
     EXPECT_EQ(cd_disc_ready(*drives, 3), 1);
     EXPECT_FALSE(path_exists(dir.path + "/tunedek"));
@@ -318,4 +322,96 @@ TEST(OpenDrives, AConfigurationWithDrivesIsServed) {
     ASSERT_NE(dynamic_cast<DriveClient*>(drives.get()), nullptr);
     EXPECT_EQ(cd_drive_count(*drives), 3);
     EXPECT_EQ(cd_first_drive(*drives), 3);
+}
+
+namespace {
+// A client whose server keeps a sound card, fed by the test before the server is forked.
+struct SoundRig {
+    ClientRig rig;
+    SoundCard card;
+    std::vector<uint8_t> ramp = std::vector<uint8_t>(30000);
+    int64_t first = 0;
+    std::unique_ptr<DriveClient> client;
+    std::string mixer_path = rig.runtime + "/sb16.mixer";
+    SoundRig() {
+        for (size_t k = 0; k < ramp.size(); ++k) ramp[k] = static_cast<uint8_t>(k % 253);
+        first = dsp_sample_index(monotonic_seconds());
+        feed_dsp_bytes(card, first, ramp);
+        DriveServerSetup setup = rig.server_setup("5b16cafe5b16cafe", 1);
+        setup.card = &card;
+        setup.mixer_path = mixer_path;
+        auto starter = std::make_unique<ForkingStarter>(setup, rig.long_discs(1), rig.started);
+        client = std::make_unique<DriveClient>(DriveClientSetup{setup.address, 1, FIRST_LOCAL_DRIVE},
+                                               std::move(starter), rig.clock);
+    }
+    // The block holds the samples the card heard, in order, from where it starts.
+    ::testing::AssertionResult in_step(const SoundBlock& block) {
+        const int64_t at = block.start - first;
+        if (at < 0 || at + SOUND_BLOCK_SAMPLES > static_cast<int64_t>(ramp.size()))
+            return ::testing::AssertionFailure() << "block at " << at;
+        for (int k = 0; k < SOUND_BLOCK_SAMPLES; ++k)
+            if (block.samples[static_cast<size_t>(k)] != ramp[static_cast<size_t>(at + k)])
+                return ::testing::AssertionFailure() << "sample " << k;
+        return ::testing::AssertionSuccess();
+    }
+};
+}  // namespace
+
+TEST(DriveClientSound, BlocksOfTheServersCardComeInStepWithTheSoundHeard) {
+    SoundRig s;
+    SoundBlock block;
+    s.client->fetch(-1, false, block);
+    EXPECT_TRUE(s.in_step(block));
+    const int64_t heard = dsp_sample_index(monotonic_seconds());
+    EXPECT_LE(block.start, heard);
+    EXPECT_GT(block.start, heard - DSP_SAMPLES_PER_SECOND / 5);
+    const int64_t next = block.start + SOUND_BLOCK_SAMPLES;
+    s.client->fetch(next, true, block);
+    EXPECT_EQ(block.start, next);
+    EXPECT_TRUE(s.in_step(block));
+    EXPECT_EQ(s.client->sound_round_trips(), 2u);
+    EXPECT_EQ(s.client->round_trips(), 0u);
+}
+
+TEST(DriveClientSound, AWholePassOfSampleReadsIsOneRoundTrip) {
+    SoundRig s;
+    ManualClock pass_clock;
+    VirtualSb16 sb(0x220, *s.client, pass_clock);
+    EXPECT_EQ(sb_dsp_reset(sb), 1);  // the DSP answers on this side
+    EXPECT_EQ(s.client->sound_round_trips(), 0u);
+    uint8_t previous = sb_read_sample(sb, 0x220);
+    for (int k = 1; k < 541; ++k) {
+        const uint8_t sample = sb_read_sample(sb, 0x220);
+        ASSERT_EQ(sample, (previous + 1) % 253) << k;
+        previous = sample;
+    }
+    EXPECT_EQ(s.client->sound_round_trips(), 1u);
+    pass_clock.advance(0.02);
+    sb_read_sample(sb, 0x220);
+    EXPECT_EQ(s.client->sound_round_trips(), 2u);
+}
+
+TEST(DriveClientSound, MixerWritesReachTheCardAndAreKept) {
+    SoundRig s;
+    s.client->mixer_write(0x22, 0x77);
+    s.client->mixer_write(0x44, 0x30);
+    SoundBlock block;
+    s.client->fetch(-1, false, block);
+    EXPECT_EQ(sb16_mixer_read(block.mixer, 0x22), 0x77);
+    EXPECT_EQ(sb16_mixer_read(block.mixer, 0x44), 0x30);
+    Sb16Mixer kept;
+    ASSERT_TRUE(load_mixer_file(s.mixer_path, kept));
+    EXPECT_EQ(sb16_mixer_read(kept, 0x22), 0x77);
+}
+
+TEST(DriveClientSound, WithoutAServerTheCardIsSilentAndKeepsWhatWasWritten) {
+    SoundRig s;
+    s.rig.started.refuse = true;
+    s.client->mixer_write(0x28, 0x99);
+    SoundBlock block;
+    s.client->fetch(500, false, block);
+    EXPECT_EQ(block.start, 500);
+    for (uint8_t sample : block.samples) ASSERT_EQ(sample, DSP_SILENCE);
+    EXPECT_EQ(sb16_mixer_read(block.mixer, 0x28), 0x99);
+    EXPECT_EQ(sb16_mixer_read(block.mixer, 0x22), 0xFF);
 }
