@@ -2,7 +2,6 @@
 // together, bytes per second written to the terminal and bytes per changed cell, first on a
 // stopped disc, then playing in the PlayList view. Runs the real binary for 30 seconds each
 // in a tmux terminal.
-#include <dirent.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -15,43 +14,9 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_support.hpp"
+
 namespace {
-double cpu_seconds(int pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!std::getline(in, line)) return 0;
-    std::istringstream fields(line.substr(line.rfind(')') + 2));
-    std::string f;
-    double utime = 0, stime = 0;
-    for (int i = 3; fields >> f; ++i) {
-        if (i == 14) utime = std::stod(f);
-        if (i == 15) {
-            stime = std::stod(f);
-            break;
-        }
-    }
-    return (utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
-}
-
-std::string read_all(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-// Processes whose environment holds our private runtime directory: the player and its server.
-std::vector<int> our_processes(const std::string& marker) {
-    std::vector<int> pids;
-    DIR* proc = ::opendir("/proc");
-    while (dirent* e = proc ? ::readdir(proc) : nullptr) {
-        const int pid = std::atoi(e->d_name);
-        if (pid <= 0) continue;
-        const std::string cmdline = read_all("/proc/" + std::to_string(pid) + "/cmdline");
-        if (cmdline.find("tunedek") == std::string::npos || cmdline.find("tmux") != std::string::npos) continue;
-        if (read_all("/proc/" + std::to_string(pid) + "/environ").find(marker) != std::string::npos) pids.push_back(pid);
-    }
-    if (proc) ::closedir(proc);
-    return pids;
-}
 // Cells drawn in a stream of terminal output: every glyph outside an escape sequence.
 size_t glyphs_in(const std::string& bytes) {
     size_t glyphs = 0;
@@ -86,17 +51,17 @@ struct Figures {
 Figures measure(const std::string& dir, const std::string& socket, const std::string& name, double seconds) {
     const std::string log = dir + "/" + name + ".out";
     std::system(("tmux -L " + socket + " pipe-pane -o -t b 'cat > " + log + "'").c_str());
-    const auto pids = our_processes(dir + "/run");
+    const auto processes = our_processes(dir + "/run");
     double before = 0;
-    for (int pid : pids) before += cpu_seconds(pid);
+    for (const auto& process : processes) before += cpu_seconds(process.pid);
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
     double after = 0;
-    for (int pid : pids) after += cpu_seconds(pid);
+    for (const auto& process : processes) after += cpu_seconds(process.pid);
     std::system(("tmux -L " + socket + " pipe-pane -t b").c_str());
     const std::string output = read_all(log);
     const size_t cells = glyphs_in(output);
     return Figures{(after - before) / seconds, static_cast<double>(output.size()) / seconds,
-                   cells ? static_cast<double>(output.size()) / static_cast<double>(cells) : 0, pids.size()};
+                   cells ? static_cast<double>(output.size()) / static_cast<double>(cells) : 0, processes.size()};
 }
 
 void report(const char* what, const Figures& f, double cpu_target, double bytes_target) {
