@@ -8,6 +8,8 @@
 #include "library/playlist_edit.hpp"
 #include "library/tape_dub.hpp"
 #include "library/title_editor.hpp"
+#include "lyrics/lyric_timing.hpp"
+#include "lyrics/lyrics_editor.hpp"
 #include "player/app.hpp"
 #include "player/help_toggle.hpp"
 #include "player/main_loop.hpp"
@@ -19,6 +21,8 @@
 #include "tui/input.hpp"
 #include "tui/work_area.hpp"
 #include "tui/yes_no.hpp"
+#include "utils/mixer_screen.hpp"
+#include "views/frequency_bars_view.hpp"
 
 namespace {
 constexpr char KEY_BACKSPACE = 8, KEY_TAB = 9, KEY_ENTER = 13;
@@ -66,23 +70,30 @@ void set_event(App&) {}
 void mode_timer_due_now(App&) {}
 void step_blank_minutes(App&) {}
 // The frequency bars and the scope: "{" "}" ";" "'" '"' ":" and Insert in modes 7 and 8.
-void bar_delay_key(App&, int /*direction*/) {}
-void bar_samples_key(App&, int /*direction*/) {}
-void bar_width_or_scope_option(App&) {}
-void bar_width_down_or_scope_delay_off(App&) {}
-void toggle_view_variant(App&) {}
+void bar_delay_key(App& app, int direction) { bar_speed_key(app, direction); }
+void bar_samples_key(App& app, int direction) { bar_range_key(app, direction); }
+void bar_width_or_scope_option(App& app) { bar_width_up_key(app); }
+void bar_width_down_or_scope_delay_off(App& app) { bar_width_down_key(app); }
+void toggle_view_variant(App& app) { toggle_bar_params(app); }
 // Utilities: Alt-C, Alt-M, Alt-F; the font editor, calendar and mixer take their own keys.
 void calculator(App&) {}
 void load_messages_question(App&) {}
 void load_font_question(App&) {}
 void font_editor_key(App&, int /*scan_code*/) {}
 void calendar_key(App&, int /*scan_code*/) {}
-void mixer_key(App&, int /*scan_code*/) {}
+void mixer_key(App& app, int scan_code) { mixer_screen(app, scan_code); }
 // The configuration screen's cursor keys in mode 9.
 void config_key(App&, int /*scan_code*/) {}
 // The edit actions of the lyrics editor, lyric timing and the catalog.
-void lyrics_editor(App&) {}
-void lyric_timing(App&) {}
+void lyrics_editor(App& app) {
+    edit_lyrics(app, app.lyrics);
+    app.lyric_view.lyric_line = LYRIC_RESYNC;
+}
+void lyric_timing(App& app) {
+    if (app.lyrics.count < 2) return;
+    sync_lyrics(app, app.lyrics);
+    app.lyric_view.lyric_line = LYRIC_RESYNC;
+}
 void edit_catalog_entry(App&) {}
 // ---------------------------------------------------------------------------------------------
 

@@ -2,6 +2,7 @@
 
 #include "cdrom/disc.hpp"
 #include "cdrom/requests.hpp"
+#include "platform/sound/sound_card.hpp"
 #include "player/app.hpp"
 #include "player/dispatch.hpp"
 #include "player/error_handler.hpp"
@@ -10,12 +11,11 @@
 #include "player/status_panel.hpp"
 #include "player/transport.hpp"
 #include "tui/text.hpp"
+#include "views/frequency_bars_view.hpp"
 #include "views/view_framework.hpp"
 #include "tui/work_area.hpp"
 
 namespace {
-// The DSP's direct-input rate sets the loop unit, so a bar frame reads about 1/50 s of audio.
-constexpr int32_t DSP_SAMPLES_PER_SECOND = 22050;
 
 std::string upper_key(std::string key) {
     if (key.size() == 1) key = to_upper(key);
@@ -28,9 +28,12 @@ void idle_wait(App& app, double seconds) {
     app.dev.input.wait_input(seconds);
 }
 
+// The loop unit is one sample of the DSP's direct input, so a bar frame of
+// loops_per_second reads about 1/50 s of audio; nothing has to spin to measure it.
 void calibrate_speed(App& app) {
     app.player.loops_per_second[0] = DSP_SAMPLES_PER_SECOND / 50;
     app.player.loops_per_second[1] = (DSP_SAMPLES_PER_SECOND + 25) / 50;
+    set_bar_speed(app.bars, app.player.loops_per_second);
 }
 
 void set_display_mode(App& app, int mode) {

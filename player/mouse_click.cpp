@@ -12,6 +12,7 @@
 #include "player/transport.hpp"
 #include "tui/draw.hpp"
 #include "tui/input.hpp"
+#include "utils/mixer_screen.hpp"
 #include "tui/text.hpp"
 #include "views/track_list_view.hpp"
 #include "views/view_framework.hpp"
@@ -34,7 +35,9 @@ void move_config_cursor(App&, int /*row*/) {}
 // The catalog: a click on its left columns selects a line or sorts.
 void catalog_select_or_sort(App&, int /*r*/, int /*column*/) {}
 // The font editor, calendar and mixer handle the mouse themselves.
-void utility_mouse(App&) {}
+void utility_mouse(App& app) {
+    if (app.player.display_mode == MODE_MIXER) mixer_screen(app, MIXER_CLICK);
+}
 // ---------------------------------------------------------------------------------------------
 
 bool playing(const App& app) { return app.player.position.status & CD_STATUS_PLAYING; }

@@ -9,6 +9,7 @@
 
 #include "cdrom/requests.hpp"
 #include "cdrom/sound_blaster.hpp"
+#include "cdrom/sound_blaster.hpp"
 #include "platform/drives/drive_server.hpp"
 #include "platform/drives/open_drives.hpp"
 #include "platform/input/linux_joystick.hpp"
@@ -27,15 +28,9 @@
 #include "tui/error_trap.hpp"
 #include "tui/input.hpp"
 #include "tui/text.hpp"
+#include "utils/mixer_screen.hpp"
 
 namespace {
-int16_t blaster_base(const char* blaster) {
-    const std::string text = blaster ? blaster : "";
-    const size_t a = text.find('A');
-    if (a == std::string::npos) return 0x220;
-    return static_cast<int16_t>(hex_value(text.substr(a + 1, 3)));
-}
-
 std::string initial_data_path() {
     const char* env = std::getenv("TUNEDEK");
     std::string path = env && *env ? env : std::filesystem::current_path().string();
@@ -62,7 +57,7 @@ bool start_up_before_screen(App& app) {
         p.quit = true;
         return false;
     }
-    p.sb_base = blaster_base(std::getenv("BLASTER"));
+    p.sb_base = static_cast<int16_t>(sb_base_port(std::getenv("BLASTER")));
     p.data_path = initial_data_path();
     p.first_drive = cd_first_drive(app.dev.drives);
     p.drive_count = cd_drive_count(app.dev.drives);
@@ -83,6 +78,7 @@ void start_up_screen(App& app) {
     PlayerState& p = app.player;
     p.mouse_present = mouse_reset(app);
     mouse_status(app);
+    mixer_screen(app, MIXER_INIT);
     screen_set_active_page(app.screen, 1);
     screen_color(app.screen, 7, 0);
     screen_clear(app.screen);
@@ -106,6 +102,8 @@ void start_up_screen(App& app) {
     // With several drives and auto play, the unit scan finds a playing drive here.
     select_drive(app);
     p.volume = 99;
+    const int16_t vdev = setting(app.settings, SET_VDEV);
+    if (vdev > 0) p.volume = sb_read_volume(app.dev.ports, vdev);
     apply_volume(app);
     draw_frame(app);
     calibrate_speed(app);

@@ -6,6 +6,7 @@
 #include "cdrom/disc.hpp"
 #include "cdrom/requests.hpp"
 #include "player/app.hpp"
+#include "player/level_meter.hpp"
 #include "tui/draw.hpp"
 #include "tui/error_trap.hpp"
 #include "tui/text.hpp"
@@ -202,7 +203,7 @@ void update_status(App& app) {
         p.shown_tick = static_cast<int16_t>(((p.position.disc_frame % 75) + 75) % 75);
         put(app, 3, p.shown_tick + 3, 10, std::string(1, static_cast<char>(DOUBLE_RULE)));
     }
-    // The level meter is drawn here once the sound card exists.
+    if (p.bar_mode == BAR_LEVEL) draw_level_meter(app);
     screen_color(app.screen, 7, 0);
     if (p.full_screen) return;
     if (disc_identified(app)) {

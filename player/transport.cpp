@@ -5,6 +5,7 @@
 
 #include "cdrom/disc.hpp"
 #include "cdrom/requests.hpp"
+#include "cdrom/sound_blaster.hpp"
 #include "library/disc_identity.hpp"
 #include "library/disc_info.hpp"
 #include "library/playlist_edit.hpp"
@@ -16,6 +17,7 @@
 #include "tui/input.hpp"
 #include "tui/text.hpp"
 #include "tui/work_area.hpp"
+#include "utils/mixer_screen.hpp"
 
 namespace {
 bool playing(const App& app) { return app.player.position.status & CD_STATUS_PLAYING; }
@@ -222,11 +224,14 @@ void apply_volume(App& app) {
     PlayerState& p = app.player;
     if (p.volume < 0) p.volume = 0;
     if (p.volume > 99) p.volume = 99;
-    if (setting(app.settings, SET_VDEV) == 0) {
+    const int16_t vdev = setting(app.settings, SET_VDEV);
+    if (vdev == 0) {
         const auto v = static_cast<uint8_t>(std::lround(p.volume * 2.55));
         cd_set_volume(app.dev.drives, p.drive, v, v, v, v);
+    } else if (vdev == 1 || vdev == 2) {
+        sb_set_volume(app.dev.ports, vdev, p.volume);
     }
-    // The Sound Blaster's master and CD levels are set here once the card exists.
+    if (p.display_mode == MODE_MIXER) mixer_screen(app, MIXER_DRAW);
     refresh_panel(app);
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "cdrom/requests.hpp"
+#include "cdrom/sound_blaster.hpp"
 #include "library/playlist_edit.hpp"
 #include "platform/drives/local_drives.hpp"
 #include "support/test_rig.hpp"
@@ -153,4 +154,17 @@ TEST(TransportProblems, ADriveThatCannotBeReadSaysWhyWhereTheTitleStands) {
     rig.pass();
     EXPECT_TRUE(rig.app->disc.idnum.empty());
     EXPECT_NE(rig.row(1).find("missing.disc"), std::string::npos) << rig.row(1);
+}
+
+TEST_F(TransportTest, WithTheCardAsVolumeDeviceTheVolumeGoesToItsMixer) {
+    const std::pair<int16_t, int16_t> devices[] = {{1, MIXER_MASTER}, {2, MIXER_CD}};
+    for (const auto& [vdev, selector] : devices) {
+        app().settings.numeric[SET_VDEV].value = vdev;
+        p().volume = 66;
+        apply_volume(app());
+        int16_t left = 0, right = 0;
+        sb_mixer_read(app().dev.ports, selector, left, right);
+        EXPECT_EQ(left, 10) << vdev;  // 66 / 6.6
+        EXPECT_EQ(right, 10) << vdev;
+    }
 }
