@@ -2,7 +2,6 @@
 // the paced null sink while the CPU of the player and of its drive server is measured for 30
 // seconds; mpv plays the same file the same way for comparison when it is installed. Then, in
 // this process, how far the drive's reported position is from the audio the sink has taken in.
-#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -27,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_support.hpp"
 #include "cdrom/requests.hpp"
 #include "platform/audio/audio_sink.hpp"
 #include "platform/drives/demo_disc.hpp"
@@ -36,49 +36,6 @@
 namespace {
 constexpr double MEASURE_SECONDS = 30;
 constexpr int32_t RIP_FRAMES = 60 * 75;
-
-double cpu_seconds(int pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!std::getline(in, line)) return 0;
-    std::istringstream fields(line.substr(line.rfind(')') + 2));
-    std::string f;
-    double utime = 0, stime = 0;
-    for (int i = 3; fields >> f; ++i) {
-        if (i == 14) utime = std::stod(f);
-        if (i == 15) {
-            stime = std::stod(f);
-            break;
-        }
-    }
-    return (utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
-}
-
-std::string read_all(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-struct OurProcess {
-    int pid = 0;
-    bool server = false;
-};
-
-// Processes whose environment holds our private runtime directory: the player and its server.
-std::vector<OurProcess> our_processes(const std::string& marker) {
-    std::vector<OurProcess> found;
-    DIR* proc = ::opendir("/proc");
-    while (dirent* e = proc ? ::readdir(proc) : nullptr) {
-        const int pid = std::atoi(e->d_name);
-        if (pid <= 0) continue;
-        const std::string cmdline = read_all("/proc/" + std::to_string(pid) + "/cmdline");
-        if (cmdline.find("tunedek") == std::string::npos || cmdline.find("tmux") != std::string::npos) continue;
-        if (read_all("/proc/" + std::to_string(pid) + "/environ").find(marker) == std::string::npos) continue;
-        found.push_back(OurProcess{pid, cmdline.find("--drive-server") != std::string::npos});
-    }
-    if (proc) ::closedir(proc);
-    return found;
-}
 
 // A minute of the demo disc's music as a FLAC rip with a two-track sheet.
 void make_rip(const std::string& dir) {
