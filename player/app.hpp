@@ -7,6 +7,7 @@
 #include "fonts/big_font.hpp"
 #include "library/disc_record.hpp"
 #include "library/playlist.hpp"
+#include "lyrics/lyric_store.hpp"
 #include "platform/clock/clock.hpp"
 #include "platform/drives/driver_service.hpp"
 #include "platform/input/input_device.hpp"
@@ -20,6 +21,7 @@
 #include "tui/screen_layout.hpp"
 #include "utils/mixer_screen.hpp"
 #include "views/frequency_bars_view.hpp"
+#include "views/lyrics_view.hpp"
 #include "views/timer_state.hpp"
 #include "views/view_state.hpp"
 
@@ -50,6 +52,8 @@ struct App {
     BarParams bars;
     MixerState mixer;
     LineEditorState editor;
+    LyricStore lyrics;
+    LyricView lyric_view;
     std::string command_line;
     // Seeded at start from the clock, or from TUNEDEK_SEED so tests can repeat a jumble.
     std::mt19937 random{1};

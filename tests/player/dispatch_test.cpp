@@ -289,8 +289,25 @@ TEST_F(DispatchTest, EditWithoutADiscDoesNothingOutsideTheLyrics) {
     EXPECT_FALSE(app().playlist.programmed);
     EXPECT_EQ(cells(1, 73, 8), before);
     p().display_mode = MODE_LYRICS;
+    rig.input.keys = {"\x1b"};  // the lyrics editor opens, and Esc closes it
     dispatch_key(app());
     EXPECT_EQ(cells(1, 73, 8), "ESC=Exit");
+    EXPECT_TRUE(rig.input.keys.empty());
+}
+
+TEST_F(DispatchTest, EditInKaraokeTimesOnlyLyricsOfMoreThanOneLine) {
+    p().display_mode = MODE_KARAOKE;
+    p().key = "E";
+    app().lyric_view.lyric_line = 0;
+    dispatch_key(app());  // one line: no timing screen, which would wait for a key
+    EXPECT_EQ(app().lyric_view.lyric_line, 0);
+    app().lyrics.text[1] = "one";
+    app().lyrics.text[2] = "two";
+    app().lyrics.count = 2;
+    rig.input.keys = {"\x1b"};
+    dispatch_key(app());
+    EXPECT_NE(rig.row(10).find("INITIAL SYNC CONTROLS:"), std::string::npos);
+    EXPECT_EQ(app().lyric_view.lyric_line, LYRIC_RESYNC);
 }
 
 TEST_F(DispatchTest, QuitAsksAndOnlyYesQuits) {
