@@ -194,6 +194,8 @@ void identify_disc(App& app) {
     list.marker = 1;
     list.current_step = 1;
     p.redraw = true;
+    app.lyric_view.lyric_line = LYRIC_RESYNC;
+    if (p.display_mode != MODE_FREQ_BARS) app.lyrics.lyrics_track = LYRICS_RELOAD;
     read_disc_info_file(app);
     scan_lyric_files(app.disc, p.track_count, p.data_path);
     if (p.repeat_mode != REPEAT_DRIVE) {

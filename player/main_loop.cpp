@@ -41,6 +41,7 @@ void set_display_mode(App& app, int mode) {
     if (mode < 0) mode = MODE_UTILITY_HELP;
     if (mode > MODE_MIXER) mode = MODE_HELP;
     p.display_mode = static_cast<int16_t>(mode);
+    lyrics_mode_change(app.lyrics, app.lyric_view, p.display_mode);
     p.entry.clear();
     screen_color(app.screen, 7, 0);
     clear_work_area(app.screen, app.layout, app.font, app.player, "");

@@ -24,7 +24,7 @@ void cycle_repeat(App& app) {
 void set_a_point(App& app) {
     PlayerState& p = app.player;
     p.repeat_mode = REPEAT_A;
-    p.a_lyric_line = 0;  // the lyric display position, once the lyric views exist
+    p.a_lyric_line = app.lyric_view.lyric_line;
     p.a_frame = p.position.disc_frames;
     refresh_panel(app);
 }
@@ -89,8 +89,10 @@ void repeat_check(App& app) {
             if (p.position.disc_frames > p.b_frame) {
                 cd_stop(app.dev.drives, p.drive);
                 cd_play(app.dev.drives, p.drive, p.a_frame, p.a_length);
-                // The lyric display goes back to the line before A here once it exists.
-                if (p.a_lyric_line > 0) p.redraw = true;
+                if (p.a_lyric_line > 0) {
+                    rewind_lyrics(app.lyric_view, p.a_lyric_line);
+                    p.redraw = true;
+                }
             }
             break;
         default: break;

@@ -5,6 +5,7 @@
 
 #include "cdrom/disc.hpp"
 #include "cdrom/requests.hpp"
+#include "library/lyrics_file.hpp"
 #include "player/app.hpp"
 #include "player/level_meter.hpp"
 #include "tui/draw.hpp"
@@ -184,7 +185,8 @@ void show_track_change(App& app) {
     if (!p.redraw && p.shown_track == p.current_track) return;
     const int16_t track = p.current_track >= 0 && p.current_track <= 100 ? p.current_track : 0;
     put(app, 2, 8, 7, padded(app.disc.track_titles[static_cast<size_t>(track)], 64));
-    // The lyric view learns of the new track here once it exists.
+    if (app.lyrics.lyrics_track != p.current_track && app.lyrics.lyrics_track != LYRICS_CATALOG)
+        load_track_lyrics(app, app.lyrics, app.lyric_view);
     if (!p.full_screen) {
         draw_track_number(app);
         put(app, panel(app, 1), 75, 15, format_mm_ss(p.position.track_len_min, p.position.track_len_sec));

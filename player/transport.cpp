@@ -52,6 +52,7 @@ void play_current(App& app) {
     PlayerState& p = app.player;
     p.redraw = true;
     p.shown_track = -1;
+    app.lyric_view.lyric_line = LYRIC_RESYNC;
     if (p.current_track > p.track_count) p.current_track = p.track_count;
     if (p.current_track <= 0) {
         pause_resume(app);
@@ -70,6 +71,7 @@ void stop_play(App& app) {
     p.redraw = true;
     p.play_active = 0;
     p.current_track = 0;
+    app.lyric_view.lyric_line = LYRIC_RESYNC;
 }
 
 void select_track(App& app) {
@@ -139,9 +141,9 @@ void stop_or_first(App& app) {
     request_refresh(app);
 }
 
-void search_to(App& app, int32_t target, bool /*reset_lyrics*/) {
+void search_to(App& app, int32_t target, bool reset_lyrics) {
     PlayerState& p = app.player;
-    // The lyric display position goes back to its start here once the lyric views exist.
+    if (reset_lyrics) app.lyric_view.lyric_line = LYRIC_RESYNC;
     const int32_t length = app.disc.disc_length - target;
     cd_pause(app.dev.drives, p.drive);
     cd_play(app.dev.drives, p.drive, target, length);
@@ -279,7 +281,8 @@ void fade_step(App& app) {
 
 void load_disc(App& app) {
     PlayerState& p = app.player;
-    // The lyric view is told to reload here once it exists.
+    app.lyrics.lyrics_track = LYRICS_RELOAD;
+    app.lyric_view.lyric_line = LYRIC_RESYNC;
     if (!p.full_screen) {
         screen_color(app.screen, 23, 0);
         big_text(app.screen, app.font, static_cast<int16_t>(app.layout.panel_row + 1), -7, 20, 0, "--");
@@ -310,6 +313,7 @@ void load_disc(App& app) {
 void check_disc(App& app) {
     PlayerState& p = app.player;
     p.current_track = 0;
+    app.lyric_view.lyric_line = LYRIC_RESYNC;
     clear_entry(app);
     if (cd_disc_ready(app.dev.drives, p.drive)) {
         load_disc(app);

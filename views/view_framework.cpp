@@ -7,6 +7,8 @@
 #include "utils/mixer_screen.hpp"
 #include "views/large_title_view.hpp"
 #include "views/frequency_bars_view.hpp"
+#include "views/karaoke_view.hpp"
+#include "views/lyrics_view.hpp"
 #include "views/playlist_view.hpp"
 #include "views/scope_view.hpp"
 #include "views/timer_state.hpp"
@@ -32,8 +34,8 @@ const std::array<ViewEntry, 18> VIEW_TABLE = {{
     }},
     /* MODE_PLAYLIST */ {[](App& app, ViewState&, TimerState&) { draw_playlist_grid(app); }},
     /* MODE_CD_INFO */ {[](App& app, ViewState& views, TimerState&) { draw_track_list(app, views); }},
-    /* MODE_LYRICS */ {},
-    /* MODE_KARAOKE */ {},
+    /* MODE_LYRICS */ {[](App& app, ViewState&, TimerState&) { draw_lyrics_view(app, app.lyrics, app.lyric_view); }},
+    /* MODE_KARAOKE */ {[](App& app, ViewState&, TimerState&) { draw_karaoke_view(app, app.lyrics, app.lyric_view); }},
     /* MODE_TRACK */ {[](App& app, ViewState&, TimerState&) { draw_large_track_title(app); }},
     /* MODE_CD_TITLE */ {[](App& app, ViewState&, TimerState&) { draw_large_disc_title(app); }},
     /* MODE_FREQ_BARS */ {[](App& app, ViewState&, TimerState&) { draw_freq_bar_view(app); }},
