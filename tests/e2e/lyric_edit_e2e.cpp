@@ -102,21 +102,9 @@ TEST(LyricEditEndToEnd, TwoLinesTypedInTheLyricsViewAreSavedWithTheHeaderOnEsc) 
 
 TEST(LyricEditEndToEnd, TappingSpaceAtEachLineInTheKaraokeViewSavesTheTimes) {
     TmuxHarness t;
+    t.write_file("library/CD" + idnum_of(DISC) + ".T01", "; TITLE: Track 1\r\nOne\r\nTwo\r\nThree\r\n");
     start_playing(t);
-    // Lines typed in the Lyrics view are the lines timed in the Karaoke view.
-    t.send_keys("F3");
-    ASSERT_TRUE(t.wait_for("M=Mode(Lyrics )")) << t.capture();
-    t.send_keys("e", true);
-    ASSERT_TRUE(t.wait_for("Line:  1")) << t.capture();
-    for (const char* text : {"One", "Two", "Three"}) {
-        t.send_keys(text, true);
-        t.send_keys("Enter");
-    }
-    ASSERT_TRUE(t.wait_for("Line:  4")) << t.capture();
-    t.send_keys("Escape");
     const std::string path = lyrics_path(t);
-    ASSERT_TRUE(wait_for_file(path, [](const std::string& text) { return !text.empty(); })) << t.capture();
-
     t.send_keys("F4");
     ASSERT_TRUE(t.wait_for("M=Mode(Karaoke)")) << t.capture();
     t.send_keys("e", true);
