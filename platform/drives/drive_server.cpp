@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 #include "platform/clock/clock.hpp"
@@ -31,8 +32,8 @@ namespace {
 constexpr size_t CLIENT_INPUT_LIMIT = 2 * MESSAGE_MAX_PAYLOAD;
 // How often a server with no client looks whether its drives have stopped playing.
 constexpr int PLAYING_CHECK_MS = 1000;
-// The listening socket, the stop descriptor and the audio threads' wake-up come first.
-constexpr size_t FIRST_CLIENT_WAIT = 3;
+// The listening socket and the stop descriptor come first.
+constexpr size_t FIRST_CLIENT_WAIT = 2;
 
 struct ServerClient {
     int fd = -1;
@@ -71,29 +72,37 @@ void close_place(DriveServerPlace& place) {
     }
 }
 
-std::vector<DriveState> snapshot_states(LocalDrives& local) {
-    std::vector<DriveState> states;
-    states.reserve(local.drive_count());
-    for (size_t i = 0; i < local.drive_count(); ++i) states.push_back(local.drive_snapshot(i));
-    return states;
-}
-
 bool any_drive_playing(const std::vector<DriveState>& states, double now) {
     return std::any_of(states.begin(), states.end(),
                        [now](const DriveState& state) { return drive_transport(state, now) == TRANSPORT_PLAYING; });
 }
 
-// Copies the drives' states into the page when they differ from what it shows.
-void publish_states(DrivePage& page, LocalDrives& local, std::vector<DriveState>& shown) {
-    const std::vector<DriveState> states = snapshot_states(local);
-    if (shown.size() == states.size() &&
-        std::equal(states.begin(), states.end(), shown.begin(),
-                   [](const DriveState& a, const DriveState& b) { return std::memcmp(&a, &b, sizeof a) == 0; }))
-        return;
-    drive_page_begin_write(page);
-    for (size_t i = 0; i < states.size(); ++i) drive_page_write_slot(page, static_cast<int16_t>(i), states[i]);
-    drive_page_end_write(page);
-    shown = states;
+// The page's writers: the server's loop and the drives' audio threads. Each writes a drive's
+// slot with that drive's lock held, so the page takes a drive's changes in the order they were
+// made; `lock` keeps two writers out of the sequence at once.
+struct PageWriter {
+    DrivePage& page;
+    std::mutex lock;
+};
+
+void write_slot(PageWriter& writer, size_t index, const DriveState& state) {
+    std::lock_guard<std::mutex> hold(writer.lock);
+    drive_page_begin_write(writer.page);
+    drive_page_write_slot(writer.page, static_cast<int16_t>(index), state);
+    drive_page_end_write(writer.page);
+}
+
+// Copies the drives' states into the page where they differ from what the loop last wrote.
+void publish_states(PageWriter& writer, LocalDrives& local, std::vector<DriveState>& shown) {
+    const bool first = shown.size() != local.drive_count();
+    shown.resize(local.drive_count());
+    for (size_t i = 0; i < shown.size(); ++i) {
+        local.with_drive(i, [&](const DriveState& state) {
+            if (!first && std::memcmp(&state, &shown[i], sizeof state) == 0) return;
+            write_slot(writer, i, state);
+            shown[i] = state;
+        });
+    }
 }
 
 void accept_client(DriveServerPlace& place, std::vector<ServerClient>& clients) {
@@ -118,7 +127,7 @@ void accept_client(DriveServerPlace& place, std::vector<ServerClient>& clients) 
 }
 
 // Answers every whole message the client has sent; false when the client is to be dropped.
-bool serve_client(DriverService& drives, LocalDrives& local, DriveServerPlace& place, const DriveServerSetup& setup,
+bool serve_client(DriverService& drives, LocalDrives& local, PageWriter& writer, const DriveServerSetup& setup,
                   std::vector<DriveState>& shown, ServerClient& client) {
     bool open = true;
     while (true) {
@@ -145,7 +154,7 @@ bool serve_client(DriverService& drives, LocalDrives& local, DriveServerPlace& p
             std::vector<uint8_t> control;
             if (!decode_drive_request(message.payload, drive, request, control)) return false;
             drives.send_request(drive, request);
-            publish_states(place.page, local, shown);
+            publish_states(writer, local, shown);
             answer = encode_message(MSG_DRIVE_REPLY, encode_drive_reply(request));
         } else if (message.type == MSG_SOUND_FETCH && setup.card) {
             int64_t cursor = 0;
@@ -252,8 +261,12 @@ void release_drive_server(DriveServerPlace& place, const DriveServerSetup& setup
 }
 
 void serve_drives(DriverService& drives, LocalDrives& local, DriveServerPlace& place, const DriveServerSetup& setup) {
+    PageWriter writer{place.page, {}};
     std::vector<DriveState> shown;
-    publish_states(place.page, local, shown);
+    publish_states(writer, local, shown);
+    // A playing drive's audio thread writes its heard position into the page itself: the loop
+    // sleeps while the drives play and only requests come.
+    local.publish_heard_with([&writer](size_t index, const DriveState& state) { write_slot(writer, index, state); });
     std::vector<ServerClient> clients;
     double idle_since = monotonic_seconds();
     while (true) {
@@ -272,25 +285,28 @@ void serve_drives(DriverService& drives, LocalDrives& local, DriveServerPlace& p
         std::vector<pollfd> waits;
         waits.push_back(pollfd{place.listen_fd, POLLIN, 0});
         waits.push_back(pollfd{setup.stop_fd, POLLIN, 0});  // poll skips a negative descriptor
-        // The audio threads say when a heard position has moved, so the page keeps up with the sound.
-        waits.push_back(pollfd{local.moved_fd(), POLLIN, 0});
         for (const ServerClient& client : clients) waits.push_back(pollfd{client.fd, POLLIN, 0});
         int ready = ::poll(waits.data(), waits.size(), timeout_ms);
         if (ready < 0 && errno != EINTR) break;
-        if (ready <= 0) continue;
+        if (ready <= 0) {
+            // Sees a play that ended while nobody asked.
+            publish_states(writer, local, shown);
+            continue;
+        }
         if (waits[1].revents) break;
-        if (waits[2].revents) local.take_moved();
         for (size_t i = clients.size(); i-- > 0;) {
             if (!waits[i + FIRST_CLIENT_WAIT].revents) continue;
-            if (!serve_client(drives, local, place, setup, shown, clients[i])) {
+            if (!serve_client(drives, local, writer, setup, shown, clients[i])) {
                 ::close(clients[i].fd);
                 clients.erase(clients.begin() + static_cast<std::ptrdiff_t>(i));
                 if (clients.empty()) idle_since = monotonic_seconds();
             }
         }
         if (waits[0].revents) accept_client(place, clients);
-        publish_states(place.page, local, shown);
+        publish_states(writer, local, shown);
     }
+    // The page goes with the name: no audio thread may write into it after.
+    local.publish_heard_with({});
     for (ServerClient& client : clients) ::close(client.fd);
     release_drive_server(place, setup);
 }

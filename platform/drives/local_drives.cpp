@@ -143,6 +143,18 @@ DriveState LocalDrives::drive_snapshot(size_t index) {
     return states_[index];
 }
 
+void LocalDrives::with_drive(size_t index, const std::function<void(const DriveState&)>& visit) {
+    std::lock_guard<std::mutex> hold(slots_[index]->lock);
+    visit(states_[index]);
+}
+
+void LocalDrives::publish_heard_with(const DrivePlayback::StatePublisher& publisher) {
+    for (const std::unique_ptr<Slot>& slot : slots_) {
+        std::lock_guard<std::mutex> hold(slot->lock);
+        if (slot->playback) slot->playback->set_publisher(publisher);
+    }
+}
+
 int LocalDrives::moved_fd() const { return output_ ? output_->moved.fd() : -1; }
 
 void LocalDrives::take_moved() {

@@ -53,8 +53,14 @@ public:
     // A copy of drive `index` (0 for D:) as it stands, taken under its lock.
     DriveState drive_snapshot(size_t index);
 
+    // Calls `visit` with drive `index`'s state under the drive's lock.
+    void with_drive(size_t index, const std::function<void(const DriveState&)>& visit);
+    // From now on each audio thread hands its drive's state to `publisher`, under the drive's
+    // lock, each time it moves the heard position or ends the play, and no longer signals
+    // moved_fd; an empty publisher goes back to the signal. Without audio it is never called.
+    void publish_heard_with(const DrivePlayback::StatePublisher& publisher);
     // Readable when an audio thread has moved a drive's heard position or ended its play
-    // (-1 without audio); take_moved() reads it empty.
+    // (-1 without audio, or while a publisher takes them); take_moved() reads it empty.
     int moved_fd() const;
     void take_moved();
     // The gain of every drive's output (the mixer's master and CD volumes together; 1 = unity).

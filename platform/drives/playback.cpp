@@ -158,6 +158,7 @@ void DrivePlayback::run() {
         cursor_.last_heard = cursor_.handed - delay;
         const bool all_handed = cursor_.next_frame >= cursor_.end && cursor_.block_at >= cursor_.block_pairs;
         bool ended = false;
+        bool published = false;
         {
             std::lock_guard<std::mutex> hold(lock_);
             if (state_.play_serial == cursor_.serial && state_.transport == TRANSPORT_PLAYING) {
@@ -169,8 +170,12 @@ void DrivePlayback::run() {
                     ended = true;
                 }
             }
+            if (publisher_) {
+                publisher_(index_, state_);
+                published = true;
+            }
         }
-        output_.moved.signal();
+        if (!published) output_.moved.signal();
         if (ended) {
             forget_play();
             woken = true;

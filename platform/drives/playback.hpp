@@ -7,6 +7,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -63,6 +64,12 @@ public:
     void set_disc_audio(std::shared_ptr<DiscAudio> audio);
     // Makes the thread look at the drive at once: after every command.
     void wake() { wake_.signal(); }
+    // Called by the thread with `lock` held, with the drive's state as it now stands, each time
+    // it has moved the heard position or ended the play: whoever shows the state to others
+    // copies it there without being woken. Unset, the thread signals the output's `moved`
+    // instead. Call with `lock` held.
+    using StatePublisher = std::function<void(size_t index, const DriveState& state)>;
+    void set_publisher(StatePublisher publisher) { publisher_ = std::move(publisher); }
 
 private:
     // The play being sounded.
@@ -90,6 +97,7 @@ private:
     std::shared_ptr<AudioSink> sink_;
     PlaybackOutput& output_;
     std::shared_ptr<DiscAudio> audio_;  // guarded by lock_
+    StatePublisher publisher_;          // guarded by lock_
     SinkWakeup wake_;
     std::atomic<bool> quit_{false};
     Cursor cursor_;
