@@ -159,8 +159,8 @@ public:
 
     bool wait(SinkWakeup& wake, bool for_room, double seconds) override {
         if (for_room) {
-            // Until a period's room has been heard free.
-            const double full_for = heard_by_ - clock_.now() - static_cast<double>(CAPACITY - PERIOD) / SINK_RATE;
+            // Until a step's room has been heard free.
+            const double full_for = heard_by_ - clock_.now() - static_cast<double>(CAPACITY - STEP) / SINK_RATE;
             if (full_for <= 0) return false;
             seconds = std::min(seconds, full_for);
         }
@@ -168,8 +168,8 @@ public:
     }
 
 private:
-    static constexpr int64_t CAPACITY = static_cast<int64_t>(SINK_BUFFER_SECONDS * SINK_RATE);
-    static constexpr int64_t PERIOD = static_cast<int64_t>(SINK_PERIOD_SECONDS * SINK_RATE);
+    static constexpr int64_t CAPACITY = static_cast<int64_t>(NULL_SINK_BUFFER_SECONDS * SINK_RATE);
+    static constexpr int64_t STEP = static_cast<int64_t>(NULL_SINK_STEP_SECONDS * SINK_RATE);
 
     int64_t queued(double now) const {
         return heard_by_ > now ? static_cast<int64_t>(std::llround((heard_by_ - now) * SINK_RATE)) : 0;

@@ -21,6 +21,10 @@ constexpr int32_t SINK_RATE = 44100;
 // The sound queued ahead of what is heard, and the step by which a sink is topped up.
 constexpr double SINK_BUFFER_SECONDS = 0.08;
 constexpr double SINK_PERIOD_SECONDS = 0.02;
+// The null sink's own: nothing is heard from it, so it may hold more and wake its writer less
+// often (the reported position runs on by the clock between two measurements).
+constexpr double NULL_SINK_BUFFER_SECONDS = 0.1;
+constexpr double NULL_SINK_STEP_SECONDS = 0.05;
 
 // Wakes a thread waiting in AudioSink::wait, from any thread: an eventfd.
 class SinkWakeup {
@@ -71,7 +75,9 @@ AudioChoice parse_audio_choice(const char* tunedek_audio);
 // SINK_BUFFER_SECONDS of buffer in periods of SINK_PERIOD_SECONDS. Nothing ALSA says reaches the
 // terminal. Writes give -1 when the device does not open or fails.
 std::unique_ptr<AudioSink> make_alsa_sink(const std::string& device);
-// Takes the sound at the rate it would be heard, by `clock` (the monotonic clock of the drives).
+// Takes the sound at the rate it would be heard, by `clock` (the monotonic clock of the drives):
+// NULL_SINK_BUFFER_SECONDS of it queued at most, and a writer waiting for room is woken when
+// NULL_SINK_STEP_SECONDS of it are free.
 std::unique_ptr<AudioSink> make_null_sink(Clock& clock);
 // The sink of the choice.
 std::unique_ptr<AudioSink> open_audio_sink(const AudioChoice& choice, Clock& clock);

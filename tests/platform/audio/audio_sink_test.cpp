@@ -6,7 +6,8 @@
 #include <vector>
 
 namespace {
-constexpr int64_t BUFFER_PAIRS = static_cast<int64_t>(SINK_BUFFER_SECONDS * SINK_RATE);
+constexpr int64_t BUFFER_PAIRS = static_cast<int64_t>(NULL_SINK_BUFFER_SECONDS * SINK_RATE);
+constexpr int64_t STEP_PAIRS = static_cast<int64_t>(NULL_SINK_STEP_SECONDS * SINK_RATE);
 
 std::vector<int16_t> pairs(int64_t count, int16_t first = 1) {
     std::vector<int16_t> v;
@@ -86,6 +87,19 @@ TEST(NullSink, AWakeUpEndsAWait) {
     EXPECT_TRUE(sink->wait(wake, false, 3600));  // likewise while it waits for nothing
     EXPECT_TRUE(wake.take());
     EXPECT_FALSE(sink->wait(wake, true, 0.001));  // a wait that runs out says so
+}
+
+TEST(NullSink, AWaitForRoomEndsOnceAStepIsFree) {
+    ManualClock clock;
+    auto sink = make_null_sink(clock);
+    const std::vector<int16_t> sound = pairs(BUFFER_PAIRS);
+    sink->write(sound.data(), BUFFER_PAIRS);
+    SinkWakeup wake;
+    // With a step's room free the clock standing still does not hold the writer, and it is
+    // handed a whole step.
+    clock.advance(static_cast<double>(STEP_PAIRS) / SINK_RATE);
+    EXPECT_FALSE(sink->wait(wake, true, 3600));
+    EXPECT_EQ(sink->write(sound.data(), BUFFER_PAIRS), STEP_PAIRS);
 }
 
 TEST(TestAudioSink, KeepsWhatItTookAndWhatWasHeard) {
