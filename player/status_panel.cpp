@@ -97,6 +97,7 @@ void request_refresh(App& app) {
     app.player.shown_bar = -1;
     app.player.shown_state = -1;
     app.player.shown_clock.clear();
+    app.player.shown_time_text.clear();
 }
 
 void show_entry(App& app) {
@@ -150,6 +151,7 @@ void draw_frame(App& app) {
     put(app, panel(app, 2), 64, 15, format_mm_ss(app.player.position.disc_len_min, app.player.position.disc_len_sec));
     put(app, panel(app, 0), 1, 2, RULE_LINE);
     app.player.shown_bar = -1;
+    app.player.shown_time_text.clear();
     refresh_panel(app);
 }
 
@@ -208,12 +210,19 @@ void update_status(App& app) {
     if (p.bar_mode == BAR_LEVEL) draw_level_meter(app);
     screen_color(app.screen, 7, 0);
     if (p.full_screen) return;
-    if (disc_identified(app)) {
-        if (p.shown_track != p.current_track) draw_track_number(app);
-        draw_large(app, 28, 59, time_value(app), 15 - p.time_display);
-    } else {
-        draw_large(app, 7, 20, "No", 7);
-        draw_large(app, 28, 59, "Disc", 7);
+    // The large time is a font's worth of cells: drawn again only when it changed (with its
+    // colour) or the panel is drawn afresh.
+    const std::string time = disc_identified(app) ? time_value(app) : "No Disc";
+    const std::string shown = time + static_cast<char>(disc_identified(app) ? 15 - p.time_display : 7);
+    if (disc_identified(app) && p.shown_track != p.current_track) draw_track_number(app);
+    if (p.redraw || shown != p.shown_time_text) {
+        p.shown_time_text = shown;
+        if (disc_identified(app)) {
+            draw_large(app, 28, 59, time, 15 - p.time_display);
+        } else {
+            draw_large(app, 7, 20, "No", 7);
+            draw_large(app, 28, 59, "Disc", 7);
+        }
     }
     double fraction = static_cast<double>(p.track_offset) / (static_cast<double>(p.track_length) + 1);
     if (fraction < 0 || fraction > 1) fraction = 0;

@@ -6,6 +6,7 @@
 #include "player/main_loop.hpp"
 #include "player/transport.hpp"
 #include "support/test_rig.hpp"
+#include "tui/draw.hpp"
 #include "tui/error_trap.hpp"
 
 namespace {
@@ -72,6 +73,37 @@ TEST_F(PanelTest, PausedBlinksAndTheTimeDisplayCycles) {
         EXPECT_EQ(cells(22, 20, 7), upper);
         EXPECT_EQ(cells(23, 20, 7), lower);
     }
+}
+
+TEST_F(PanelTest, TheLargeTimeIsDrawnAgainOnlyWhenItChangesOrThePanelIsRefreshed) {
+    // A mark over the time's cells shows whether a pass drew them again.
+    auto mark = [&] {
+        for (int row = 22; row <= 25; ++row) print_at(app().screen, static_cast<int16_t>(row), 28, "##");
+    };
+    auto marked = [&] { return cells(22, 28, 2) == "##"; };
+    const std::string drawn = cells(22, 28, 2);
+    ASSERT_NE(drawn, "##");
+    mark();
+    rig.pass();
+    EXPECT_TRUE(marked()) << "the time did not change";
+    request_refresh(app());
+    rig.pass();
+    EXPECT_EQ(cells(22, 28, 2), drawn) << "a refresh draws it again";
+    mark();
+    draw_frame(app());
+    rig.pass();
+    EXPECT_EQ(cells(22, 28, 2), drawn) << "so does a frame drawn afresh";
+    mark();
+    rig.input.keys.push_back("t");
+    rig.pass();
+    EXPECT_FALSE(marked()) << "the time display changed";
+    app().player.current_track = 1;
+    play_current(app());
+    rig.pass();
+    mark();
+    rig.clock.advance(2);
+    rig.pass();
+    EXPECT_FALSE(marked()) << "the time moved on";
 }
 
 TEST_F(PanelTest, FullScreenShowsHelpInsteadOfTheClockAndNoPanel) {
