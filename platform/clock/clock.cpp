@@ -37,8 +37,15 @@ double SystemClock::seconds_since_midnight() {
 }
 
 std::string SystemClock::time_of_day() {
-    std::tm tm = local_now(nullptr);
-    return hh_mm_ss(tm.tm_hour * 3600L + tm.tm_min * 60L + tm.tm_sec);
+    const long long second = std::chrono::duration_cast<std::chrono::seconds>(
+                                 std::chrono::system_clock::now().time_since_epoch())
+                                 .count();
+    if (second != shown_second_) {
+        std::tm tm = local_now(nullptr);
+        shown_time_ = hh_mm_ss(tm.tm_hour * 3600L + tm.tm_min * 60L + tm.tm_sec);
+        shown_second_ = second;
+    }
+    return shown_time_;
 }
 
 std::string SystemClock::date() {

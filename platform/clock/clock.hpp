@@ -24,6 +24,11 @@ public:
     std::string time_of_day() override;
     std::string date() override;
     void sleep(double seconds) override;
+
+private:
+    // The panel asks for the time every pass; the text changes once a second.
+    long long shown_second_ = -1;
+    std::string shown_time_;
 };
 
 class ManualClock final : public Clock {

@@ -21,6 +21,8 @@ constexpr double WELCOME_TIMEOUT = 5;
 constexpr double REPLY_TIMEOUT = 5;
 constexpr int SERVER_START_TIMEOUT_MS = 10000;
 constexpr double RECONNECT_INTERVAL = 1;
+// A pass sends several requests; the socket is probed for a server that left at most this often.
+constexpr double PROBE_INTERVAL = 0.1;
 
 void answer_unreachable(DeviceRequest& request) {
     request.bytes[3] = static_cast<uint8_t>(DRIVE_UNREACHABLE_STATUS & 0xFF);
@@ -176,9 +178,14 @@ bool DriveClient::connect_once() {
 }
 
 bool DriveClient::ensure_connected() {
-    if (connected()) return true;
-    disconnect();
     const double now = clock_.now();
+    if (socket_fd_ >= 0 && last_probe_ >= 0 && now - last_probe_ < PROBE_INTERVAL && now >= last_probe_) return true;
+    if (connected()) {
+        last_probe_ = now;
+        return true;
+    }
+    last_probe_ = -1;
+    disconnect();
     if (have_attempted_ && now - last_attempt_ < RECONNECT_INTERVAL) return false;
     have_attempted_ = true;
     last_attempt_ = now;

@@ -91,6 +91,7 @@ private:
     DrivePage page_;
     bool have_attempted_ = false;
     double last_attempt_ = 0;
+    double last_probe_ = -1;  // when the socket was last seen alive
     uint64_t round_trips_ = 0;
     uint64_t sound_round_trips_ = 0;
     Sb16Mixer last_mixer_ = [] {
