@@ -14,21 +14,6 @@ namespace {
 // Two tracks of four minutes.
 const char* const DISC = "00:02:00\n04:02:00\nleadout 08:02:00\n";
 
-int frames_of(const std::string& msf) {
-    int m = 0, s = 0, f = 0;
-    std::sscanf(msf.c_str(), "%d:%d:%d", &m, &s, &f);
-    return (m * 60 + s) * 75 + f;
-}
-
-// The IDNUM: the disc length in frames, from track 1 to the lead-out, as six digits.
-std::string idnum_of(const std::string& disc) {
-    const std::string first = disc.substr(0, 8);
-    const std::string lead_out = disc.substr(disc.find("leadout ") + 8, 8);
-    char text[16];
-    std::snprintf(text, sizeof text, "%06d", frames_of(lead_out) - frames_of(first));
-    return text;
-}
-
 std::string lyric_line(int frames, const std::string& text) {
     char column[16];
     std::snprintf(column, sizeof column, "%8d ", frames);

@@ -214,6 +214,19 @@ int run_plain(const std::map<std::string, std::string>& env, const std::vector<s
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+std::string idnum_of(const std::string& disc) {
+    const auto frames_of = [](const std::string& msf) {
+        int m = 0, s = 0, f = 0;
+        std::sscanf(msf.c_str(), "%d:%d:%d", &m, &s, &f);
+        return (m * 60 + s) * 75 + f;
+    };
+    const std::string first = disc.substr(0, 8);
+    const std::string lead_out = disc.substr(disc.find("leadout ") + 8, 8);
+    char text[16];
+    std::snprintf(text, sizeof text, "%06d", frames_of(lead_out) - frames_of(first));
+    return text;
+}
+
 std::string twelve_track_disc() {
     // Twelve tracks of 3 to 5 minutes; the lead-out at 48:32:17.
     return "00:02:00\n04:10:33\n07:45:12\n11:02:70\n15:20:00\n19:01:05\n22:40:40\n26:13:13\n30:00:00\n"

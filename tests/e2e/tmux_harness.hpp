@@ -45,5 +45,7 @@ struct TmuxHarness {
 int run_plain(const std::map<std::string, std::string>& env, const std::vector<std::string>& args, std::string& output);
 // Ends the drive servers that serve `runtime_dir` (a test's XDG_RUNTIME_DIR).
 void end_drive_servers(const std::string& runtime_dir);
+// The IDNUM of a .disc fixture: its length in frames, track 1 to the lead-out, as six digits.
+std::string idnum_of(const std::string& disc);
 // A silent 12-track disc as a .disc fixture.
 std::string twelve_track_disc();
