@@ -1,8 +1,5 @@
 #include "player/batch.hpp"
 
-#include <termios.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +9,7 @@
 #include "cdrom/requests.hpp"
 #include "library/disc_info.hpp"
 #include "platform/system/cp437.hpp"
+#include "platform/system/terminal_session.hpp"
 #include "player/app.hpp"
 #include "player/transport.hpp"
 #include "tui/error_trap.hpp"
@@ -158,29 +156,6 @@ void scan_drives(App& app) {
         say(unit_scan_line(app, d, playing));
     }
 }
-
-// While WAIT waits, a key on a terminal counts as soon as it is pressed, without Enter and
-// without echo; Ctrl-C still ends the program. Standard input that is no terminal is left alone.
-class KeyWaitMode {
-public:
-    KeyWaitMode() {
-        if (::isatty(STDIN_FILENO) != 1 || ::tcgetattr(STDIN_FILENO, &saved_) != 0) return;
-        termios keys = saved_;
-        keys.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-        keys.c_cc[VMIN] = 1;
-        keys.c_cc[VTIME] = 0;
-        active_ = ::tcsetattr(STDIN_FILENO, TCSANOW, &keys) == 0;
-    }
-    ~KeyWaitMode() {
-        if (active_) ::tcsetattr(STDIN_FILENO, TCSANOW, &saved_);
-    }
-    KeyWaitMode(const KeyWaitMode&) = delete;
-    KeyWaitMode& operator=(const KeyWaitMode&) = delete;
-
-private:
-    termios saved_{};
-    bool active_ = false;
-};
 
 // Waits up to one step for a key and takes it; true when one came. The step is always spent,
 // also when the input device returns early, so the loop around it cannot spin.

@@ -183,3 +183,16 @@ void TerminalSession::leave() {
     resize.fd = -1;
     if (g_session == this) g_session = nullptr;
 }
+
+KeyWaitMode::KeyWaitMode() {
+    if (::isatty(STDIN_FILENO) != 1 || ::tcgetattr(STDIN_FILENO, &saved_) != 0) return;
+    termios keys = saved_;
+    keys.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    keys.c_cc[VMIN] = 1;
+    keys.c_cc[VTIME] = 0;
+    active_ = ::tcsetattr(STDIN_FILENO, TCSANOW, &keys) == 0;
+}
+
+KeyWaitMode::~KeyWaitMode() {
+    if (active_) ::tcsetattr(STDIN_FILENO, TCSANOW, &saved_);
+}

@@ -61,3 +61,18 @@ private:
     std::array<bool, ENDING_SIGNALS.size()> handled_{};
 
 };
+
+// While a batch WAIT waits, a key on a terminal counts as soon as it is pressed, without Enter
+// and without echo; Ctrl-C still ends the program. Standard input that is no terminal is left
+// alone. The terminal is given back as it was when this ends.
+class KeyWaitMode {
+public:
+    KeyWaitMode();
+    ~KeyWaitMode();
+    KeyWaitMode(const KeyWaitMode&) = delete;
+    KeyWaitMode& operator=(const KeyWaitMode&) = delete;
+
+private:
+    termios saved_{};
+    bool active_ = false;
+};
