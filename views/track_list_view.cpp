@@ -26,21 +26,38 @@ std::string use_mark(const App& app, int16_t track) {
     return uses == 1 ? "+" : (uses > 1 ? "*" : " ");
 }
 
-// Tracks beyond what the table of contents or the title table hold are not listed.
+}  // namespace
+
 int16_t listed_tracks(const App& app) {
     int n = std::min<int>(app.player.track_count, toc_track_count(app.player.toc));
     n = std::min<int>(n, static_cast<int>(app.disc.track_titles.size()) - 1);
     return static_cast<int16_t>(std::max(n, 0));
 }
-}  // namespace
 
-int16_t track_list_first_line(const App& app) {
+int16_t track_list_first_line_for(const App& app, int16_t track) {
     const int16_t n = listed_tracks(app), rows = app.layout.work_rows;
     int first = 1;
-    if (n > rows) first = app.player.current_track - rows / 2;
+    if (n > rows) first = track - rows / 2;
     if (first < 1) first = 1;
     if (n > rows && first + rows > n) first = n - rows + 1;
     return static_cast<int16_t>(first);
+}
+
+int16_t track_list_first_line(const App& app) { return track_list_first_line_for(app, app.player.current_track); }
+
+void draw_track_rows(App& app, int16_t first_line) {
+    const int16_t n = listed_tracks(app);
+    for (int16_t r = 0; r < app.layout.work_rows; ++r) {
+        const auto row = static_cast<int16_t>(app.layout.work_top + r);
+        const auto track = static_cast<int16_t>(first_line + r);
+        if (track > n) {
+            screen_color(app.screen, 7, 0);
+            print_at(app.screen, row, 1, BLANK_LINE);
+        } else {
+            draw_track_line(app, track, row);
+        }
+    }
+    if (n > app.layout.work_rows) draw_scroll_arrows(app);
 }
 
 std::string track_time_text(const App& app, int16_t track) {
@@ -82,16 +99,5 @@ void draw_track_list(App& app, ViewState& views) {
     if (!view_changed(p) && views.shown_time_display == p.time_display) return;
     views.shown_time_display = p.time_display;
     views.first_line = track_list_first_line(app);
-    const int16_t n = listed_tracks(app);
-    for (int16_t r = 0; r < app.layout.work_rows; ++r) {
-        const auto row = static_cast<int16_t>(app.layout.work_top + r);
-        const auto track = static_cast<int16_t>(views.first_line + r);
-        if (track > n) {
-            screen_color(app.screen, 7, 0);
-            print_at(app.screen, row, 1, BLANK_LINE);
-        } else {
-            draw_track_line(app, track, row);
-        }
-    }
-    if (n > app.layout.work_rows) draw_scroll_arrows(app);
+    draw_track_rows(app, views.first_line);
 }
