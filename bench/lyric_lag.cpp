@@ -17,12 +17,12 @@
 #include <vector>
 
 #include "cdrom/requests.hpp"
+#include "core/app.hpp"
 #include "library/lyrics_file.hpp"
 #include "lyrics/lyric_store.hpp"
 #include "platform/drives/drive_table.hpp"
 #include "platform/drives/local_drives.hpp"
 #include "platform/screen/screen_device.hpp"
-#include "player/app.hpp"
 #include "player/main_loop.hpp"
 #include "player/start_up.hpp"
 #include "player/status_panel.hpp"
@@ -62,12 +62,9 @@ struct Figures {
             std::printf("%-44s no lines reached\n", what);
             return;
         }
-        double sum = 0;
         size_t within = 0;
-        for (double v : lags_ms) {
-            sum += v;
+        for (double v : lags_ms)
             if (v <= PASS_WAIT_SECONDS * 1000 + 1) ++within;
-        }
         std::printf("%-44s lines %3zu  min %5.1f  median %5.1f  p95 %5.1f  max %5.1f ms  within one pass %zu/%zu\n",
                     what, n, lags_ms.front(), lags_ms[n / 2], lags_ms[std::min(n - 1, n * 95 / 100)], lags_ms.back(),
                     within, n);
@@ -97,6 +94,7 @@ int main() {
     RecordingCommandRunner commands;
     LocalDrives drives(parse_drive_list(disc.c_str()), clock);
     App app(Devices{drives, display, input, joystick, clock, commands});
+    attach_player_hooks(app);
     screen_init(app.screen, 25);
     if (start_up_before_screen(app)) start_up_screen(app);
     resume_point(app);

@@ -1,9 +1,9 @@
 #include "cdrom/sound_blaster.hpp"
 
+#include <cmath>
 #include <string>
 
 #include "platform/sound/port_bus.hpp"
-#include "tui/text.hpp"
 
 namespace {
 uint8_t selector_register(int16_t selector) {
@@ -12,6 +12,16 @@ uint8_t selector_register(int16_t selector) {
     return 0;
 }
 }  // namespace
+
+int32_t hex_value(std::string_view text) {
+    uint32_t value = 0;
+    for (char c : text) {
+        int digit = static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 32 : c) - 48;
+        if (digit > 9) digit -= 7;
+        value = value * 16 + static_cast<uint32_t>(digit);
+    }
+    return static_cast<int32_t>(value);
+}
 
 uint16_t sb_base_port(const char* blaster) {
     const std::string text = blaster ? blaster : "";
@@ -67,7 +77,7 @@ uint8_t sb_mixer_get(PortBus& ports, uint16_t base, uint8_t reg) {
 
 void sb_set_volume(PortBus& ports, int16_t selector, int16_t volume) {
     if (!sb_dsp_reset(ports)) return;
-    const auto level = static_cast<int16_t>(round_half_even(volume / 6.6));
+    const auto level = static_cast<int16_t>(std::nearbyint(volume / 6.6));
     sb_mixer_write(ports, selector, level, level);
 }
 
@@ -75,5 +85,5 @@ int16_t sb_read_volume(PortBus& ports, int16_t selector) {
     int16_t level = 0;
     // Both outputs aimed at one variable: the right level, stored last, is the one kept.
     sb_mixer_read(ports, selector, level, level);
-    return static_cast<int16_t>(round_half_even(level * 6.6667));
+    return static_cast<int16_t>(std::nearbyint(level * 6.6667));
 }

@@ -4,6 +4,7 @@
 // master/CD pair work on the card at 220h whatever the base port says; the sampling and the
 // register-by-number operations use the base port.
 #include <cstdint>
+#include <string_view>
 
 class PortBus;
 
@@ -22,6 +23,9 @@ constexpr uint8_t MIXER_MASTER_REGISTER = 0x22, MIXER_CD_REGISTER = 0x28;
 
 // The base port from the BLASTER text (nullptr when unset): the three characters after its first
 // "A" (upper case only) read as hexadecimal, else 220h.
+// The text read as hexadecimal digits, most significant first, without validation: each
+// character counts as its upper-case code - 48, less 7 more above 9 ("220" is 544).
+int32_t hex_value(std::string_view text);
 uint16_t sb_base_port(const char* blaster);
 // 1 when a DSP answered the reset, else 0.
 int16_t sb_dsp_reset(PortBus& ports);

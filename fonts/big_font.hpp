@@ -1,21 +1,7 @@
 #pragma once
-#include <array>
-#include <cstdint>
 #include <string>
-#include <vector>
 
-constexpr int16_t MAX_FONT_HEIGHT = 16;
-constexpr int16_t MAX_FONT_GLYPHS = 224;
-
-struct BigFont {
-    int16_t height = 0;
-    int16_t count = 0;
-    std::array<std::string, MAX_FONT_HEIGHT + 1> rows;  // 1..16, code page 437
-    std::vector<int16_t> start = std::vector<int16_t>(MAX_FONT_GLYPHS + 1);  // 1..count
-    std::vector<int16_t> width = std::vector<int16_t>(MAX_FONT_GLYPHS + 1);
-    std::string normal_command;
-    std::string alt_command;
-};
+#include "core/big_font.hpp"
 
 // Empty name: the built-in font. Throws TrapError on a missing, short or over-large file.
 void load_big_font(BigFont& font, const std::string& name);

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "cdrom/disc.hpp"
-#include "library/disc_record.hpp"
+#include "core/disc_record.hpp"
 
 namespace {
 std::string hex_upper(int64_t value) {

@@ -7,13 +7,13 @@
 
 #include "cdrom/disc.hpp"
 #include "config/settings.hpp"
+#include "core/app.hpp"
+#include "core/disc_record.hpp"
+#include "core/playlist.hpp"
 #include "library/disc_identity.hpp"
-#include "library/disc_record.hpp"
-#include "library/playlist.hpp"
 #include "library/playlist_edit.hpp"
 #include "platform/system/cp437.hpp"
 #include "platform/system/files.hpp"
-#include "player/app.hpp"
 #include "tui/text.hpp"
 
 namespace {

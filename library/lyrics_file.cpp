@@ -7,14 +7,15 @@
 
 #include "cdrom/disc.hpp"
 #include "cdrom/requests.hpp"
+#include "core/app.hpp"
+#include "core/lyric_view.hpp"
+#include "core/pass_wait.hpp"
 #include "library/disc_identity.hpp"
 #include "lyrics/lyric_store.hpp"
 #include "platform/system/cp437.hpp"
 #include "platform/system/files.hpp"
-#include "player/app.hpp"
-#include "player/status_panel.hpp"
+#include "tui/messages.hpp"
 #include "tui/text.hpp"
-#include "views/lyrics_view.hpp"
 
 namespace {
 constexpr int MSG_NOT_AVAILABLE = 92;

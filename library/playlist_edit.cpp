@@ -5,9 +5,8 @@
 #include <utility>
 
 #include "cdrom/requests.hpp"
-#include "library/playlist.hpp"
-#include "player/app.hpp"
-#include "player/status_panel.hpp"
+#include "core/app.hpp"
+#include "core/playlist.hpp"
 
 namespace {
 constexpr int SCAN_HOME = 71, SCAN_UP = 72, SCAN_LEFT = 75, SCAN_RIGHT = 77, SCAN_END = 79, SCAN_DOWN = 80;
@@ -118,7 +117,6 @@ void toggle_programmed(App& app) {
         list.current_step = 1;
         if (has_steps) p.current_track = step(list, 1);
     }
-    refresh_panel(app);
 }
 
 void clear_or_fill(App& app) {
@@ -143,7 +141,6 @@ void jumble(App& app) {
     if (!list.programmed) fill_all_tracks(list, p.track_count, p.current_track);
     list.programmed = true;
     grid_changed(app);
-    refresh_panel(app);
     if (list.step_count < 3) return;
     list.current_step = std::clamp<int16_t>(list.current_step, 1, list.step_count);
     std::swap(step(list, 1), step(list, list.current_step));
@@ -167,5 +164,4 @@ void lyric_tracks_only(App& app) {
     list.step_count = count;
     list.marker = static_cast<int16_t>(count + 1);
     restart_list(app);
-    refresh_panel(app);
 }

@@ -23,6 +23,7 @@ void fill_all_tracks(PlayList& list, int16_t track_count, int16_t current_track)
 // A marker key of the PlayList grid by scan code (Up, Down, Left, Right, Home, End); false,
 // with nothing changed, for any other key.
 bool move_marker(App& app, int scan_code);
+// The commands below change the PlayList and what plays; the caller shows the panel again.
 void toggle_programmed(App& app);  // "G"
 void clear_or_fill(App& app);      // "C"
 void jumble(App& app);             // "J"

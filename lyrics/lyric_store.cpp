@@ -2,13 +2,14 @@
 
 #include <vector>
 
+#include "core/app.hpp"
+#include "core/screen_layout.hpp"
 #include "library/disc_identity.hpp"
 #include "platform/screen/text_screen.hpp"
 #include "platform/system/files.hpp"
-#include "player/app.hpp"
 #include "tui/draw.hpp"
 #include "tui/line_editor.hpp"
-#include "tui/screen_layout.hpp"
+#include "tui/messages.hpp"
 #include "tui/text.hpp"
 #include "tui/work_area.hpp"
 

@@ -5,11 +5,10 @@
 
 #include "cdrom/disc.hpp"
 #include "cdrom/requests.hpp"
+#include "core/app.hpp"
+#include "core/pass_wait.hpp"
 #include "lyrics/lyric_store.hpp"
 #include "platform/screen/text_screen.hpp"
-#include "player/app.hpp"
-#include "player/main_loop.hpp"
-#include "player/status_panel.hpp"
 #include "tui/draw.hpp"
 #include "tui/input.hpp"
 #include "tui/work_area.hpp"
@@ -252,7 +251,7 @@ void sync_lyrics(App& app, LyricStore& store) {
     begin_timing(app, store, timing);
 
     while (!timing.done) {
-        update_status(app);
+        pass_status(app);
         put_marker(app, timing, MARKER);
         if (timing.fine && p.position.disc_frames > timing.loop_end) {
             cd_stop(app.dev.drives, p.drive);

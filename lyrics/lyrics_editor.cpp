@@ -5,11 +5,12 @@
 #include <utility>
 #include <vector>
 
+#include "core/app.hpp"
 #include "lyrics/lyric_store.hpp"
 #include "platform/screen/text_screen.hpp"
-#include "player/app.hpp"
 #include "tui/draw.hpp"
 #include "tui/line_editor.hpp"
+#include "tui/messages.hpp"
 #include "tui/text.hpp"
 
 namespace {

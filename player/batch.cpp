@@ -7,14 +7,16 @@
 
 #include "cdrom/disc.hpp"
 #include "cdrom/requests.hpp"
+#include "config/settings.hpp"
+#include "core/app.hpp"
 #include "library/disc_info.hpp"
 #include "platform/system/cp437.hpp"
 #include "platform/system/terminal_session.hpp"
-#include "player/app.hpp"
 #include "player/transport.hpp"
 #include "tui/error_trap.hpp"
 #include "tui/text.hpp"
 #include "views/track_list_view.hpp"
+#include "views/unit_scan_view.hpp"
 
 namespace {
 constexpr const char* PROGRAM_NAME = "tunedek";

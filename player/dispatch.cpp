@@ -4,25 +4,26 @@
 
 #include "cdrom/requests.hpp"
 #include "config/settings.hpp"
+#include "core/app.hpp"
 #include "library/disc_info.hpp"
 #include "library/playlist_edit.hpp"
-#include "library/tape_dub.hpp"
-#include "library/title_editor.hpp"
 #include "lyrics/lyric_timing.hpp"
 #include "lyrics/lyrics_editor.hpp"
-#include "player/app.hpp"
 #include "player/help_toggle.hpp"
 #include "player/main_loop.hpp"
 #include "player/mouse_click.hpp"
 #include "player/sequencing.hpp"
 #include "player/status_panel.hpp"
+#include "player/tape_dub_dialog.hpp"
 #include "player/transport.hpp"
 #include "tui/draw.hpp"
 #include "tui/input.hpp"
+#include "tui/messages.hpp"
 #include "tui/work_area.hpp"
 #include "tui/yes_no.hpp"
 #include "utils/mixer_screen.hpp"
 #include "views/frequency_bars_view.hpp"
+#include "views/title_editor.hpp"
 
 namespace {
 constexpr char KEY_BACKSPACE = 8, KEY_TAB = 9, KEY_ENTER = 13;
@@ -345,6 +346,7 @@ void dispatch_key(App& app) {
             break;
         case 'G':
             toggle_programmed(app);
+            refresh_panel(app);
             break;
         case 'H':
             help_toggle(app);
@@ -354,6 +356,7 @@ void dispatch_key(App& app) {
             break;
         case 'J':
             jumble(app);
+            refresh_panel(app);
             break;
         case 'L':
             reload_disc(app);
@@ -435,6 +438,7 @@ void dispatch_key(App& app) {
             break;
         case '^':
             lyric_tracks_only(app);
+            refresh_panel(app);
             break;
         case '&':
             import_lyrics(app);

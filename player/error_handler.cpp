@@ -1,6 +1,6 @@
 #include "player/error_handler.hpp"
 
-#include "player/app.hpp"
+#include "core/app.hpp"
 #include "player/main_loop.hpp"
 #include "player/status_panel.hpp"
 #include "tui/draw.hpp"

@@ -2,31 +2,31 @@
 
 #include "cdrom/disc.hpp"
 #include "cdrom/requests.hpp"
+#include "core/app.hpp"
 #include "platform/sound/sound_card.hpp"
-#include "player/app.hpp"
 #include "player/dispatch.hpp"
 #include "player/error_handler.hpp"
 #include "player/mouse_click.hpp"
 #include "player/sequencing.hpp"
 #include "player/status_panel.hpp"
 #include "player/transport.hpp"
+#include "tui/messages.hpp"
 #include "tui/text.hpp"
-#include "views/frequency_bars_view.hpp"
-#include "views/view_framework.hpp"
 #include "tui/work_area.hpp"
+#include "tui/yes_no.hpp"
+#include "views/frequency_bars_view.hpp"
+#include "views/lyrics_view.hpp"
+#include "views/view_framework.hpp"
 
 namespace {
+constexpr int16_t QUIT_TITLE_MESSAGE = 20;
+
 
 std::string upper_key(std::string key) {
     if (key.size() == 1) key = to_upper(key);
     return key;
 }
 }  // namespace
-
-void idle_wait(App& app, double seconds) {
-    app.dev.display.present(app.screen);
-    app.dev.input.wait_input(seconds);
-}
 
 // The loop unit is one sample of the DSP's direct input, so a bar frame of
 // loops_per_second reads about 1/50 s of audio; nothing has to spin to measure it.
@@ -70,6 +70,14 @@ void exit_player(App& app) {
     screen_clear(app.screen);
     app.player.quit = true;
     app.player.exit_code = 0;
+}
+
+bool ask_quit_dialog(App& app) {
+    screen_color(app.screen, 7, 0);
+    clear_work_area(app.screen, app.layout, app.font, app.player, message_text(app.messages, QUIT_TITLE_MESSAGE));
+    if (ask_yes_no(app) != ANSWER_YES) return false;
+    exit_player(app);
+    return true;
 }
 
 void main_loop_pass(App& app) {

@@ -4,19 +4,20 @@
 #include <string>
 
 #include "cdrom/requests.hpp"
+#include "core/app.hpp"
+#include "core/view_state.hpp"
 #include "library/playlist_edit.hpp"
-#include "player/app.hpp"
 #include "player/dispatch.hpp"
 #include "player/main_loop.hpp"
 #include "player/status_panel.hpp"
 #include "player/transport.hpp"
 #include "tui/draw.hpp"
 #include "tui/input.hpp"
-#include "utils/mixer_screen.hpp"
+#include "tui/messages.hpp"
 #include "tui/text.hpp"
+#include "utils/mixer_screen.hpp"
 #include "views/track_list_view.hpp"
 #include "views/view_framework.hpp"
-#include "views/view_state.hpp"
 
 namespace {
 constexpr int LAST_COLUMN = 80;

@@ -2,9 +2,10 @@
 
 #include "cdrom/disc.hpp"
 #include "cdrom/requests.hpp"
-#include "player/app.hpp"
+#include "core/app.hpp"
 #include "player/status_panel.hpp"
 #include "player/transport.hpp"
+#include "views/lyrics_view.hpp"
 
 void cycle_repeat(App& app) {
     PlayerState& p = app.player;

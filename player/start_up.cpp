@@ -9,7 +9,9 @@
 
 #include "cdrom/requests.hpp"
 #include "cdrom/sound_blaster.hpp"
-#include "cdrom/sound_blaster.hpp"
+#include "config/settings.hpp"
+#include "core/app.hpp"
+#include "fonts/big_font.hpp"
 #include "platform/drives/drive_server.hpp"
 #include "platform/drives/open_drives.hpp"
 #include "platform/input/linux_joystick.hpp"
@@ -18,7 +20,6 @@
 #include "platform/sound/open_sound_card.hpp"
 #include "platform/system/cp437.hpp"
 #include "platform/system/terminal_session.hpp"
-#include "player/app.hpp"
 #include "player/batch.hpp"
 #include "player/error_handler.hpp"
 #include "player/main_loop.hpp"
@@ -27,6 +28,7 @@
 #include "tui/draw.hpp"
 #include "tui/error_trap.hpp"
 #include "tui/input.hpp"
+#include "tui/messages.hpp"
 #include "tui/text.hpp"
 #include "utils/mixer_screen.hpp"
 
@@ -129,6 +131,11 @@ void seed_random(App& app) {
 }
 }  // namespace
 
+void attach_player_hooks(App& app) {
+    app.hooks.update_status = update_status;
+    app.hooks.nudge_transport = nudge_transport;
+}
+
 int tunedek_main(int argc, char** argv) {
     if (argc > 1 && std::string(argv[1]) == "--drive-server") return drive_server_main(argc, argv);
     if (print_help_or_version(joined_arguments(argc, argv))) return 0;
@@ -142,6 +149,7 @@ int tunedek_main(int argc, char** argv) {
     ExecCommandRunner commands;
     std::unique_ptr<PortBus> ports = open_port_bus(clock, sb_base_port(std::getenv("BLASTER")), *drives);
     App app(Devices{*drives, display, input, joystick, clock, commands, *ports});
+    attach_player_hooks(app);
     app.command_line = joined_arguments(argc, argv);
     screen_init(app.screen, 25);
     seed_random(app);

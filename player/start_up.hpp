@@ -7,4 +7,7 @@ int tunedek_main(int argc, char** argv);
 // screen is taken (messages, drives, settings, font, batch commands) and the drawing of it.
 // The first returns false when the program ends there (no drive, or a batch run).
 bool start_up_before_screen(App& app);
+// Lends the dialogs below the player its status update and transport keys; every App the
+// player runs on is given them when it is made.
+void attach_player_hooks(App& app);
 void start_up_screen(App& app);

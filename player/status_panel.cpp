@@ -5,11 +5,12 @@
 
 #include "cdrom/disc.hpp"
 #include "cdrom/requests.hpp"
+#include "core/app.hpp"
 #include "library/lyrics_file.hpp"
-#include "player/app.hpp"
 #include "player/level_meter.hpp"
 #include "tui/draw.hpp"
 #include "tui/error_trap.hpp"
+#include "tui/messages.hpp"
 #include "tui/text.hpp"
 #include "tui/work_area.hpp"
 
@@ -89,16 +90,6 @@ void draw_mouse_bar(App& app) {
     screen_color(app.screen, 7, 0);
 }
 }  // namespace
-
-void request_refresh(App& app) {
-    app.player.redraw = true;
-    app.player.shown_mode = -1;
-    app.player.drawn_top = -1;
-    app.player.shown_bar = -1;
-    app.player.shown_state = -1;
-    app.player.shown_clock.clear();
-    app.player.shown_time_text.clear();
-}
 
 void show_entry(App& app) {
     if (app.player.entry.empty()) {

@@ -1,5 +1,7 @@
 #pragma once
 // The three fixed rows at the top, the status panel at the bottom, and the time displays.
+#include "core/pass_wait.hpp"
+
 struct App;
 
 void draw_frame(App& app);
@@ -10,7 +12,6 @@ void show_play_state(App& app);
 void show_track_change(App& app);
 void show_entry(App& app);
 void clear_entry(App& app);
-void request_refresh(App& app);
 // Throws TrapError (location 666) when the terminal cannot show the alternate height;
 // the screen is then left at 25 lines.
 void set_screen_height(App& app);

@@ -1,25 +1,29 @@
 #include "player/transport.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
 #include "cdrom/disc.hpp"
 #include "cdrom/requests.hpp"
 #include "cdrom/sound_blaster.hpp"
+#include "core/app.hpp"
 #include "library/disc_identity.hpp"
 #include "library/disc_info.hpp"
 #include "library/playlist_edit.hpp"
-#include "player/app.hpp"
-#include "player/main_loop.hpp"
 #include "platform/system/cp437.hpp"
+#include "player/main_loop.hpp"
 #include "player/status_panel.hpp"
 #include "tui/draw.hpp"
 #include "tui/input.hpp"
+#include "tui/messages.hpp"
 #include "tui/text.hpp"
 #include "tui/work_area.hpp"
 #include "utils/mixer_screen.hpp"
 
 namespace {
+constexpr int32_t NUDGE_FRAMES = 300;
+
 bool playing(const App& app) { return app.player.position.status & CD_STATUS_PLAYING; }
 
 int16_t step_track(const App& app, int16_t step) { return app.playlist.steps[static_cast<size_t>(step)]; }
@@ -37,16 +41,6 @@ void show_disc_problem(App& app) {
 }
 
 }  // namespace
-
-void update_track_bounds(App& app) {
-    PlayerState& p = app.player;
-    if (p.track_count < 1) return;
-    const int16_t track = p.current_track < 1 ? 1 : (p.current_track > p.track_count ? p.track_count : p.current_track);
-    p.track_start = p.toc.entries[static_cast<size_t>(track)].start;
-    p.track_end = track < p.track_count ? p.toc.entries[static_cast<size_t>(track + 1)].start : app.disc.disc_length;
-    p.track_length = p.track_end - p.track_start;
-    p.redraw = true;
-}
 
 void play_current(App& app) {
     PlayerState& p = app.player;
@@ -306,7 +300,10 @@ void load_disc(App& app) {
     }
     const int16_t play = setting(app.settings, SET_PLAY);
     if (play == 0) return;
-    if (play == 2) jumble(app);
+    if (play == 2) {
+        jumble(app);
+        refresh_panel(app);
+    }
     play_current(app);
 }
 
@@ -365,34 +362,16 @@ void select_unit_or_tray(App& app, int16_t n) {
     select_drive(app);
 }
 
-std::string unit_scan_line(App& app, int16_t drive, bool& playing) {
-    DiscToc toc;
-    CdPosition position;
-    cd_read_toc(app.dev.drives, drive, toc);
-    cd_read_position(app.dev.drives, drive, position, toc);
-    playing = position.status & CD_STATUS_PLAYING;
-    DiscRecord disc;
-    if (cd_disc_ready(app.dev.drives, drive)) {
-        compute_idnum(disc, toc, position);
-        PlayList scratch;
-        read_disc_info_file(disc, scratch, toc_track_count(toc), 0, app.player.data_path, app.settings);
-    }
-    return number_text(drive - app.player.first_drive + 1) + "(" + std::string(1, static_cast<char>('A' + drive)) +
-           ":) " + disc.idnum + " > " + disc.disc_title;
-}
-
-void unit_scan(App& app, bool switching) {
+void nudge_transport(App& app, int scan_code) {
     PlayerState& p = app.player;
-    for (int16_t d = p.first_drive; d <= p.last_drive; ++d) {
-        bool playing = false;
-        const std::string line = unit_scan_line(app, d, playing);
-        screen_foreground(app.screen, d == p.drive ? 15 : 7);
-        screen_print(app.screen, line);
-        screen_locate(app.screen, app.screen.cursor_row + 1, 1);
-        if (switching && p.display_mode != MODE_UNIT_SCAN && playing) {
-            p.drive = d;
-            break;
-        }
+    if (scan_code == SCAN_ALT_UP) {
+        pause_resume(app);
+    } else if (scan_code == SCAN_ALT_DOWN) {
+        play_current(app);
+    } else {
+        cd_read_position(app.dev.drives, p.drive, p.position, p.toc);
+        const int32_t by = scan_code == SCAN_ALT_LEFT ? -NUDGE_FRAMES : NUDGE_FRAMES;
+        const int32_t last = std::max(app.disc.disc_length - 1, 0);
+        search_to(app, std::clamp(p.position.disc_frames + by, 0, last), false);
     }
-    screen_foreground(app.screen, 7);
 }

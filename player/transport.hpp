@@ -4,9 +4,10 @@
 #include <cstdint>
 #include <string>
 
+#include "core/track_bounds.hpp"
+
 struct App;
 
-void update_track_bounds(App& app);
 void play_current(App& app);
 void stop_play(App& app);
 void select_track(App& app);
@@ -35,8 +36,8 @@ void drive_up(App& app);    // ">"
 void reset_drive(App& app); // "~"
 // Shift-F5..F7 and Alt-4..Alt-9: unit n, or tray n when the entry is "0".
 void select_unit_or_tray(App& app, int16_t n);
+// The transport keys of the line editor: Alt-Up pause or resume, Alt-Down play, Alt-Left and
+// Alt-Right five seconds back or on.
+void nudge_transport(App& app, int scan_code);
 void check_disc(App& app);
 void load_disc(App& app);
-void unit_scan(App& app, bool switching);
-// One drive's line of the unit scan: ordinal, letter, IDNUM and disc title.
-std::string unit_scan_line(App& app, int16_t drive, bool& playing);

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "fonts/big_font.hpp"
+#include "core/big_font.hpp"
 #include "platform/screen/text_screen.hpp"
 
 namespace {

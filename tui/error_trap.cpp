@@ -1,7 +1,5 @@
 #include "tui/error_trap.hpp"
 
-#include <cerrno>
-
 std::string error_text(int16_t number, int32_t location) {
     switch (number) {
         case ERR_ILLEGAL_CALL:
@@ -24,22 +22,4 @@ std::string error_text(int16_t number, int32_t location) {
 bool error_offers_retry(int16_t number) {
     return number == ERR_DEVICE_TIMEOUT || number == ERR_DEVICE_FAULT || number == ERR_DISK_NOT_READY ||
            number == ERR_DISK_MEDIA;
-}
-
-int16_t error_number_from_errno(int err) {
-    switch (err) {
-        case ENOENT:
-        case ENOTDIR: return ERR_FILE_NOT_FOUND;
-        case ENAMETOOLONG:
-        case EINVAL:
-        case EISDIR: return ERR_BAD_FILE_NAME;
-        case EACCES:
-        case EPERM:
-        case EROFS:
-        case ENOSPC: return ERR_DISK_NOT_READY;
-        case EIO: return ERR_DISK_MEDIA;
-        case ENODEV:
-        case ENXIO: return ERR_DEVICE_UNAVAILABLE;
-        default: return 0;
-    }
 }

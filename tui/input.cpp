@@ -1,8 +1,7 @@
 #include "tui/input.hpp"
 
-#include "player/app.hpp"
-#include "player/main_loop.hpp"
-#include "player/status_panel.hpp"
+#include "core/app.hpp"
+#include "core/pass_wait.hpp"
 
 namespace {
 constexpr uint8_t ALL_JOYSTICK_BUTTONS = JOY_A1 | JOY_B1 | JOY_A2 | JOY_B2;
@@ -12,7 +11,7 @@ char upper_char(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a
 // Between two samples of a device that is not the keyboard. A key typed meanwhile ends every
 // input wait at once, so the rest of the interval is slept to keep the loop from spinning.
 void sample_pause(App& app) {
-    update_status(app);
+    pass_status(app);
     const double start = app.dev.clock.now();
     idle_wait(app, PASS_WAIT_SECONDS);
     const double left = PASS_WAIT_SECONDS - (app.dev.clock.now() - start);
@@ -40,7 +39,7 @@ char wait_key(App& app) {
             pending = key.substr(1);
             return key[0];
         }
-        update_status(app);
+        pass_status(app);
         idle_wait(app, PASS_WAIT_SECONDS);
     }
 }

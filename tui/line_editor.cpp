@@ -4,11 +4,9 @@
 #include <cstdlib>
 
 #include "cdrom/disc.hpp"
+#include "core/app.hpp"
+#include "core/pass_wait.hpp"
 #include "platform/screen/text_screen.hpp"
-#include "player/app.hpp"
-#include "player/main_loop.hpp"
-#include "player/status_panel.hpp"
-#include "player/transport.hpp"
 #include "tui/draw.hpp"
 #include "tui/input.hpp"
 #include "tui/text.hpp"
@@ -16,7 +14,6 @@
 namespace {
 constexpr char KEY_BACKSPACE = 8, KEY_TAB = 9, KEY_CTRL_ENTER = 10, KEY_ENTER = 13, KEY_ESC = 27;
 constexpr int TAB_STEP = 8;
-constexpr int32_t NUDGE_FRAMES = 300;
 // The panel is refreshed about once a second while the field waits.
 constexpr double STATUS_INTERVAL_SECONDS = 1.0, TIMING_SLACK_SECONDS = 1e-6;
 constexpr int FIELD_FOREGROUND = 15, FIELD_BACKGROUND = 1, DONE_FOREGROUND = 7, DONE_BACKGROUND = 0;
@@ -98,22 +95,6 @@ void end_with(Field& f, LineEditorState& state, std::string_view code) {
     f.done = true;
 }
 
-// Moves the playing disc without leaving the field.
-void nudge_transport(App& app, int scan_code) {
-    PlayerState& p = app.player;
-    if (scan_code == SCAN_ALT_UP) {
-        pause_resume(app);
-    } else if (scan_code == SCAN_ALT_DOWN) {
-        play_current(app);
-    } else {
-        cd_read_position(app.dev.drives, p.drive, p.position, p.toc);
-        const int32_t by = scan_code == SCAN_ALT_LEFT ? -NUDGE_FRAMES : NUDGE_FRAMES;
-        const int32_t last = std::max(app.disc.disc_length - 1, 0);
-        search_to(app, std::clamp(p.position.disc_frames + by, 0, last), false);
-    }
-    update_status(app);
-}
-
 void character_key(App& app, Field& f, char c) {
     LineEditorState& state = app.editor;
     switch (c) {
@@ -174,7 +155,11 @@ void extended_key_action(App& app, Field& f, int scan_code) {
         case SCAN_ALT_UP:
         case SCAN_ALT_LEFT:
         case SCAN_ALT_RIGHT:
-        case SCAN_ALT_DOWN: nudge_transport(app, scan_code); return;
+        case SCAN_ALT_DOWN:
+            // Moves the playing disc without leaving the field.
+            if (app.hooks.nudge_transport) app.hooks.nudge_transport(app, scan_code);
+            pass_status(app);
+            return;
         case SCAN_UP: end_with(f, state, EXIT_UP); return;
         case SCAN_DOWN: end_with(f, state, EXIT_DOWN); return;
         case SCAN_HOME: end_with(f, state, EXIT_HOME); return;
@@ -228,7 +213,7 @@ std::string line_editor(App& app, int16_t row, int16_t& column, int16_t width, s
     while (!f.done) {
         const double now = app.dev.clock.now();
         if (now >= status_due_at - TIMING_SLACK_SECONDS) {
-            update_status(app);
+            pass_status(app);
             status_due_at = now + STATUS_INTERVAL_SECONDS;
         }
         place_cursor(app, f);

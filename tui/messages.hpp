@@ -1,16 +1,8 @@
 #pragma once
-#include <array>
 #include <cstdint>
 #include <string>
 
-constexpr int16_t MESSAGE_FILE_MAX_LINES = 110;
-constexpr int16_t BUILT_IN_MESSAGES = 107;
-
-struct MessageTable {
-    std::array<std::string, MESSAGE_FILE_MAX_LINES + 1> loaded;
-    int16_t lines_read = 0;
-    bool use_loaded = false;
-};
+#include "core/message_table.hpp"
 
 const std::string& message_text(const MessageTable& table, int16_t number);
 const std::string& built_in_message(int16_t number);

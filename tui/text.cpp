@@ -29,16 +29,6 @@ std::string trim_right(std::string_view text) {
     return std::string(text.substr(0, end));
 }
 
-int32_t hex_value(std::string_view text) {
-    uint32_t value = 0;
-    for (char c : text) {
-        int digit = static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 32 : c) - 48;
-        if (digit > 9) digit -= 7;
-        value = value * 16 + static_cast<uint32_t>(digit);
-    }
-    return static_cast<int32_t>(value);
-}
-
 int16_t file_exists(const std::string& name) {
     const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return 0;

@@ -6,7 +6,6 @@
 
 std::string format_mm_ss(int32_t a, int32_t b);
 std::string trim_right(std::string_view text);
-int32_t hex_value(std::string_view text);
 int16_t file_exists(const std::string& name);
 std::string strip_hyphens(std::string_view text);
 // The standard numeric form: a blank (or "-") for the sign, the digits, a trailing blank: " 5 ", "-5 ".

@@ -1,9 +1,9 @@
 #include "tui/work_area.hpp"
 
+#include "core/player_state.hpp"
+#include "core/screen_layout.hpp"
 #include "platform/screen/text_screen.hpp"
-#include "player/player_state.hpp"
 #include "tui/draw.hpp"
-#include "tui/screen_layout.hpp"
 
 void clear_work_area(TextScreen& screen, const ScreenLayout& layout, const BigFont& font, PlayerState& player,
                      std::string_view title) {

@@ -2,17 +2,14 @@
 
 #include <string>
 
-#include "player/app.hpp"
-#include "player/main_loop.hpp"
-#include "player/status_panel.hpp"
+#include "core/app.hpp"
+#include "core/pass_wait.hpp"
 #include "tui/draw.hpp"
 #include "tui/input.hpp"
 #include "tui/text.hpp"
 #include "tui/work_area.hpp"
 
 namespace {
-constexpr int16_t QUIT_TITLE_MESSAGE = 20;
-
 char key_answer(const std::string& key) {
     if (key.size() != 1) return 0;
     const char c = to_upper(key)[0];
@@ -39,7 +36,7 @@ char ask_yes_no(App& app) {
     print_markup(app.screen, below - 2, 9, no);
     char answer = 0;
     while (true) {
-        update_status(app);
+        pass_status(app);
         answer = key_answer(poll_key(app));
         if (answer == 0) answer = mouse_answer(app);
         if (answer != 0) break;
@@ -47,12 +44,4 @@ char ask_yes_no(App& app) {
     }
     wait_mouse_release(app);
     return answer;
-}
-
-bool ask_quit_dialog(App& app) {
-    screen_color(app.screen, 7, 0);
-    clear_work_area(app.screen, app.layout, app.font, app.player, message_text(app.messages, QUIT_TITLE_MESSAGE));
-    if (ask_yes_no(app) != ANSWER_YES) return false;
-    exit_player(app);
-    return true;
 }

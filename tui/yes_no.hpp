@@ -9,7 +9,3 @@ constexpr char ANSWER_YES = 'Y', ANSWER_NO = 'N', ANSWER_ESC = 27;
 // moving, for Y, N or Esc, or a mouse button (left No, right Yes; left wins). Returns 'Y', 'N'
 // or 27 once no mouse button is held.
 char ask_yes_no(App& app);
-
-// Q: "Quit?" as the work-area title and the question; Y ends the player (exit_player) and
-// returns true. Any other answer leaves the view to be drawn again on the next pass.
-bool ask_quit_dialog(App& app);

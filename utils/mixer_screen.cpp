@@ -4,8 +4,8 @@
 #include <string>
 
 #include "cdrom/sound_blaster.hpp"
+#include "core/app.hpp"
 #include "platform/screen/text_screen.hpp"
-#include "player/app.hpp"
 #include "tui/draw.hpp"
 #include "tui/messages.hpp"
 

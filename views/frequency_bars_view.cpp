@@ -6,9 +6,9 @@
 #include <string>
 
 #include "cdrom/sound_blaster.hpp"
+#include "core/app.hpp"
+#include "core/pass_wait.hpp"
 #include "platform/screen/text_screen.hpp"
-#include "player/app.hpp"
-#include "player/status_panel.hpp"
 #include "tui/draw.hpp"
 #include "tui/text.hpp"
 #include "tui/work_area.hpp"

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "config/settings.hpp"
+#include "core/app.hpp"
 #include "lyrics/lyric_store.hpp"
 #include "platform/screen/text_screen.hpp"
-#include "player/app.hpp"
 #include "tui/draw.hpp"
 #include "tui/text.hpp"
 #include "views/lyrics_view.hpp"

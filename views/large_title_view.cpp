@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "core/app.hpp"
 #include "platform/screen/text_screen.hpp"
-#include "player/app.hpp"
 #include "tui/draw.hpp"
 #include "views/view_framework.hpp"
 

@@ -4,19 +4,11 @@
 // line to come. The record and the position keeping here are shared with the karaoke view.
 #include <cstdint>
 
+#include "core/lyric_view.hpp"
+
 struct App;
 struct LyricStore;
 struct TextScreen;
-
-// `lyric_line` values that are not lines: resynchronise on the next pass, and wait for the
-// lyrics to be loaded again.
-constexpr int16_t LYRIC_RESYNC = -1;
-constexpr int16_t LYRIC_WAIT_RELOAD = -2;
-
-struct LyricView {
-    int16_t lyric_line = LYRIC_RESYNC;  // the line reached last; 0 before the first
-    int16_t page_top = 1;               // the line on the first row of the lyrics page
-};
 
 // Finds the line reached at the drive's position now: the last line whose time is not after
 // it (0 when none is). `first_line` of the views follows it. A catalog in the store is left alone.

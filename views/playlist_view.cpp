@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "core/app.hpp"
 #include "platform/screen/text_screen.hpp"
-#include "player/app.hpp"
 #include "tui/draw.hpp"
 #include "tui/messages.hpp"
 #include "tui/text.hpp"

@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "cdrom/sound_blaster.hpp"
+#include "core/app.hpp"
 #include "platform/screen/text_screen.hpp"
-#include "player/app.hpp"
 #include "tui/draw.hpp"
 #include "tui/text.hpp"
 #include "tui/work_area.hpp"

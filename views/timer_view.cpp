@@ -1,12 +1,12 @@
 #include "views/timer_view.hpp"
 
+#include "core/app.hpp"
+#include "core/timer_state.hpp"
 #include "platform/screen/text_screen.hpp"
-#include "player/app.hpp"
 #include "tui/draw.hpp"
 #include "tui/messages.hpp"
 #include "tui/text.hpp"
 #include "tui/work_area.hpp"
-#include "views/timer_state.hpp"
 
 namespace {
 constexpr int TIMER_COLOUR = 14;

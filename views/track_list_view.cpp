@@ -3,12 +3,12 @@
 #include <algorithm>
 
 #include "cdrom/disc.hpp"
+#include "core/app.hpp"
+#include "core/view_state.hpp"
 #include "platform/screen/text_screen.hpp"
-#include "player/app.hpp"
 #include "tui/draw.hpp"
 #include "tui/text.hpp"
 #include "views/view_framework.hpp"
-#include "views/view_state.hpp"
 
 namespace {
 constexpr int NUMBER_COLOUR = 15, USE_MARK_COLOUR = 3, LYRIC_MARK_COLOUR = 12;

@@ -1,13 +1,13 @@
 #include "views/utility_help_view.hpp"
 
+#include "core/app.hpp"
+#include "core/timer_state.hpp"
+#include "core/view_state.hpp"
 #include "platform/screen/text_screen.hpp"
-#include "player/app.hpp"
 #include "tui/draw.hpp"
 #include "tui/messages.hpp"
 #include "tui/text.hpp"
 #include "tui/work_area.hpp"
-#include "views/timer_state.hpp"
-#include "views/view_state.hpp"
 
 namespace {
 constexpr const char* XMCD_LABEL = "XMCD ID= ";

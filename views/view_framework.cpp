@@ -1,23 +1,23 @@
 #include "views/view_framework.hpp"
 
+#include "core/app.hpp"
+#include "core/timer_state.hpp"
+#include "core/view_state.hpp"
 #include "platform/screen/text_screen.hpp"
-#include "player/app.hpp"
 #include "tui/draw.hpp"
 #include "tui/work_area.hpp"
+#include "utils/help_page.hpp"
 #include "utils/mixer_screen.hpp"
-#include "views/large_title_view.hpp"
 #include "views/frequency_bars_view.hpp"
 #include "views/karaoke_view.hpp"
+#include "views/large_title_view.hpp"
 #include "views/lyrics_view.hpp"
 #include "views/playlist_view.hpp"
 #include "views/scope_view.hpp"
-#include "views/timer_state.hpp"
 #include "views/timer_view.hpp"
 #include "views/track_list_view.hpp"
 #include "views/unit_scan_view.hpp"
 #include "views/utility_help_view.hpp"
-#include "player/help_toggle.hpp"
-#include "views/view_state.hpp"
 
 namespace {
 constexpr uint8_t ARROW_UP = 24, ARROW_DOWN = 25;

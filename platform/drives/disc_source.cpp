@@ -2,12 +2,12 @@
 
 #include <strings.h>
 
-#include "cdrom/requests.hpp"
 #include "platform/audio/audio_file.hpp"
 #include "platform/drives/audio_folder.hpp"
 #include "platform/drives/demo_disc.hpp"
+#include "platform/drives/request_codes.hpp"
 #include "platform/system/files.hpp"
-#include "tui/error_trap.hpp"
+#include "platform/system/trap_error.hpp"
 
 namespace {
 bool is_blank(char c) { return c == ' ' || c == '\t'; }

@@ -2,8 +2,8 @@
 
 #include <sys/stat.h>
 
-#include "cdrom/requests.hpp"
 #include "platform/drives/audio_folder.hpp"
+#include "platform/drives/request_codes.hpp"
 
 namespace {
 bool path_exists(const std::string& path) {

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "cdrom/requests.hpp"
 #include "platform/drives/drive_client.hpp"
 #include "platform/drives/drive_protocol.hpp"
 #include "platform/drives/drive_table.hpp"
 #include "platform/drives/local_drives.hpp"
+#include "platform/drives/request_codes.hpp"
 #include "platform/sound/sound_card_tap.hpp"
 #include "platform/sound/virtual_sb16.hpp"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "cdrom/requests.hpp"
+#include "platform/drives/request_codes.hpp"
 
 namespace {
 constexpr int32_t PAIRS_PER_FRAME = SINK_RATE / FRAMES_PER_SECOND;  // 588

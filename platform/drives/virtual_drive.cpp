@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "cdrom/requests.hpp"
+#include "platform/drives/request_codes.hpp"
 
 namespace {
 // Device Status parameter bits beyond the door: reads data and plays audio, has audio channel

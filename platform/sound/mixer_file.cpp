@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "platform/system/files.hpp"
-#include "tui/error_trap.hpp"
+#include "platform/system/trap_error.hpp"
 
 namespace {
 constexpr const char* MIXER_FILE_HEADER = "tunedek sb16 mixer 1";

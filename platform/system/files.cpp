@@ -7,7 +7,7 @@
 #include <strings.h>
 #include <unistd.h>
 
-#include "tui/error_trap.hpp"
+#include "platform/system/trap_error.hpp"
 
 std::vector<std::string> read_text_lines(const std::string& path) {
     FILE* file = std::fopen(path.c_str(), "rb");

@@ -148,9 +148,20 @@ TEST(SbVolume, WritesTheLevelOnlyWhenACardAnswers) {
 
 TEST(SbVolume, ReadsTheRightLevelAsAVolume) {
     const std::pair<uint8_t, int16_t> cases[] = {{0xFF, 100}, {0x7A, 67}, {0x00, 0}, {0xF3, 20}, {0x09, 60}};
-    for (const auto& [value, want] : cases) {
+    for (const auto& [level, want] : cases) {
         RecordingPortBus bus;
+        const uint8_t value = level;
         bus.read = [value](uint16_t) { return value; };
         EXPECT_EQ(sb_read_volume(bus, MIXER_MASTER), want) << int(value);
     }
+}
+
+TEST(HexValue, ReadsDigitsWithoutValidation) {
+    EXPECT_EQ(hex_value("220"), 544);
+    EXPECT_EQ(hex_value("ff"), 255);
+    EXPECT_EQ(hex_value("FF"), 255);
+    EXPECT_EQ(hex_value("1a0"), 416);
+    EXPECT_EQ(hex_value(""), 0);
+    EXPECT_EQ(hex_value("G"), 16);  // 'G' counts as one past F
+    EXPECT_EQ(hex_value("FFFFFFFF"), -1);
 }

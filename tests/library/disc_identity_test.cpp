@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "cdrom/disc.hpp"
-#include "library/disc_record.hpp"
+#include "core/disc_record.hpp"
 
 namespace {
 DiscToc toc_of(std::initializer_list<int32_t> starts) {

@@ -10,7 +10,7 @@
 #include <sstream>
 #include <vector>
 
-#include "library/playlist.hpp"
+#include "core/playlist.hpp"
 #include "support/test_rig.hpp"
 #include "tui/error_trap.hpp"
 

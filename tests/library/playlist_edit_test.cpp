@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "cdrom/requests.hpp"
-#include "library/playlist.hpp"
+#include "core/playlist.hpp"
 #include "support/test_rig.hpp"
 
 namespace {

@@ -9,6 +9,7 @@
 #include "player/mouse_click.hpp"
 #include "support/test_rig.hpp"
 #include "tui/input.hpp"
+#include "tui/messages.hpp"
 
 namespace {
 struct DispatchTest : ::testing::Test {

@@ -38,6 +38,7 @@ MouseState ClockedInput::mouse() {
 void DialogRig::start() {
     rig.make();
     app = std::make_unique<App>(Devices{*rig.drives, rig.display, input, rig.joystick, rig.clock, rig.commands});
+    attach_player_hooks(*app);
     screen_init(app->screen, 25);
     ::setenv("TUNEDEK", rig.dir.c_str(), 1);
     if (start_up_before_screen(*app)) start_up_screen(*app);

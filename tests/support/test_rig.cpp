@@ -28,6 +28,7 @@ void TestRig::make() {
     const std::string spec = replace_all(cdrom_spec, "{dir}", dir.string());
     drives = std::make_unique<LocalDrives>(parse_drive_list(spec.c_str()), clock);
     app = std::make_unique<App>(Devices{*drives, display, input, joystick, clock, commands, sound});
+    attach_player_hooks(*app);
     screen_init(app->screen, 25);
 }
 

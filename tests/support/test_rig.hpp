@@ -5,10 +5,10 @@
 #include <memory>
 #include <string>
 
+#include "core/app.hpp"
 #include "platform/drives/drive_table.hpp"
 #include "platform/drives/local_drives.hpp"
 #include "platform/sound/virtual_sb16.hpp"
-#include "player/app.hpp"
 
 // Twelve tracks of 3 to 5 minutes, 48:30:17 in all (IDNUM 218267).
 extern const char* const TWELVE_TRACK_DISC;

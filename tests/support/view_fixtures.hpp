@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string>
 
+#include "core/timer_state.hpp"
+#include "core/view_state.hpp"
 #include "support/test_rig.hpp"
-#include "views/timer_state.hpp"
-#include "views/view_state.hpp"
 
 // Twelve tracks of 3 to 5 minutes; the lead-out at 48:32:17.
 extern const char* const TWELVE_TRACK_DISC;

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "player/app.hpp"
+#include "core/app.hpp"
 #include "support/test_rig.hpp"
 
 namespace {

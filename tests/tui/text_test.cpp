@@ -27,16 +27,6 @@ TEST(TrimRight, RemovesBlanksAndControlCharactersOnly) {
     EXPECT_EQ(trim_right(""), "");
 }
 
-TEST(HexValue, ReadsDigitsWithoutValidation) {
-    EXPECT_EQ(hex_value("220"), 544);
-    EXPECT_EQ(hex_value("ff"), 255);
-    EXPECT_EQ(hex_value("FF"), 255);
-    EXPECT_EQ(hex_value("1a0"), 416);
-    EXPECT_EQ(hex_value(""), 0);
-    EXPECT_EQ(hex_value("G"), 16);  // 'G' counts as one past F
-    EXPECT_EQ(hex_value("FFFFFFFF"), -1);
-}
-
 TEST(FileExists, OnlyForAFileThatOpensForReading) {
     const std::filesystem::path dir =
         std::filesystem::temp_directory_path() / ("td_text_" + std::to_string(::getpid()));

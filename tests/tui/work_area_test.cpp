@@ -4,10 +4,10 @@
 
 #include <string>
 
+#include "core/player_state.hpp"
+#include "core/screen_layout.hpp"
 #include "fonts/big_font.hpp"
 #include "platform/screen/text_screen.hpp"
-#include "player/player_state.hpp"
-#include "tui/screen_layout.hpp"
 
 namespace {
 // "A" is two columns wide and two rows high: AA over aa.

@@ -82,17 +82,3 @@ TEST_F(YesNoTest, ThePanelKeepsMovingWhileTheQuestionWaitsWithoutSpinning) {
     // The status is read on every pass of the question.
     for (size_t k = 1; k < frames_seen.size(); ++k) EXPECT_GT(frames_seen[k], frames_seen[k - 1]) << k;
 }
-
-TEST_F(YesNoTest, QuitAsksAndEndsThePlayerOnlyOnYes) {
-    keys({"n"});
-    EXPECT_FALSE(ask_quit_dialog(app()));
-    EXPECT_FALSE(app().player.quit);
-    EXPECT_EQ(app().player.shown_mode, -1) << "the view is drawn again on the next pass";
-    EXPECT_NE(d.row(below() - 3).find("Press: Y for Yes"), std::string::npos);
-    keys({"\x1b"});
-    EXPECT_FALSE(ask_quit_dialog(app()));
-    EXPECT_FALSE(app().player.quit);
-    keys({"y"});
-    EXPECT_TRUE(ask_quit_dialog(app()));
-    EXPECT_TRUE(app().player.quit);
-}

@@ -4,6 +4,7 @@
 
 #include "platform/screen/text_screen.hpp"
 #include "platform/sound/sb16_mixer.hpp"
+#include "player/start_up.hpp"
 #include "support/sound_fixtures.hpp"
 #include "support/test_rig.hpp"
 
@@ -21,6 +22,7 @@ struct MixerTest : ::testing::Test {
         // The same player on a bus that records what the mixer screen sends.
         app = std::make_unique<App>(
             Devices{*rig.drives, rig.display, rig.input, rig.joystick, rig.clock, rig.commands, ports});
+        attach_player_hooks(*app);
         screen_init(app->screen, 25);
         app->player.sb_base = 0x220;
         app->messages = rig.app->messages;

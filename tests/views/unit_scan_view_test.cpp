@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "core/timer_state.hpp"
+#include "core/view_state.hpp"
 #include "platform/screen/text_screen.hpp"
 #include "support/test_rig.hpp"
 #include "tui/work_area.hpp"
-#include "views/timer_state.hpp"
 #include "views/view_framework.hpp"
-#include "views/view_state.hpp"
 
 namespace {
 struct UnitScanTest : ::testing::Test {

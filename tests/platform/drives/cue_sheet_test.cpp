@@ -220,8 +220,8 @@ TEST(ParseCueSheet, GapsAndDataTracksAreSilenceAndAudioPointsIntoItsFile) {
     };
     for (const auto& [what, want] : cases) {
         const auto& all = toc_cases();
-        const auto c =
-            std::find_if(all.begin(), all.end(), [&](const TocCase& t) { return std::string(t.what) == what; });
+        const std::string name = what;
+        const auto c = std::find_if(all.begin(), all.end(), [&](const TocCase& t) { return t.what == name; });
         ASSERT_NE(c, all.end()) << what;
         TempFolder dir;
         const DiscImage image = parse_case(dir, *c);

@@ -1,15 +1,15 @@
-#include "library/title_editor.hpp"
+#include "views/title_editor.hpp"
 
 #include <algorithm>
 #include <string>
 
 #include "cdrom/disc.hpp"
+#include "core/app.hpp"
+#include "core/pass_wait.hpp"
+#include "core/screen_layout.hpp"
 #include "library/disc_info.hpp"
-#include "player/app.hpp"
-#include "player/status_panel.hpp"
 #include "tui/draw.hpp"
 #include "tui/line_editor.hpp"
-#include "tui/screen_layout.hpp"
 #include "tui/text.hpp"
 #include "views/track_list_view.hpp"
 #include "views/view_framework.hpp"

@@ -3,11 +3,21 @@
 #include <random>
 #include <string>
 
-#include "config/settings.hpp"
-#include "fonts/big_font.hpp"
-#include "library/disc_record.hpp"
-#include "library/playlist.hpp"
-#include "lyrics/lyric_store.hpp"
+#include "core/bar_params.hpp"
+#include "core/big_font.hpp"
+#include "core/disc_record.hpp"
+#include "core/line_editor_state.hpp"
+#include "core/lyric_store.hpp"
+#include "core/lyric_view.hpp"
+#include "core/message_table.hpp"
+#include "core/mixer_state.hpp"
+#include "core/player_hooks.hpp"
+#include "core/player_state.hpp"
+#include "core/playlist.hpp"
+#include "core/screen_layout.hpp"
+#include "core/settings_table.hpp"
+#include "core/timer_state.hpp"
+#include "core/view_state.hpp"
 #include "platform/clock/clock.hpp"
 #include "platform/drives/driver_service.hpp"
 #include "platform/input/input_device.hpp"
@@ -15,15 +25,6 @@
 #include "platform/screen/text_screen.hpp"
 #include "platform/sound/port_bus.hpp"
 #include "platform/system/command_runner.hpp"
-#include "player/player_state.hpp"
-#include "tui/line_editor.hpp"
-#include "tui/messages.hpp"
-#include "tui/screen_layout.hpp"
-#include "utils/mixer_screen.hpp"
-#include "views/frequency_bars_view.hpp"
-#include "views/lyrics_view.hpp"
-#include "views/timer_state.hpp"
-#include "views/view_state.hpp"
 
 struct Devices {
     DriverService& drives;
@@ -54,6 +55,7 @@ struct App {
     LineEditorState editor;
     LyricStore lyrics;
     LyricView lyric_view;
+    PlayerHooks hooks;
     std::string command_line;
     // Seeded at start from the clock, or from TUNEDEK_SEED so tests can repeat a jumble.
     std::mt19937 random{1};

@@ -1,4 +1,4 @@
-#include "library/title_editor.hpp"
+#include "views/title_editor.hpp"
 
 #include <gtest/gtest.h>
 

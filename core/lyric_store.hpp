@@ -1,0 +1,25 @@
+#pragma once
+// The lyrics of one track in memory: numbered lines, each with an optional start time in
+// frames from the start of the track. The lyric views, the lyrics editor, the timing screen
+// and the catalog all work on this one store; the window draws it in the work area and
+// save_lyrics writes it back as a lyrics file.
+#include <array>
+#include <cstdint>
+#include <string>
+
+constexpr int16_t MAX_LYRIC_LINES = 500;
+// The time of a line that has none.
+constexpr int32_t NO_TIME = 999999;
+// `lyrics_track` when the store must be loaded again, and while it holds the catalog.
+constexpr int16_t LYRICS_RELOAD = -1;
+constexpr int16_t LYRICS_CATALOG = -2;
+
+struct LyricStore {
+    std::array<std::string, MAX_LYRIC_LINES + 1> text;  // 1..500; index 0 carries no line
+    std::array<int32_t, MAX_LYRIC_LINES + 1> time;      // NO_TIME, except time(0) = 1
+    int16_t count = 1;                                  // the last line in use; below 2 means no lyrics
+    int16_t lyrics_track = LYRICS_RELOAD;               // the track whose lyrics these are; names the file
+    int16_t block_start = 0, block_end = 0;             // the editor's block marks, 0 = unset
+    LyricStore();
+};
+

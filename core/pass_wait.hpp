@@ -1,0 +1,15 @@
+#pragma once
+// How every waiting loop lets time pass: the status panel moved on, the screen shown, input
+// waited for without spinning.
+struct App;
+
+// How long a pass waits for input: short enough for the panel to move smoothly, long
+// enough that a playing player uses almost no processor.
+constexpr double PASS_WAIT_SECONDS = 0.02;
+
+// Shows the screen, then waits up to `seconds` for input without spinning.
+void idle_wait(App& app, double seconds);
+// The player's status update, when the player has lent it (a bare App in a test has none).
+void pass_status(App& app);
+// Marks the view and the panel for a full redraw on the next pass.
+void request_refresh(App& app);

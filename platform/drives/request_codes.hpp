@@ -1,0 +1,20 @@
+#pragma once
+// The numbers of the device-driver protocol that a drive and its callers share: command and
+// control codes, status word bits and error codes, and the frame units of every address.
+#include <cstdint>
+
+constexpr int32_t FRAMES_PER_SECOND = 75;
+constexpr int32_t FRAMES_PER_MINUTE = 4500;
+constexpr int32_t PREGAP_FRAMES = 150;
+
+constexpr uint8_t CMD_IOCTL_INPUT = 3, CMD_IOCTL_OUTPUT = 12, CMD_SEEK = 131, CMD_PLAY_AUDIO = 132,
+                  CMD_STOP_AUDIO = 133, CMD_RESUME_AUDIO = 136;
+constexpr uint16_t REQUEST_ERROR = 0x8000, REQUEST_BUSY = 0x0200, REQUEST_DONE = 0x0100;
+// Error codes in the low byte of a failed request's status word.
+constexpr uint16_t ERROR_UNKNOWN_UNIT = 1, ERROR_NOT_READY = 2, ERROR_UNKNOWN_COMMAND = 3, ERROR_BAD_LENGTH = 5,
+                   ERROR_SECTOR_NOT_FOUND = 8, ERROR_GENERAL_FAILURE = 12;
+
+// IOCTL control codes.
+constexpr uint8_t IOCTL_DEVICE_STATUS = 6, IOCTL_AUDIO_DISK_INFO = 10, IOCTL_AUDIO_TRACK_INFO = 11,
+                  IOCTL_AUDIO_QCHANNEL = 12, IOCTL_AUDIO_STATUS = 15;
+constexpr uint8_t IOCTL_EJECT = 0, IOCTL_LOCK_DOOR = 1, IOCTL_RESET = 2, IOCTL_AUDIO_CHANNEL = 3, IOCTL_CLOSE_TRAY = 5;

@@ -1,0 +1,21 @@
+#include "platform/system/trap_error.hpp"
+
+#include <cerrno>
+
+int16_t error_number_from_errno(int err) {
+    switch (err) {
+        case ENOENT:
+        case ENOTDIR: return ERR_FILE_NOT_FOUND;
+        case ENAMETOOLONG:
+        case EINVAL:
+        case EISDIR: return ERR_BAD_FILE_NAME;
+        case EACCES:
+        case EPERM:
+        case EROFS:
+        case ENOSPC: return ERR_DISK_NOT_READY;
+        case EIO: return ERR_DISK_MEDIA;
+        case ENODEV:
+        case ENXIO: return ERR_DEVICE_UNAVAILABLE;
+        default: return 0;
+    }
+}
