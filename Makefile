@@ -1,10 +1,11 @@
 # The two commands a newcomer needs: `make run` and `make test`.
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+CLANG_BUILD ?= build-clang
 JOBS ?= $(shell nproc)
 DEMO_LIBRARY ?= $(HOME)/.local/share/tunedek-demo
 
-.PHONY: all deps build run test unit e2e asan bench clean
+.PHONY: all deps build run test unit e2e asan clang bench clean
 
 all: build
 
@@ -12,7 +13,7 @@ deps:
 	@scripts/install-deps.sh
 
 build: deps
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTUNEDEK_WERROR=ON >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
 run: build
@@ -25,14 +26,20 @@ e2e: build
 	cd $(BUILD) && ctest -L e2e -j 4 --output-on-failure
 
 asan: deps
-	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DTUNEDEK_SANITIZE=ON >/dev/null
+	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DTUNEDEK_SANITIZE=ON -DTUNEDEK_WERROR=ON >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS) --target tunedek_tests
 	cd $(ASAN_BUILD) && ctest -L unit -j $(JOBS) --output-on-failure
 
-test: unit e2e asan
+# A packager's build: clang, optimised, every target, and the unit tests on it.
+clang: deps
+	@CXX=clang++ cmake -S . -B $(CLANG_BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS=-O3 -DTUNEDEK_WERROR=ON >/dev/null
+	@cmake --build $(CLANG_BUILD) -j $(JOBS)
+	cd $(CLANG_BUILD) && ctest -L unit -j $(JOBS) --output-on-failure
+
+test: unit e2e asan clang
 
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b; done
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(CLANG_BUILD)
