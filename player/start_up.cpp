@@ -143,8 +143,8 @@ int tunedek_main(int argc, char** argv) {
     std::unique_ptr<DriverService> drives = open_drives(clock);
     TerminalSession session;
     FdTerminalPort port(STDOUT_FILENO, &session.resize);
-    TerminalScreen display(port, terminal_is_linux_console());
-    TerminalInput input(STDIN_FILENO, &session.resize, true);
+    TerminalScreen display(port, session.kind);
+    TerminalInput input(STDIN_FILENO, &session.resize, terminal_wants_mouse(session.kind), session.kind);
     LinuxJoystick joystick;
     ExecCommandRunner commands;
     std::unique_ptr<PortBus> ports = open_port_bus(clock, sb_base_port(std::getenv("BLASTER")), *drives);

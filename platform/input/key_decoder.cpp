@@ -166,8 +166,9 @@ std::string kitty_functional_key(char32_t c, uint8_t mods) {
 }
 
 // The keys of `CSI n ~`. `implied` gets the modifiers a number carries by itself: the Linux
-// console and X send Shift-F1..Shift-F8 as F13..F20.
-int tilde_key(int n, uint8_t& implied) {
+// console and X send Shift-F1..Shift-F8 as F13..F20, rxvt Shift-F3..Shift-F10 (its Shift-F1
+// and Shift-F2 are F11 and F12 themselves).
+int tilde_key(int n, uint8_t& implied, TerminalKind terminal) {
     implied = 0;
     switch (n) {
         case 1: case 7: return KEY_HOME;
@@ -186,7 +187,30 @@ int tilde_key(int n, uint8_t& implied) {
     const auto it = std::find(SHIFTED.begin(), SHIFTED.end(), n);
     if (it == SHIFTED.end()) return KEY_NONE;
     implied = MOD_SHIFT;
-    return KEY_F1 + static_cast<int>(it - SHIFTED.begin());
+    const int first = terminal == TERMINAL_RXVT ? KEY_F1 + 2 : KEY_F1;
+    return first + static_cast<int>(it - SHIFTED.begin());
+}
+
+// st outside keypad-transmit mode sends editing keys as the editing commands they stand for.
+int st_editing_key(std::string_view body, char final, uint8_t& mods) {
+    struct StKey {
+        std::string_view body;
+        char final;
+        int key;
+        uint8_t mods;
+    };
+    static constexpr StKey KEYS[] = {
+        {"", 'P', KEY_DEL, 0},          {"2", 'K', KEY_DEL, MOD_SHIFT}, {"", 'M', KEY_DEL, MOD_CTRL},
+        {"4", 'h', KEY_INS, 0},         {"4", 'l', KEY_INS, MOD_SHIFT}, {"", 'L', KEY_INS, MOD_CTRL},
+        {"", 'J', KEY_END, MOD_CTRL},   {"", 'K', KEY_END, MOD_SHIFT},  {"2", 'J', KEY_HOME, MOD_SHIFT},
+    };
+    for (const StKey& k : KEYS) {
+        if (k.body == body && k.final == final) {
+            mods = k.mods;
+            return k.key;
+        }
+    }
+    return KEY_NONE;
 }
 
 int letter_key(char final) {
@@ -257,13 +281,26 @@ void mouse_event(KeyDecoder& d, int b, int column, int row, bool sgr_release) {
     }
 }
 
-void csi_sequence(KeyDecoder& d, std::string_view body, char final, uint8_t held) {
+// What a sequence turned out to be: a key (or one the PC has no code for), or a report the
+// terminal sent of its own (an answer, the mouse).
+enum Sequence { SEQUENCE_KEY, SEQUENCE_REPORT };
+
+Sequence csi_sequence(KeyDecoder& d, std::string_view body, char final, uint8_t held) {
     // body: parameter and intermediate bytes between "CSI" and the final byte.
     if (!body.empty() && (body[0] == '?' || body[0] == '>' || body[0] == '=' || body[0] == '<')) {
         if (body[0] == '?' && final == 'u') d.kitty_keyboard = true;  // answer to the flags query
-        return;  // other answers from the terminal
+        return SEQUENCE_REPORT;  // other answers from the terminal
     }
-    if (body.find_first_of(" !\"#$%&'()*+,-./") != std::string_view::npos) return;
+    if (final == 'n') return SEQUENCE_REPORT;  // device status
+    if (body.find_first_of(" !\"#$%&'()*+,-./") != std::string_view::npos) return SEQUENCE_KEY;
+    if (d.terminal == TERMINAL_ST) {
+        uint8_t mods = 0;
+        const int key = st_editing_key(body, final, mods);
+        if (key != KEY_NONE) {
+            emit_named(d, key, static_cast<uint8_t>(mods | held));
+            return SEQUENCE_KEY;
+        }
+    }
     const auto p = parse_params(body);
     const int mod_value = param(p, 1);
     const uint8_t mods = modifiers_of(mod_value);
@@ -278,34 +315,42 @@ void csi_sequence(KeyDecoder& d, std::string_view body, char final, uint8_t held
                 const int code = param(p, 2);
                 const uint8_t m = modifiers_of(param(p, 1));
                 if (code > 0) emit(d, code >= 57344 ? kitty_functional_key(code, m) : char_key(code, m), m);
-                return;
+                return SEQUENCE_KEY;
             }
             uint8_t implied = 0;
-            const int key = tilde_key(n, implied);
-            if (key == KEY_NONE) return;
+            const int key = tilde_key(n, implied, d.terminal);
+            if (key == KEY_NONE) return SEQUENCE_KEY;
             uint8_t m = static_cast<uint8_t>(apply | implied);
             if (final == '^') m |= MOD_CTRL;  // rxvt marks Ctrl and Shift by the final byte
             if (final == '$') m |= MOD_SHIFT;
             if (final == '@') m |= MOD_CTRL | MOD_SHIFT;
             emit_named(d, key, m);
-            return;
+            return SEQUENCE_KEY;
         }
         case 'u': {  // kitty: CSI code[:shifted[:base]] ; mods[:event] ; text u
             const int code = param(p, 0);
-            if (param(p, 1, 1) == 3) return;  // key release
-            if (code <= 0) return;
+            if (param(p, 1, 1) == 3 || code <= 0) return SEQUENCE_KEY;  // a key let go
             emit(d, code >= 57344 ? kitty_functional_key(code, mods) : char_key(code, mods), mods);
-            return;
+            return SEQUENCE_KEY;
         }
-        case 'Z': emit(d, ext(15), mods); return;
-        case 'a': emit_named(d, KEY_UP, MOD_SHIFT); return;  // rxvt's shifted arrows
-        case 'b': emit_named(d, KEY_DOWN, MOD_SHIFT); return;
-        case 'c': emit_named(d, KEY_RIGHT, MOD_SHIFT); return;
-        case 'd': emit_named(d, KEY_LEFT, MOD_SHIFT); return;
+        case 'Z': emit(d, ext(15), mods); return SEQUENCE_KEY;
+        case 'a':
+        case 'b':
+        case 'c':
+        case 'd': {
+            // rxvt's Shifted arrows. It sends Ctrl-Shift-Up and -Down the same way, and those are
+            // what a user presses where the desktop keeps Ctrl-Up and Ctrl-Down.
+            static constexpr int ARROWS[] = {KEY_UP, KEY_DOWN, KEY_RIGHT, KEY_LEFT};
+            uint8_t m = static_cast<uint8_t>(MOD_SHIFT | held);
+            if (d.terminal == TERMINAL_RXVT && (final == 'a' || final == 'b')) m |= MOD_CTRL;
+            emit_named(d, ARROWS[final - 'a'], m);
+            return SEQUENCE_KEY;
+        }
         default: break;
     }
     const int key = letter_key(final);
     if (key != KEY_NONE) emit_named(d, key, apply);
+    return SEQUENCE_KEY;
 }
 
 void ss3_sequence(KeyDecoder& d, std::string_view body, char final, uint8_t held) {
@@ -313,14 +358,20 @@ void ss3_sequence(KeyDecoder& d, std::string_view body, char final, uint8_t held
     // Older terminals put the modifier alone (ESC O 5 A) or after a 1 (ESC O 1 ; 5 A).
     const int mod_value = p.size() > 1 ? param(p, 1) : param(p, 0);
     const uint8_t apply = mod_value < 0 ? held : modifiers_of(mod_value);
+    const auto ctrl_held = static_cast<uint8_t>(MOD_CTRL | held);
     switch (final) {
-        case 'a': emit_named(d, KEY_UP, MOD_CTRL); return;  // rxvt's Ctrl-arrows
-        case 'b': emit_named(d, KEY_DOWN, MOD_CTRL); return;
-        case 'c': emit_named(d, KEY_RIGHT, MOD_CTRL); return;
-        case 'd': emit_named(d, KEY_LEFT, MOD_CTRL); return;
+        case 'a': emit_named(d, KEY_UP, ctrl_held); return;  // rxvt's Ctrl-arrows
+        case 'b': emit_named(d, KEY_DOWN, ctrl_held); return;
+        case 'c': emit_named(d, KEY_RIGHT, ctrl_held); return;
+        case 'd': emit_named(d, KEY_LEFT, ctrl_held); return;
         case 'M': emit_named(d, KEY_ENTER, apply); return;
         case 'X': emit(d, "=", 0); return;
         default: break;
+    }
+    if (d.terminal == TERMINAL_ST && (final == 'x' || final == 'r' || final == 't' || final == 'v')) {
+        // In st's application keypad these come from the keypad's arrows; its digits stay digits.
+        emit_named(d, final == 'x' ? KEY_UP : final == 'r' ? KEY_DOWN : final == 't' ? KEY_LEFT : KEY_RIGHT, apply);
+        return;
     }
     if (final >= 'j' && final <= 'y') {  // application keypad
         static constexpr std::string_view PAD = "*+,-./0123456789";
@@ -361,8 +412,10 @@ size_t utf8_char(std::string_view s, size_t i, char32_t& cp) {
 }
 
 // Decodes one sequence starting with ESC at s[i] (plus `extra` modifiers from a preceding
-// ESC). Returns the bytes used, or INCOMPLETE when the sequence may go on in the next read.
-size_t escape_sequence(KeyDecoder& d, std::string_view s, size_t i, uint8_t held, uint8_t extra) {
+// ESC). Returns the bytes used, or INCOMPLETE when the sequence may go on in the next read;
+// `report` tells a report of the terminal's own from a key.
+size_t escape_sequence(KeyDecoder& d, std::string_view s, size_t i, uint8_t held, uint8_t extra, bool& report) {
+    report = false;
     const size_t n = s.size();
     if (i + 1 >= n) return INCOMPLETE;
     const char kind = s[i + 1];
@@ -376,10 +429,11 @@ size_t escape_sequence(KeyDecoder& d, std::string_view s, size_t i, uint8_t held
             if (f >= 'A' && f <= 'E') emit_named(d, KEY_F1 + (f - 'A'), mods_held);
             return 4;
         }
-        if (first == 'M') {  // the old mouse encoding: three bytes follow, each offset by 32
+        if (first == 'M' && d.terminal != TERMINAL_ST) {  // the old mouse encoding: three bytes follow, each offset by 32
             if (i + 5 >= n) return INCOMPLETE;
             mouse_event(d, static_cast<uint8_t>(s[i + 3]) - 32, static_cast<uint8_t>(s[i + 4]) - 32,
                         static_cast<uint8_t>(s[i + 5]) - 32, false);
+            report = true;
             return 6;
         }
         size_t j = i + 2;
@@ -404,8 +458,9 @@ size_t escape_sequence(KeyDecoder& d, std::string_view s, size_t i, uint8_t held
         if (!body.empty() && body[0] == '<' && (s[j] == 'M' || s[j] == 'm')) {
             const auto p = parse_params(body.substr(1));
             if (p.size() == 3 && param(p, 0) >= 0) mouse_event(d, param(p, 0), param(p, 1), param(p, 2), s[j] == 'm');
+            report = true;
         } else {
-            csi_sequence(d, body, s[j], mods_held);
+            report = csi_sequence(d, body, s[j], mods_held) == SEQUENCE_REPORT;
         }
         return j + 1 - i;
     }
@@ -425,10 +480,18 @@ size_t escape_sequence(KeyDecoder& d, std::string_view s, size_t i, uint8_t held
         return j - i;
     }
     if (kind == '\x1b') {
-        // ESC ESC [ ... is a sequence with Alt (rxvt, PuTTY); any other ESC ESC is two Escs.
+        // ESC ESC [ ... is a sequence with Alt (rxvt, PuTTY); any other ESC ESC is two Escs. Before
+        // a report it is an Esc that a multiplexer held back until the next bytes came.
         if (extra == 0 && i + 2 < n && (s[i + 2] == '[' || s[i + 2] == 'O')) {
-            const size_t used = escape_sequence(d, s, i + 1, held, MOD_ALT);
-            return used == INCOMPLETE ? INCOMPLETE : used + 1;
+            const size_t keys_before = d.keys.size();
+            const size_t used = escape_sequence(d, s, i + 1, held, MOD_ALT, report);
+            if (used == INCOMPLETE) return INCOMPLETE;
+            if (report) {
+                d.keys.insert(d.keys.begin() + static_cast<std::ptrdiff_t>(keys_before), "\x1b");
+                d.key_modifiers = 0;
+                report = false;
+            }
+            return used + 1;
         }
         emit_named(d, KEY_ESC, 0);
         return 1;
@@ -447,7 +510,10 @@ size_t escape_sequence(KeyDecoder& d, std::string_view s, size_t i, uint8_t held
 // Decodes the item at s[i]; returns the bytes used or INCOMPLETE.
 size_t decode_one(KeyDecoder& d, std::string_view s, size_t i, uint8_t held) {
     const auto b = static_cast<uint8_t>(s[i]);
-    if (b == 0x1B) return escape_sequence(d, s, i, held, 0);
+    if (b == 0x1B) {
+        bool report = false;
+        return escape_sequence(d, s, i, held, 0, report);
+    }
     if (b >= 0x80) {
         char32_t cp = 0;
         const size_t len = utf8_char(s, i, cp);

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/input/input_device.hpp"
+#include "platform/system/terminal_kind.hpp"
 
 // A sequence cut off at the end of a read waits this long for the rest before it counts as a
 // key of its own (Esc, Alt-[, Alt-], Alt-O).
@@ -17,6 +18,8 @@ constexpr double ESCAPE_WAIT_SECONDS = 0.040;
 constexpr uint8_t MOD_SHIFT = 1, MOD_ALT = 2, MOD_CTRL = 4;
 
 struct KeyDecoder {
+    // Where terminals send the same bytes for different keys, the terminal decides.
+    TerminalKind terminal = TERMINAL_XTERM;
     std::deque<std::string> keys;  // decoded key texts, oldest first
     std::string pending;           // bytes of a sequence not yet complete
     double pending_since = 0;

@@ -35,8 +35,9 @@ bool linux_console_modifiers(int fd, uint8_t& modifiers) {
     return true;
 }
 
-TerminalInput::TerminalInput(int fd, ResizeWatch* resize, bool mouse_reporting)
+TerminalInput::TerminalInput(int fd, ResizeWatch* resize, bool mouse_reporting, TerminalKind terminal)
     : fd_(fd), resize_(resize), mouse_reporting_(mouse_reporting) {
+    decoder.terminal = terminal;
     uint8_t modifiers = 0;
     console_ = linux_console_modifiers(fd_, modifiers);
 }

@@ -12,7 +12,8 @@ class TerminalInput final : public InputDevice {
 public:
     // `resize` (may be null) is the session's watch, so that a size change ends a wait.
     // `mouse_reporting`: the terminal was asked for mouse reports (a TerminalSession does).
-    TerminalInput(int fd, ResizeWatch* resize, bool mouse_reporting);
+    // `terminal` decides the sequences that terminals send for different keys.
+    TerminalInput(int fd, ResizeWatch* resize, bool mouse_reporting, TerminalKind terminal = TERMINAL_XTERM);
 
     bool wait_input(double seconds) override;
     std::string poll_key() override;

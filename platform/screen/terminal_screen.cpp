@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 
 #include "platform/system/cp437.hpp"
 
@@ -18,6 +19,9 @@ constexpr int ANSI_ORDER[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 constexpr double ROWS_REQUEST_WAIT_SECONDS = 0.3;
 
 int digits(int n) { return n >= 100 ? 3 : n >= 10 ? 2 : 1; }
+
+// The codes whose glyph has no foreground pixels.
+bool shows_no_glyph(uint8_t ch) { return ch == 0 || ch == ' ' || ch == 255; }
 
 }  // namespace
 
@@ -32,6 +36,10 @@ std::string too_small_message(int needed_rows, int rows, int columns) {
     return "Tunedek needs a terminal of at least " + std::to_string(SCREEN_COLUMNS) + " x " +
            std::to_string(needed_rows) + " (this one is " + std::to_string(columns) + " x " +
            std::to_string(rows) + ").";
+}
+
+double TerminalPort::now() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 void FdTerminalPort::write(std::string_view bytes) {
@@ -74,8 +82,18 @@ bool FdTerminalPort::wait_resize(double seconds) {
     return resized();
 }
 
-TerminalScreen::TerminalScreen(TerminalPort& port, bool linux_console) : port_(port), linux_console_(linux_console) {
+TerminalScreen::TerminalScreen(TerminalPort& port, TerminalKind terminal)
+    : port_(port), linux_console_(terminal == TERMINAL_LINUX_CONSOLE), blink_by_hand_(terminal == TERMINAL_RXVT) {
     read_size();
+}
+
+Cell TerminalScreen::shown(const Cell& cell) const {
+    if (!(cell.attr & 0x80)) return cell;
+    const auto steady = static_cast<uint8_t>(cell.attr & 0x7F);
+    // On the PC blink shows and hides the glyph only, so a blinking blank shows nothing.
+    if (shows_no_glyph(cell.ch) || (blink_by_hand_ && blink_visible_)) return Cell{cell.ch, steady};
+    if (!blink_by_hand_) return cell;
+    return Cell{cell.ch, static_cast<uint8_t>((steady & 0x70) | ((steady >> 4) & 7))};  // in its background
 }
 
 void TerminalScreen::read_size() {
@@ -181,6 +199,7 @@ void TerminalScreen::present(const TextScreen& screen) {
     }
     too_small_shown_ = false;
     const std::vector<Cell>& page = screen.pages[static_cast<size_t>(screen.visible_page & 1)];
+    if (blink_by_hand_) blink_visible_ = std::fmod(port_.now(), 2 * BLINK_PHASE_SECONDS) < BLINK_PHASE_SECONDS;
     std::string out;
     bool full = false;
     if (!valid_ || sent_rows_ != rows || sent_.size() != page.size()) {
@@ -197,14 +216,14 @@ void TerminalScreen::present(const TextScreen& screen) {
         for (int c = 0; c < SCREEN_COLUMNS; ++c) {
             const size_t at = static_cast<size_t>(r) * SCREEN_COLUMNS + static_cast<size_t>(c);
             if (at >= page.size()) break;
-            const Cell& cell = page[at];
+            const Cell cell = shown(page[at]);
             if (!full && cell == sent_[at]) continue;
             // A short run of unchanged cells in the current colours costs less sent again than a move.
             if (at_row_ == r + 1 && at_column_ > 0 && at_column_ < c + 1) {
                 std::string gap;
                 bool same_colours = true;
                 for (int g = at_column_ - 1; g < c && same_colours; ++g) {
-                    const Cell& skipped = page[static_cast<size_t>(r) * SCREEN_COLUMNS + static_cast<size_t>(g)];
+                    const Cell skipped = shown(page[static_cast<size_t>(r) * SCREEN_COLUMNS + static_cast<size_t>(g)]);
                     same_colours = skipped.attr == attr_;
                     append_utf8(gap, cp437_to_unicode(skipped.ch));
                 }

@@ -20,6 +20,8 @@ public:
     virtual bool resized() = 0;
     // Waits up to `seconds` for a size change; true when one came.
     virtual bool wait_resize(double seconds) = 0;
+    // Monotonic seconds, for blinking where the terminal cannot.
+    virtual double now();
 };
 
 // A terminal on a file descriptor, its size changes reported through the session's watch.
@@ -42,10 +44,14 @@ int ansi_background(int dos_color);
 // "Tunedek needs a terminal of at least 80 x 25 (this one is 72 x 20)."
 std::string too_small_message(int needed_rows, int rows, int columns);
 
+// Half a blink: the VGA shows and hides blinking text every 16 frames of 70 Hz.
+constexpr double BLINK_PHASE_SECONDS = 16.0 / 70.0;
+
 class TerminalScreen final : public ScreenDevice {
 public:
-    // `linux_console` picks the console's own cursor-shape sequence.
-    TerminalScreen(TerminalPort& port, bool linux_console);
+    // `terminal` picks the console's own cursor-shape sequence, and blinking by hand for rxvt,
+    // which draws blink as a bright background.
+    TerminalScreen(TerminalPort& port, TerminalKind terminal);
     void present(const TextScreen& screen) override;
     bool request_rows(int16_t rows) override;
     int16_t device_rows() const override { return static_cast<int16_t>(rows_); }
@@ -58,9 +64,13 @@ private:
     void show_too_small(int needed_rows);
     void move_to(std::string& out, int row, int column);
     void set_attribute(std::string& out, uint8_t attr);
+    // The cell as the terminal is to show it at this moment.
+    Cell shown(const Cell& cell) const;
 
     TerminalPort& port_;
     bool linux_console_;
+    bool blink_by_hand_;
+    bool blink_visible_ = true;  // the phase of a blink done by hand
     int rows_ = 25;
     int columns_ = 80;
 

@@ -64,43 +64,68 @@ bool resize_drain(ResizeWatch& watch) {
 
 bool terminal_available() { return ::isatty(0) == 1 && ::isatty(1) == 1; }
 
-bool terminal_is_linux_console() {
-    const char* term = std::getenv("TERM");
-    return term && std::string_view(term) == "linux";
+bool terminal_wants_mouse(TerminalKind kind) { return kind != TERMINAL_GNU_SCREEN; }
+
+namespace {
+
+bool is_multiplexer(TerminalKind kind) { return kind == TERMINAL_GNU_SCREEN || kind == TERMINAL_TMUX; }
+
+// Bytes for the terminal outside a multiplexer. GNU screen passes what stands between ESC P and
+// ESC \ on as it is; tmux does so, ESCs doubled, when allow-passthrough is on, and drops it
+// otherwise.
+std::string to_outer_terminal(TerminalKind kind, std::string_view bytes) {
+    if (kind == TERMINAL_GNU_SCREEN) return "\x1bP" + std::string(bytes) + "\x1b\\";
+    std::string doubled;
+    for (const char c : bytes) {
+        if (c == '\x1b') doubled += c;
+        doubled += c;
+    }
+    return "\x1bPtmux;" + doubled + "\x1b\\";
 }
 
-std::string terminal_enter_sequence(bool linux_console) {
+}  // namespace
+
+std::string terminal_enter_sequence(TerminalKind kind) {
     std::string s = "\x1b[?1049h"  // alternate screen
                     "\x1b[?7l"     // no autowrap: the last column of the last row must not scroll
-                    "\x1b[?25l"    // cursor hidden until the screen shows it
-                    "\x1b[?1003h\x1b[?1006h";  // all mouse motion, SGR reports
-    if (!linux_console) {
-        s += "\x1b[>1u"   // kitty keyboard: disambiguate Esc, Alt and Ctrl keys
-             "\x1b[?u"    // ask whether it took
-             "\x1b[>4;2m";  // xterm modifyOtherKeys
-    }
+                    "\x1b[?25l";   // cursor hidden until the screen shows it
+    if (terminal_wants_mouse(kind)) s += "\x1b[?1003h\x1b[?1006h";  // all mouse motion, SGR reports
+    // The console knows neither keyboard protocol, and its application keypad would turn the
+    // keypad's arrows into digits whatever NumLock says.
+    if (kind == TERMINAL_LINUX_CONSOLE) return s;
+    s += "\x1b[?1h\x1b="  // keypad-transmit: Delete, Insert and keypad Enter in their standard form
+         "\x1b[>1u"      // kitty keyboard: disambiguate Esc, Alt and Ctrl keys
+         "\x1b[?u"       // ask whether it took
+         "\x1b[>4;2m";   // xterm modifyOtherKeys; tmux passes it on with extended-keys on
+    // xterm's Meta sets the eighth bit by default, which a multiplexer passes on as a letter
+    // (Alt-X as "ø"): ask the outer terminal to send ESC first instead, keeping its own setting.
+    if (is_multiplexer(kind)) s += to_outer_terminal(kind, "\x1b[?1036s\x1b[?1036h");
     return s;
 }
 
-std::string terminal_leave_sequence(bool linux_console) {
+std::string terminal_leave_sequence(TerminalKind kind) {
     std::string s = "\x1b[0m";
-    if (linux_console) {
-        s += "\x1b[?0c"        // the console's own cursor shape back to its default
-             "\x1b[H\x1b[2J";  // the console has no alternate screen
+    if (kind == TERMINAL_LINUX_CONSOLE) {
+        s += "\x1b[?0c";  // the console's own cursor shape back to its default
     } else {
-        s += "\x1b[0 q"    // cursor shape back to the user's default
-             "\x1b[>4m"    // modifyOtherKeys back to its initial value
-             "\x1b[<u";    // kitty keyboard flags popped
+        if (is_multiplexer(kind)) s += to_outer_terminal(kind, "\x1b[?1036r");
+        s += "\x1b[0 q"     // cursor shape back to the user's default
+             "\x1b[>4m"     // modifyOtherKeys back to its initial value
+             "\x1b[<u"      // kitty keyboard flags popped
+             "\x1b[?1l\x1b>";  // keypad-transmit off
     }
-    s += "\x1b[?1006l\x1b[?1003l"
-         "\x1b[?25h"
+    if (terminal_wants_mouse(kind)) s += "\x1b[?1006l\x1b[?1003l";
+    s += "\x1b[?25h"
          "\x1b[?7h"
+         // Where the alternate screen is missing (the console, GNU screen's default, tmux with
+         // alternate-screen off) the player's screen would stay behind: cleared, cursor home.
+         "\x1b[H\x1b[2J"
          "\x1b[?1049l";
     return s;
 }
 
 TerminalSession::TerminalSession(int input_fd, int output_fd)
-    : linux_console(terminal_is_linux_console()), input_fd_(input_fd), output_fd_(output_fd) {}
+    : kind(terminal_kind_of_environment()), input_fd_(input_fd), output_fd_(output_fd) {}
 
 TerminalSession::~TerminalSession() { leave(); }
 
@@ -131,7 +156,7 @@ bool TerminalSession::enter() {
     resize.pending = false;
     resize_write_fd_ = pipe_fds[1];
     g_resize_fd = resize_write_fd_;
-    leave_bytes_ = terminal_leave_sequence(linux_console);
+    leave_bytes_ = terminal_leave_sequence(kind);
     g_session = this;
     active_ = 1;
 
@@ -150,7 +175,7 @@ bool TerminalSession::enter() {
     }
     if (!g_exit_hook_installed) g_exit_hook_installed = std::atexit(leave_at_exit) == 0;
 
-    write_all(output_fd_, terminal_enter_sequence(linux_console));
+    write_all(output_fd_, terminal_enter_sequence(kind));
 
     if (quiet_stderr) {
         saved_stderr_ = ::fcntl(2, F_DUPFD_CLOEXEC, 3);

@@ -8,6 +8,8 @@
 #include <csignal>
 #include <string>
 
+#include "platform/system/terminal_kind.hpp"
+
 // The read end of the pipe the SIGWINCH handler writes to, and whether a size change was
 // seen and not yet taken by the screen.
 struct ResizeWatch {
@@ -20,12 +22,14 @@ bool resize_drain(ResizeWatch& watch);
 
 // Standard input and output are both terminals.
 bool terminal_available();
-// TERM says the Linux console, whose sequences differ in a few places.
-bool terminal_is_linux_console();
 
-// What enter() sends and leave() sends back, for a terminal of either kind.
-std::string terminal_enter_sequence(bool linux_console);
-std::string terminal_leave_sequence(bool linux_console);
+// Whether the player asks this terminal for mouse reports: GNU screen 4 holds a lone Esc back
+// until the next key whenever a program has the mouse on, and Esc matters more.
+bool terminal_wants_mouse(TerminalKind kind);
+
+// What enter() sends and leave() sends back, for each kind of terminal.
+std::string terminal_enter_sequence(TerminalKind kind);
+std::string terminal_leave_sequence(TerminalKind kind);
 
 class TerminalSession {
 public:
@@ -43,7 +47,7 @@ public:
     bool active() const { return active_ != 0; }
 
     ResizeWatch resize;
-    bool linux_console = false;
+    TerminalKind kind = TERMINAL_XTERM;
     // Standard error goes to /dev/null while the screen is shown: libraries print there.
     bool quiet_stderr = true;
 

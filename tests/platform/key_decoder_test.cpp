@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -229,4 +232,296 @@ TEST(KeyDecoder, OldMouseEncodingDoesNotLeakBytes) {
     EXPECT_EQ(d.mouse.column, 10);
     EXPECT_EQ(d.mouse.row, 5);
     EXPECT_EQ(show(take_all(d)), show({"z"}));
+}
+
+// ---- The bytes that real terminals sent, key by key ----
+
+namespace {
+
+// The PC key that each recorded key stands for, as the help pages and the dispatch tables name
+// them; the keys named "alt+shift+..." and "ctrl+shift+..." are the documented stand-ins.
+const std::map<std::string, std::string>& pc_keys() {
+    static const std::map<std::string, std::string> keys = {
+        {"F1", ext(59)}, {"F2", ext(60)}, {"F5", ext(63)}, {"F10", ext(68)}, {"F11", ext(133)}, {"F12", ext(134)},
+        {"shift+F1", ext(84)}, {"shift+F3", ext(86)}, {"shift+F5", ext(88)}, {"shift+F6", ext(89)},
+        {"shift+F7", ext(90)}, {"shift+F8", ext(91)}, {"shift+F10", ext(93)}, {"alt+F5", ext(108)},
+        {"ctrl+F5", ext(98)}, {"alt+shift+F5", ext(88)}, {"ctrl+shift+F1", ext(59)}, {"ctrl+shift+F10", ext(68)},
+        {"alt+x", ext(45)}, {"alt+s", ext(31)}, {"alt+c", ext(46)}, {"alt+d", ext(32)}, {"alt+e", ext(18)},
+        {"alt+shift+x", ext(45)}, {"alt+shift+s", ext(31)}, {"alt+4", ext(123)}, {"alt+shift+4", ext(123)},
+        {"alt+bracketleft", ext(26)}, {"alt+bracketright", ext(27)}, {"alt+shift+bracketleft", ext(26)},
+        {"ctrl+Left", ext(115)}, {"ctrl+Right", ext(116)}, {"ctrl+Up", ext(141)}, {"ctrl+Down", ext(145)},
+        {"ctrl+shift+Up", ext(141)}, {"alt+Up", ext(152)}, {"alt+Down", ext(160)}, {"alt+Left", ext(155)},
+        {"alt+Right", ext(157)}, {"alt+shift+Left", ext(155)},
+        {"Up", ext(72)}, {"Down", ext(80)}, {"Left", ext(75)}, {"Right", ext(77)}, {"Home", ext(71)},
+        {"End", ext(79)}, {"Prior", ext(73)}, {"Next", ext(81)}, {"Insert", ext(82)}, {"Delete", ext(83)},
+        {"KP_Add", "+"}, {"KP_Subtract", "-"}, {"KP_Multiply", "*"}, {"KP_Enter", "\r"}, {"KP_Home", ext(71)},
+        {"KP_Up", ext(72)}, {"KP_Prior", ext(73)}, {"KP_Insert", ext(82)}, {"KP_Delete", ext(83)},
+        {"KP_Begin", ""},  // the keypad's 5 without NumLock gives the PC no key
+        {"Tab", "\t"}, {"shift+Tab", ext(15)}, {"Escape", "\x1b"}, {"Return", "\r"}, {"ctrl+Return", "\n"},
+        {"ctrl+j", "\n"}, {"BackSpace", "\b"}, {"p", "p"}, {"P", "P"}, {"7", "7"}, {"space", " "}, {"bar", "|"},
+        {"plus", "+"}, {"minus", "-"}, {"bracketleft", "["}, {"equal", "="}, {"grave", "`"},
+        {"asciitilde", "~"}, {"less", "<"}, {"greater", ">"}, {"shift+bracketleft", "{"}, {"ctrl+c", "\x03"},
+        {"alt+Return", ext(28)},
+    };
+    return keys;
+}
+
+struct RecordedTerminal {
+    std::string name;
+    std::string file;
+    std::string term;  // its default TERM
+    bool in_gnu_screen = false, in_tmux = false;
+};
+
+const RecordedTerminal RECORDED[] = {
+    {"st", "st-0.9.tsv", "st-256color"},
+    {"rxvt-unicode", "rxvt-unicode-9.30.tsv", "rxvt-unicode-256color"},
+    {"tmux", "tmux-3.3a-in-xterm.tsv", "screen", false, true},
+    {"gnu-screen", "gnu-screen-4.09-in-xterm.tsv", "screen", true, false},
+    {"kitty", "kitty-0.26.5.tsv", "xterm-kitty"},
+    {"xfce4-terminal", "xfce4-terminal-1.0.4-vte.tsv", "xterm-256color"},
+    {"xterm", "xterm-379.tsv", "xterm"},
+};
+
+// Where a terminal does not give a key its PC key, what it gives instead, and what to do:
+// docs/keys.md names each of these.
+struct Deviation {
+    std::string terminal;  // as RecordedTerminal names it
+    std::string key;
+    std::string gives;     // what the recorded bytes decode to ("" for nothing)
+    std::string arrives;   // the bytes once the documented remedy is in place ("" when the remedy is another key)
+    std::string why;
+};
+
+const std::vector<Deviation>& deviations() {
+    static const std::vector<Deviation> list = {
+        // Terminals that send nothing for a stand-in whose own key arrives there.
+        {"st", "alt+shift+F5", "", "", "st sends nothing; Shift-F5 itself arrives"},
+        {"st", "ctrl+shift+F1", "", "", "st sends nothing; F1 itself arrives"},
+        {"st", "ctrl+shift+F10", "", "", "st sends nothing; F10 itself arrives"},
+        {"kitty", "ctrl+shift+F1", "", "", "kitty keeps it; F1 itself arrives"},
+        {"kitty", "ctrl+shift+F10", "", "", "kitty keeps it; F10 itself arrives"},
+        {"kitty", "ctrl+shift+Up", "", "", "kitty keeps it; Ctrl-Up itself arrives"},
+        // Ctrl-Enter sent as plain Enter: Ctrl-J stands in for it.
+        {"st", "ctrl+Return", "\r", "", "sent as Enter; press Ctrl-J"},
+        {"rxvt-unicode", "ctrl+Return", "\r", "", "sent as Enter; press Ctrl-J"},
+        {"tmux", "ctrl+Return", "\r", "\x1b[13;5u", "sent as Enter unless tmux has extended-keys on"},
+        {"gnu-screen", "ctrl+Return", "\r", "", "sent as Enter; press Ctrl-J"},
+        {"xfce4-terminal", "ctrl+Return", "\r", "", "sent as Enter; press Ctrl-J"},
+        // rxvt sends Shift-F1 and Shift-F2 as F11 and F12, and Ctrl-Shift-F1 as Ctrl-F11.
+        {"rxvt-unicode", "shift+F1", ext(133), "", "rxvt sends F11's bytes; the player has no use for Shift-F1"},
+        {"rxvt-unicode", "ctrl+shift+F1", ext(137), "", "rxvt sends Ctrl-F11's bytes; F1 itself arrives"},
+        {"rxvt-unicode", "alt+s", "", "\x1b" "S", "rxvt-unicode keeps Alt-S for its scrollback search: press Alt-Shift-S"},
+        {"rxvt-unicode", "Escape#2", "", "", "lost to the scrollback search that Alt-S opened while recording"},
+        {"rxvt-unicode", "KP_Begin", "", "", "rxvt sends nothing, and the PC has no key for it"},
+        // The keypad's Enter without keypad-transmit mode, which the player sets.
+        {"tmux", "KP_Enter", "\n", "\x1bOM", "tmux sends LF outside keypad-transmit mode"},
+        // A multiplexer's own escape-time: Escape pressed just before Return went out with it.
+        {"tmux", "Escape", "", "\x1b", "held by tmux's escape-time, then sent with Return"},
+        {"tmux", "Return", ext(28), "\r", "the Escape before it came along"},
+        {"tmux", "Escape#2", "", "\x1b", "held by tmux's escape-time, then sent with Return"},
+        {"tmux", "Return#2", ext(28), "\r", "the Escape before it came along"},
+        {"tmux", "alt+Return", "", "\x1b\r", "xterm's Meta sets the eighth bit of a control byte"},
+        // GNU screen 4 held Escape back until the next key while the mouse was on; the player
+        // leaves the mouse off there, and screen then sends Esc on its own after maptimeout.
+        {"gnu-screen", "Escape", "", "\x1b", "held back by screen while the mouse was on"},
+        {"gnu-screen", "Return", ext(28), "\r", "the Escape before it came along"},
+        {"gnu-screen", "Escape#2", "", "\x1b", "held back by screen while the mouse was on"},
+        {"gnu-screen", "Return#2", ext(28), "\r", "the Escape before it came along"},
+        {"gnu-screen", "alt+Return", "", "\x1b\r", "xterm's Meta sets the eighth bit of a control byte"},
+        {"xterm", "alt+Return", "", "", "xterm keeps Alt-Enter; the player has no use for it"},
+        // xfce4-terminal keeps F1 (help), F11 (full screen) and Shift-F10 (menu); the keys after
+        // F1 and after Shift-F10 went to the help window and the menu while recording.
+        {"xfce4-terminal", "F1", "", "", "xfce4-terminal opens its help: Ctrl-Shift-F1, or PlayL in the mode bar"},
+        {"xfce4-terminal", "F11", "", "", "xfce4-terminal goes full screen: Ctrl-Shift-F11, or Catlg in the mode bar"},
+        {"xfce4-terminal", "shift+F10", "", "", "xfce4-terminal opens its menu; the player has no use for Shift-F10"},
+    };
+    return list;
+}
+
+// Keys recorded while a window that a kept key opened had the focus.
+bool lost_while_recording(const std::string& terminal, const std::string& key) {
+    static const std::vector<std::string> after_help = {
+        "F2", "F5", "F10", "F12", "shift+F5", "shift+F6", "shift+F7", "alt+shift+F5", "ctrl+shift+F1",
+        "ctrl+shift+F10", "alt+x", "alt+c"};
+    static const std::vector<std::string> after_menu = {"alt+F5", "ctrl+F5", "alt+shift+s", "alt+s", "Escape#2"};
+    if (terminal != "xfce4-terminal") return false;
+    return std::find(after_help.begin(), after_help.end(), key) != after_help.end() ||
+           std::find(after_menu.begin(), after_menu.end(), key) != after_menu.end();
+}
+
+// "ESC" stands for byte 27 and "\xNN" for any byte; "(nothing arrived)" for no bytes at all.
+std::string recorded_bytes(const std::string& text, bool& arrived) {
+    arrived = text != "(nothing arrived)";
+    std::string out;
+    for (size_t i = 0; arrived && i < text.size();) {
+        if (text.compare(i, 3, "ESC") == 0) {
+            out += '\x1b';
+            i += 3;
+        } else if (text.compare(i, 2, "\\x") == 0 && i + 4 <= text.size()) {
+            out += static_cast<char>(std::stoi(text.substr(i + 2, 2), nullptr, 16));
+            i += 4;
+        } else {
+            out += text[i++];
+        }
+    }
+    return out;
+}
+
+struct RecordedKey {
+    std::string key;  // a key recorded twice gets "#2"
+    std::string bytes;
+    bool arrived = false;
+};
+
+std::vector<RecordedKey> read_recording(const std::string& file) {
+    std::ifstream in(std::string(TUNEDEK_SOURCE_DIR) + "/tests/platform/terminal_keys/" + file);
+    std::vector<RecordedKey> keys;
+    std::map<std::string, int> seen;
+    for (std::string line; std::getline(in, line);) {
+        const size_t tab = line.find('\t');
+        if (tab == std::string::npos) continue;
+        RecordedKey k;
+        k.key = line.substr(0, tab);
+        if (++seen[k.key] > 1) k.key += "#" + std::to_string(seen[k.key]);
+        k.bytes = recorded_bytes(line.substr(tab + 1), k.arrived);
+        keys.push_back(k);
+    }
+    return keys;
+}
+
+std::vector<std::string> decode_for(const RecordedTerminal& t, std::string_view bytes, KeyDecoder* out = nullptr) {
+    KeyDecoder d;
+    d.terminal = terminal_kind(t.term, t.in_gnu_screen, t.in_tmux);
+    key_decoder_feed(d, bytes, 10.0);
+    key_decoder_flush(d, 11.0);
+    std::vector<std::string> keys = take_all(d);
+    if (out) *out = d;
+    return keys;
+}
+
+std::vector<std::string> one(const std::string& key) {
+    return key.empty() ? std::vector<std::string>{} : std::vector<std::string>{key};
+}
+
+// xterm's default Meta sets the eighth bit, and a multiplexer passes the letter on as UTF-8.
+bool eight_bit_meta(std::string_view bytes, char& plain) {
+    if (bytes.size() != 2 || static_cast<uint8_t>(bytes[0]) < 0xC2 || static_cast<uint8_t>(bytes[0]) > 0xC3)
+        return false;
+    const int code = ((bytes[0] & 0x1F) << 6) | (bytes[1] & 0x3F);
+    plain = static_cast<char>(code - 0x80);
+    return code >= 0xA0;
+}
+
+}  // namespace
+
+TEST(KeyDecoderInRealTerminals, EveryKeyGivesItsPcKeyOrADocumentedAlternative) {
+    for (const RecordedTerminal& t : RECORDED) {
+        const std::vector<RecordedKey> keys = read_recording(t.file);
+        ASSERT_GE(keys.size(), 80u) << t.file;
+        const std::string& name = t.name;
+        const bool multiplexer = t.in_gnu_screen || t.in_tmux;
+        for (const RecordedKey& k : keys) {
+            const std::string base = k.key.substr(0, k.key.find('#'));
+            const std::string where = t.file + " " + k.key + " " + show({k.bytes});
+            if (base == "end") continue;
+            if (base.starts_with("mouse-")) {
+                KeyDecoder d;
+                EXPECT_EQ(show(decode_for(t, k.bytes, &d)), "") << where;
+                EXPECT_TRUE(d.mouse_seen) << where;
+                continue;
+            }
+            ASSERT_TRUE(pc_keys().count(base)) << where;
+            const std::string& want = pc_keys().at(base);
+            const auto deviation = std::find_if(deviations().begin(), deviations().end(), [&](const Deviation& dv) {
+                return dv.terminal == name && dv.key == k.key;
+            });
+            char plain = 0;
+            if (deviation != deviations().end()) {
+                EXPECT_EQ(show(decode_for(t, k.bytes)), show(one(deviation->gives))) << where << ": " << deviation->why;
+                if (!deviation->arrives.empty()) {
+                    EXPECT_EQ(show(decode_for(t, deviation->arrives)), show(one(want))) << where << ": " << deviation->why;
+                }
+            } else if (multiplexer && eight_bit_meta(k.bytes, plain)) {
+                // With metaSendsEscape, which the player asks the outer terminal for, Alt sends ESC first.
+                EXPECT_EQ(show(decode_for(t, std::string("\x1b") + plain)), show(one(want))) << where;
+            } else if (!k.arrived) {
+                EXPECT_TRUE(want.empty() || lost_while_recording(name, k.key)) << where << ": nothing arrived";
+            } else {
+                EXPECT_EQ(show(decode_for(t, k.bytes)), show(one(want))) << where;
+            }
+        }
+    }
+}
+
+namespace {
+std::vector<std::string> decode_as(TerminalKind terminal, std::string_view bytes) {
+    KeyDecoder d;
+    d.terminal = terminal;
+    key_decoder_feed(d, bytes, 10.0);
+    key_decoder_flush(d, 11.0);
+    return take_all(d);
+}
+}  // namespace
+
+TEST(KeyDecoderInRealTerminals, BytesThatTerminalsShareAreToldApartByTheTerminal) {
+    struct Case {
+        const char* bytes;
+        TerminalKind terminal;
+        std::string want;
+    };
+    const Case cases[] = {
+        // Shift-F keys by number: the Linux console's Shift-F1..F8 against rxvt's Shift-F3..F10.
+        {"\x1b[25~", TERMINAL_LINUX_CONSOLE, ext(84)}, {"\x1b[25~", TERMINAL_RXVT, ext(86)},
+        {"\x1b[28~", TERMINAL_XTERM, ext(86)},         {"\x1b[28~", TERMINAL_RXVT, ext(88)},
+        {"\x1b[34~", TERMINAL_LINUX_CONSOLE, ext(91)}, {"\x1b[34~", TERMINAL_RXVT, ext(93)},
+        {"\x1b[34^", TERMINAL_RXVT, ext(68)},  // Ctrl-Shift-F10, the stand-in for F10
+        {"\x1b[23~", TERMINAL_RXVT, ext(133)},  {"\x1b[23$", TERMINAL_RXVT, ext(135)},
+        // rxvt's Shift-arrows, Alt coming as an ESC first; Ctrl-Shift-Up and -Down share them.
+        {"\x1b\x1b[d", TERMINAL_RXVT, ext(155)}, {"\x1b\x1b[d", TERMINAL_XTERM, ext(155)},
+        {"\x1b[a", TERMINAL_RXVT, ext(141)},     {"\x1b[b", TERMINAL_RXVT, ext(145)},
+        {"\x1b[c", TERMINAL_RXVT, ext(77)},      {"\x1b[a", TERMINAL_XTERM, ext(72)},
+        {"\x1b\x1bOa", TERMINAL_RXVT, ext(152)},
+        // st outside keypad-transmit mode; the same bytes are F1 (kitty) or nothing elsewhere.
+        {"\x1b[P", TERMINAL_ST, ext(83)},   {"\x1b[P", TERMINAL_XTERM, ext(59)},
+        {"\x1b[4h", TERMINAL_ST, ext(82)},  {"\x1b[4h", TERMINAL_XTERM, ""},
+        {"\x1b[M", TERMINAL_ST, ext(147)},  {"\x1b[L", TERMINAL_ST, ext(146)},
+        {"\x1b[J", TERMINAL_ST, ext(117)},  {"\x1b[2J", TERMINAL_ST, ext(71)},
+        {"\x1b[2K", TERMINAL_ST, ext(83)},  {"\x1b[K", TERMINAL_ST, ext(79)}, {"\x1b[4l", TERMINAL_ST, ext(82)},
+        // ... and inside it, which the player sets.
+        {"\x1b[3~", TERMINAL_ST, ext(83)},  {"\x1b[2~", TERMINAL_ST, ext(82)}, {"\x1bOM", TERMINAL_TMUX, "\r"},
+        // st's application keypad sends its arrows as other terminals send the keypad's digits.
+        {"\x1bOx", TERMINAL_ST, ext(72)},   {"\x1bOx", TERMINAL_XTERM, "8"}, {"\x1bOt", TERMINAL_ST, ext(75)},
+        {"\x1bOk", TERMINAL_ST, "+"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(show(decode_as(c.terminal, c.bytes)), show(one(c.want))) << show({c.bytes}) << " " << int(c.terminal);
+}
+
+TEST(KeyDecoderInRealTerminals, AnEscHeldBackUntilTheNextReportIsAnEsc) {
+    // A multiplexer that waits for the rest of a mouse report sends a lone Esc on with whatever
+    // the terminal reports next.
+    EXPECT_EQ(show(decode("\x1b\x1b[0n")), show({"\x1b"}));
+    KeyDecoder d;
+    key_decoder_feed(d, "\x1b\x1b[<35;12;7M", 0);
+    EXPECT_EQ(show(take_all(d)), show({"\x1b"}));
+    EXPECT_EQ(d.mouse.column, 12);
+    EXPECT_EQ(show(decode("x\x1b\x1b[<35;12;7My")), show({"x", "\x1b", "y"}));
+    // Before a key it is still Alt, and a report alone is no key at all.
+    EXPECT_EQ(show(decode("\x1b\x1b[A")), show({ext(152)}));
+    EXPECT_EQ(show(decode("\x1b[0n\x1b[?62;22c")), show({}));
+}
+
+TEST(KeyDecoderInRealTerminals, MetaAsEscapeGivesTheAltKeysInsideAMultiplexer) {
+    // What tmux and GNU screen pass on once the outer xterm sends ESC for Meta.
+    const std::pair<std::string, std::string> cases[] = {
+        {"\x1bx", ext(45)}, {"\x1bs", ext(31)}, {"\x1b" "4", ext(123)}, {"\x1b$", ext(123)},
+        {"\x1b[", ext(26)}, {"\x1b]", ext(27)}, {"\x1b{", ext(26)},     {"\x1bX", ext(45)},
+    };
+    for (const auto& [bytes, want] : cases) {
+        EXPECT_EQ(show(decode_as(TERMINAL_TMUX, bytes)), show({want})) << show({bytes});
+        EXPECT_EQ(show(decode_as(TERMINAL_GNU_SCREEN, bytes)), show({want})) << show({bytes});
+    }
+    // Without it the letter arrives with its eighth bit set, which is a character of its own.
+    EXPECT_EQ(show(decode_as(TERMINAL_TMUX, "\xc3\xa4")), show({"\x84"}));  // ä, Alt-D as xterm sends it
 }

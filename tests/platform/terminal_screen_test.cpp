@@ -12,6 +12,8 @@ struct FakePort final : TerminalPort {
     int rows = 25, columns = 80;
     bool resize_flag = false;
     int rows_after_request = -1;  // the size a window-size request leads to; -1: ignored
+    double clock = 0;
+    double now() override { return clock; }
     void write(std::string_view bytes) override {
         sent.append(bytes);
         ++writes;
@@ -41,9 +43,9 @@ struct FakePort final : TerminalPort {
 
 struct Rig {
     FakePort port;
-    TerminalScreen device{port, false};
+    TerminalScreen device;
     TextScreen screen;
-    Rig() {
+    explicit Rig(TerminalKind terminal = TERMINAL_XTERM) : device(port, terminal) {
         screen_init(screen, 25);
         device.present(screen);
         port.take();
@@ -101,6 +103,39 @@ TEST(TerminalScreen, BlinkBitIsSgr5AndOnlyChangedPartsAreSent) {
     EXPECT_EQ(rig.port.take(), "\x1b[2;1H\x1b[91;5ma\x1b[25mb\x1b[41mc");
 }
 
+TEST(TerminalScreen, ABlinkingBlankIsSentWithoutBlink) {
+    // On the PC blink shows and hides the glyph; where there is none nothing blinks.
+    Rig rig;
+    rig.put(3, 1, ' ', 0xF0);  // blinking, on grey
+    rig.put(3, 2, 255, 0x87);
+    rig.put(3, 3, 0, 0x87);
+    rig.put(3, 4, 'P', 0xF0);  // a glyph keeps its blink
+    rig.device.present(rig.screen);
+    EXPECT_EQ(rig.port.take(), "\x1b[3;1H\x1b[30;47m \x1b[37;40m\u00a0 \x1b[30;47;5mP");
+    rig.put(3, 1, ' ', 0x70);  // the same blank without blink: nothing to send
+    rig.device.present(rig.screen);
+    EXPECT_EQ(rig.port.take(), "");
+}
+
+TEST(TerminalScreen, RxvtBlinksByHandInThePcsRhythm) {
+    // rxvt draws SGR 5 as a bright background, so blinking text is shown and hidden by hand.
+    Rig rig(TERMINAL_RXVT);
+    rig.put(3, 4, 'P', 0xF0);  // blinking black on grey
+    rig.put(3, 5, ' ', 0xF0);
+    rig.port.clock = 0.01;
+    rig.device.present(rig.screen);
+    EXPECT_EQ(rig.port.take(), "\x1b[3;4H\x1b[30;47mP ");
+    rig.port.clock = BLINK_PHASE_SECONDS + 0.01;
+    rig.device.present(rig.screen);
+    EXPECT_EQ(rig.port.take(), "\x1b[4G\x1b[37mP");  // grey on grey: hidden
+    rig.device.present(rig.screen);
+    EXPECT_EQ(rig.port.take(), "");  // nothing new within a phase
+    rig.port.clock = 2 * BLINK_PHASE_SECONDS + 0.01;
+    rig.device.present(rig.screen);
+    EXPECT_EQ(rig.port.take(), "\x1b[4G\x1b[30mP");
+    EXPECT_EQ(rig.port.sent.find("5m"), std::string::npos);
+}
+
 TEST(TerminalScreen, ControlCodesAreSentAsTheirGlyphs) {
     Rig rig;
     const uint8_t codes[] = {0, 1, 7, 10, 13, 27, 127, 179, 255};
@@ -117,7 +152,7 @@ TEST(TerminalScreen, ControlCodesAreSentAsTheirGlyphs) {
 
 TEST(TerminalScreen, FirstPresentClearsAndPaintsEveryCell) {
     FakePort port;
-    TerminalScreen device(port, false);
+    TerminalScreen device(port, TERMINAL_XTERM);
     TextScreen screen;
     screen_init(screen, 25);
     device.present(screen);
@@ -152,7 +187,7 @@ TEST(TerminalScreen, CursorPositionVisibilityAndShape) {
 
 TEST(TerminalScreen, LinuxConsoleGetsItsOwnCursorShape) {
     FakePort port;
-    TerminalScreen device(port, true);
+    TerminalScreen device(port, TERMINAL_LINUX_CONSOLE);
     TextScreen screen;
     screen_init(screen, 25);
     screen.cursor_visible = true;
@@ -166,7 +201,7 @@ TEST(TerminalScreen, TooSmallTerminalShowsOneLineUntilItGrows) {
     FakePort port;
     port.rows = 20;
     port.columns = 72;
-    TerminalScreen device(port, false);
+    TerminalScreen device(port, TERMINAL_XTERM);
     TextScreen screen;
     screen_init(screen, 25);
     device.present(screen);
@@ -188,7 +223,7 @@ TEST(TerminalScreen, TooSmallMessageWrapsInANarrowTerminal) {
     FakePort port;
     port.rows = 10;
     port.columns = 40;
-    TerminalScreen device(port, false);
+    TerminalScreen device(port, TERMINAL_XTERM);
     TextScreen screen;
     screen_init(screen, 50);
     device.present(screen);
@@ -200,7 +235,7 @@ TEST(TerminalScreen, TooSmallMessageWrapsInANarrowTerminal) {
 TEST(TerminalScreen, MoreRowsAreAskedForOnlyWhenMissing) {
     FakePort port;
     port.rows = 43;
-    TerminalScreen device(port, false);
+    TerminalScreen device(port, TERMINAL_XTERM);
     EXPECT_TRUE(device.request_rows(43));
     EXPECT_EQ(port.take(), "");
     port.rows_after_request = 50;
@@ -212,7 +247,7 @@ TEST(TerminalScreen, MoreRowsAreAskedForOnlyWhenMissing) {
 TEST(TerminalScreen, RefusedRowRequestIsFalse) {
     FakePort port;
     port.columns = 79;
-    TerminalScreen device(port, false);
+    TerminalScreen device(port, TERMINAL_XTERM);
     EXPECT_FALSE(device.request_rows(43));
     EXPECT_EQ(port.take(), "\x1b[8;43;80t");
     EXPECT_EQ(device.device_rows(), 25);

@@ -36,6 +36,8 @@ struct Pty {
     }
 };
 
+bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
 ino_t inode_of(int fd) {
     struct stat st {};
     fstat(fd, &st);
@@ -49,19 +51,19 @@ TEST(TerminalSession, EnterTakesTheTerminalAndLeaveGivesItBack) {
     const termios before = pty.modes();
     ASSERT_TRUE(before.c_lflag & ICANON);
     TerminalSession session(pty.slave, pty.slave);
-    session.linux_console = false;
+    session.kind = TERMINAL_XTERM;
     session.quiet_stderr = false;
     ASSERT_TRUE(session.enter());
     EXPECT_TRUE(session.active());
     const termios raw = pty.modes();
     EXPECT_FALSE(raw.c_lflag & (ICANON | ECHO | ISIG));
     EXPECT_FALSE(raw.c_iflag & (ICRNL | IXON));
-    EXPECT_EQ(pty.output(), terminal_enter_sequence(false));
+    EXPECT_EQ(pty.output(), terminal_enter_sequence(TERMINAL_XTERM));
     EXPECT_GE(session.resize.fd, 0);
 
     session.leave();
     EXPECT_FALSE(session.active());
-    EXPECT_EQ(pty.output(), terminal_leave_sequence(false));
+    EXPECT_EQ(pty.output(), terminal_leave_sequence(TERMINAL_XTERM));
     const termios after = pty.modes();
     EXPECT_EQ(after.c_lflag, before.c_lflag);
     EXPECT_EQ(after.c_iflag, before.c_iflag);
@@ -71,24 +73,52 @@ TEST(TerminalSession, EnterTakesTheTerminalAndLeaveGivesItBack) {
     EXPECT_EQ(pty.output(), "");
 
     ASSERT_TRUE(session.enter());  // and the terminal can be taken again
-    EXPECT_EQ(pty.output(), terminal_enter_sequence(false));
+    EXPECT_EQ(pty.output(), terminal_enter_sequence(TERMINAL_XTERM));
 }
 
 TEST(TerminalSession, SequencesUndoInReverse) {
-    const std::string enter = terminal_enter_sequence(false);
-    const std::string leave = terminal_leave_sequence(false);
-    for (const char* on_off : {"\x1b[?1049", "\x1b[?7", "\x1b[?25", "\x1b[?1003", "\x1b[?1006"}) {
-        EXPECT_NE(enter.find(on_off), std::string::npos) << on_off + 1;
-        EXPECT_NE(leave.find(on_off), std::string::npos) << on_off + 1;
+    const std::string enter = terminal_enter_sequence(TERMINAL_XTERM);
+    const std::string leave = terminal_leave_sequence(TERMINAL_XTERM);
+    for (const char* on_off : {"\x1b[?1049", "\x1b[?7", "\x1b[?25", "\x1b[?1003", "\x1b[?1006", "\x1b[?1"}) {
+        EXPECT_TRUE(has(enter, on_off)) << on_off + 1;
+        EXPECT_TRUE(has(leave, on_off)) << on_off + 1;
     }
-    EXPECT_NE(enter.find("\x1b[>1u"), std::string::npos);
-    EXPECT_NE(leave.find("\x1b[<u"), std::string::npos);
-    EXPECT_NE(enter.find("\x1b[>4;2m"), std::string::npos);
-    EXPECT_NE(leave.find("\x1b[>4m"), std::string::npos);
+    EXPECT_TRUE(has(enter, "\x1b[?1h\x1b="));  // keypad-transmit
+    EXPECT_TRUE(has(leave, "\x1b[?1l\x1b>"));
+    EXPECT_TRUE(has(enter, "\x1b[>1u"));
+    EXPECT_TRUE(has(leave, "\x1b[<u"));
+    EXPECT_TRUE(has(enter, "\x1b[>4;2m"));
+    EXPECT_TRUE(has(leave, "\x1b[>4m"));
     EXPECT_EQ(leave.rfind("\x1b[?1049l"), leave.size() - 8);  // the main screen comes back last
-    // The console knows neither keyboard protocol; it gets its own cursor shape reset.
-    EXPECT_EQ(terminal_enter_sequence(true).find("\x1b[>"), std::string::npos);
-    EXPECT_NE(terminal_leave_sequence(true).find("\x1b[?0c"), std::string::npos);
+    // The console knows neither keyboard protocol nor, usefully, the application keypad; it gets
+    // its own cursor shape reset.
+    EXPECT_FALSE(has(terminal_enter_sequence(TERMINAL_LINUX_CONSOLE), "\x1b[>"));
+    EXPECT_FALSE(has(terminal_enter_sequence(TERMINAL_LINUX_CONSOLE), "\x1b="));
+    EXPECT_TRUE(has(terminal_leave_sequence(TERMINAL_LINUX_CONSOLE), "\x1b[?0c"));
+}
+
+TEST(TerminalSession, EveryTerminalIsClearedAtTheEndWhereTheAlternateScreenMayBeMissing) {
+    for (TerminalKind kind : {TERMINAL_XTERM, TERMINAL_LINUX_CONSOLE, TERMINAL_RXVT, TERMINAL_ST, TERMINAL_TMUX,
+                              TERMINAL_GNU_SCREEN}) {
+        const std::string leave = terminal_leave_sequence(kind);
+        EXPECT_EQ(leave.rfind("\x1b[H\x1b[2J\x1b[?1049l"), leave.size() - 15) << int(kind);
+        EXPECT_EQ(leave.find("\x1b[0m"), 0u) << int(kind);  // cleared in the terminal's own colours
+    }
+}
+
+TEST(TerminalSession, MultiplexersAskTheOuterTerminalForMetaAsEscape) {
+    // GNU screen passes a DCS string on to the terminal outside; tmux does with allow-passthrough.
+    const std::string screen_enter = terminal_enter_sequence(TERMINAL_GNU_SCREEN);
+    EXPECT_TRUE(has(screen_enter, "\x1bP\x1b[?1036s\x1b[?1036h\x1b\\"));
+    EXPECT_TRUE(has(terminal_leave_sequence(TERMINAL_GNU_SCREEN), "\x1bP\x1b[?1036r\x1b\\"));
+    EXPECT_TRUE(has(terminal_enter_sequence(TERMINAL_TMUX), "\x1bPtmux;\x1b\x1b[?1036s\x1b\x1b[?1036h\x1b\\"));
+    EXPECT_TRUE(has(terminal_leave_sequence(TERMINAL_TMUX), "\x1bPtmux;\x1b\x1b[?1036r\x1b\\"));
+    EXPECT_FALSE(has(terminal_enter_sequence(TERMINAL_XTERM), "\x1bP"));
+    // GNU screen 4 holds a lone Esc back while a program has the mouse: no mouse asked there.
+    EXPECT_FALSE(terminal_wants_mouse(TERMINAL_GNU_SCREEN));
+    EXPECT_FALSE(has(screen_enter, "\x1b[?100"));
+    EXPECT_FALSE(has(terminal_leave_sequence(TERMINAL_GNU_SCREEN), "\x1b[?100"));
+    EXPECT_TRUE(terminal_wants_mouse(TERMINAL_TMUX));
 }
 
 TEST(TerminalSession, StandardErrorIsQuietWhileTheScreenIsShown) {
@@ -121,7 +151,7 @@ TEST(TerminalSession, TerminationSignalLeavesTheTerminalFirst) {
     ASSERT_GE(child, 0);
     if (child == 0) {
         TerminalSession session(pty.slave, pty.slave);
-        session.linux_console = false;
+        session.kind = TERMINAL_XTERM;
         session.quiet_stderr = false;
         if (!session.enter()) _exit(3);
         [[maybe_unused]] ssize_t n = write(ready[1], "r", 1);
@@ -137,7 +167,7 @@ TEST(TerminalSession, TerminationSignalLeavesTheTerminalFirst) {
         EXPECT_EQ(WTERMSIG(status), SIGTERM);
     }
     const std::string out = pty.output();
-    EXPECT_NE(out.find(terminal_leave_sequence(false)), std::string::npos);
+    EXPECT_NE(out.find(terminal_leave_sequence(TERMINAL_XTERM)), std::string::npos);
     EXPECT_TRUE(pty.modes().c_lflag & ICANON);
     close(ready[0]);
     close(ready[1]);
