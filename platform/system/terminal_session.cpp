@@ -90,11 +90,13 @@ std::string terminal_enter_sequence(TerminalKind kind) {
                     "\x1b[?7l"     // no autowrap: the last column of the last row must not scroll
                     "\x1b[?25l";   // cursor hidden until the screen shows it
     if (terminal_wants_mouse(kind)) s += "\x1b[?1003h\x1b[?1006h";  // all mouse motion, SGR reports
-    // The console knows neither keyboard protocol, and its application keypad would turn the
-    // keypad's arrows into digits whatever NumLock says.
+    // The console knows neither keyboard protocol.
     if (kind == TERMINAL_LINUX_CONSOLE) return s;
-    s += "\x1b[?1h\x1b="  // keypad-transmit: Delete, Insert and keypad Enter in their standard form
-         "\x1b[>1u"      // kitty keyboard: disambiguate Esc, Alt and Ctrl keys
+    // Keypad-transmit, so that st's Delete and Insert and tmux's keypad Enter come in their
+    // standard form. The console's and rxvt's application keypads would send the keypad's
+    // arrows as its digits whatever NumLock says, and they need it for nothing.
+    if (kind != TERMINAL_RXVT) s += "\x1b[?1h\x1b=";
+    s += "\x1b[>1u"      // kitty keyboard: disambiguate Esc, Alt and Ctrl keys
          "\x1b[?u"       // ask whether it took
          "\x1b[>4;2m";   // xterm modifyOtherKeys; tmux passes it on with extended-keys on
     // xterm's Meta sets the eighth bit by default, which a multiplexer passes on as a letter
@@ -111,8 +113,8 @@ std::string terminal_leave_sequence(TerminalKind kind) {
         if (is_multiplexer(kind)) s += to_outer_terminal(kind, "\x1b[?1036r");
         s += "\x1b[0 q"     // cursor shape back to the user's default
              "\x1b[>4m"     // modifyOtherKeys back to its initial value
-             "\x1b[<u"      // kitty keyboard flags popped
-             "\x1b[?1l\x1b>";  // keypad-transmit off
+             "\x1b[<u";     // kitty keyboard flags popped
+        if (kind != TERMINAL_RXVT) s += "\x1b[?1l\x1b>";  // keypad-transmit off
     }
     if (terminal_wants_mouse(kind)) s += "\x1b[?1006l\x1b[?1003l";
     s += "\x1b[?25h"

@@ -13,8 +13,7 @@
 #include <sstream>
 #include <thread>
 
-namespace {
-std::string quote(const std::string& text) {
+std::string shell_quote(const std::string& text) {
     std::string out = "'";
     for (char c : text) {
         if (c == '\'') out += "'\\''";
@@ -22,6 +21,9 @@ std::string quote(const std::string& text) {
     }
     return out + "'";
 }
+
+namespace {
+std::string quote(const std::string& text) { return shell_quote(text); }
 
 std::string run_capture(const std::string& command) {
     std::string out;
@@ -77,12 +79,23 @@ std::string TmuxHarness::write_file(const std::string& name, const std::string& 
     return path;
 }
 
-void TmuxHarness::start(const std::vector<std::string>& args) {
+void TmuxHarness::start(const std::vector<std::string>& args) { start_script(player_command(args)); }
+
+std::string TmuxHarness::player_command(const std::vector<std::string>& args) const {
     std::string command = env_prefix(env) + " " + quote(TUNEDEK_BINARY);
     for (const auto& a : args) command += " " + quote(a);
-    const std::string script = "cd " + quote(work_dir) + " && " + command + "; echo $? > " + quote(work_dir + "/exit-code");
-    const std::string tmux = "tmux -L " + socket + " -f /dev/null new-session -d -s " + session + " -x " +
-                             std::to_string(columns) + " -y " + std::to_string(rows) + " " + quote("sh -c " + quote(script) + "; sleep 600");
+    return "cd " + quote(work_dir) + " && " + command + "; echo $? > " + quote(work_dir + "/exit-code");
+}
+
+int TmuxHarness::pane_pid() {
+    const std::string pid = tmux_format("#{pane_pid}");
+    return pid.empty() ? 0 : std::atoi(pid.c_str());
+}
+
+void TmuxHarness::start_script(const std::string& script) {
+    const std::string tmux = "tmux -L " + socket + " -f " + quote(config_file) + " new-session -d -s " + session +
+                             " -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " " +
+                             quote("sh -c " + quote(script) + "; sleep 600");
     std::system(tmux.c_str());
     std::system(("tmux -L " + socket + " set-option -g status off >/dev/null 2>&1").c_str());
     std::system(("tmux -L " + socket + " resize-window -t " + session + " -x " + std::to_string(columns) + " -y " +

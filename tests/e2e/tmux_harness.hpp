@@ -13,6 +13,7 @@ struct TmuxHarness {
     std::map<std::string, std::string> env;
     int columns = 80;
     int rows = 25;
+    std::string config_file = "/dev/null";  // tmux's settings
 
     TmuxHarness();
     ~TmuxHarness();
@@ -23,6 +24,12 @@ struct TmuxHarness {
     std::string write_file(const std::string& name, const std::string& content);
     // Starts the binary with `args` in a fresh terminal of columns x rows.
     void start(const std::vector<std::string>& args = {});
+    // The shell command that runs the binary with `args` in work_dir and keeps its exit code.
+    std::string player_command(const std::vector<std::string>& args) const;
+    // Starts `script` (a shell command) in a fresh terminal of columns x rows.
+    void start_script(const std::string& script);
+    // The process id of what runs in the terminal; 0 when it cannot be read.
+    int pane_pid();
     // tmux send-keys names: "F1", "M-x", "C-Left", "Enter", or literal text with literal = true.
     void send_keys(const std::string& keys, bool literal = false);
     std::string capture(bool colours = false);
@@ -41,6 +48,8 @@ struct TmuxHarness {
     std::string tmux_format(const std::string& format);  // tmux display -p
 };
 
+// Shell quoting of one word.
+std::string shell_quote(const std::string& text);
 // Runs the binary without a terminal; returns its exit code and fills `output` (stdout+stderr).
 int run_plain(const std::map<std::string, std::string>& env, const std::vector<std::string>& args, std::string& output);
 // Ends the drive servers that serve `runtime_dir` (a test's XDG_RUNTIME_DIR).

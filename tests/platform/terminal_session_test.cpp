@@ -79,7 +79,7 @@ TEST(TerminalSession, EnterTakesTheTerminalAndLeaveGivesItBack) {
 TEST(TerminalSession, SequencesUndoInReverse) {
     const std::string enter = terminal_enter_sequence(TERMINAL_XTERM);
     const std::string leave = terminal_leave_sequence(TERMINAL_XTERM);
-    for (const char* on_off : {"\x1b[?1049", "\x1b[?7", "\x1b[?25", "\x1b[?1003", "\x1b[?1006", "\x1b[?1"}) {
+    for (const char* on_off : {"\x1b[?1049", "\x1b[?7", "\x1b[?25", "\x1b[?1003", "\x1b[?1006"}) {
         EXPECT_TRUE(has(enter, on_off)) << on_off + 1;
         EXPECT_TRUE(has(leave, on_off)) << on_off + 1;
     }
@@ -94,6 +94,9 @@ TEST(TerminalSession, SequencesUndoInReverse) {
     // its own cursor shape reset.
     EXPECT_FALSE(has(terminal_enter_sequence(TERMINAL_LINUX_CONSOLE), "\x1b[>"));
     EXPECT_FALSE(has(terminal_enter_sequence(TERMINAL_LINUX_CONSOLE), "\x1b="));
+    EXPECT_FALSE(has(terminal_enter_sequence(TERMINAL_RXVT), "\x1b="));  // rxvt's keypad: the same
+    EXPECT_FALSE(has(terminal_leave_sequence(TERMINAL_RXVT), "\x1b>"));
+    EXPECT_TRUE(has(terminal_enter_sequence(TERMINAL_TMUX), "\x1b[?1h\x1b="));
     EXPECT_TRUE(has(terminal_leave_sequence(TERMINAL_LINUX_CONSOLE), "\x1b[?0c"));
 }
 

@@ -1,0 +1,123 @@
+// Keypad Enter, a lone Esc and the way out, in tmux and in GNU screen.
+#include <signal.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "e2e/screen_harness.hpp"
+#include "e2e/tmux_harness.hpp"
+
+namespace {
+const std::string QUESTION = "Press: Y for Yes";
+
+void start_on_twelve_tracks(TmuxHarness& t) {
+    t.env["TUNEDEK_CDROM"] = t.write_file("twelve.disc", twelve_track_disc());
+    t.start();
+}
+
+void start_on_twelve_tracks(ScreenHarness& s) {
+    s.tmux.env["TUNEDEK_CDROM"] = s.tmux.write_file("twelve.disc", twelve_track_disc());
+    s.start();
+}
+
+void keypad_enter_plays(TmuxHarness& t) {
+    ASSERT_TRUE(t.wait_for("STOPPED")) << t.capture();
+    t.send_keys("KPEnter");
+    EXPECT_TRUE(t.wait_row(2, "PLAYING")) << t.capture();
+}
+
+void esc_leaves_the_question_and_esc_then_x_is_no_alt_x(TmuxHarness& t) {
+    ASSERT_TRUE(t.wait_for("STOPPED")) << t.capture();
+    t.send_keys("q", true);
+    ASSERT_TRUE(t.wait_for(QUESTION)) << t.capture();
+    t.send_keys("Escape");
+    EXPECT_TRUE(t.wait_gone(QUESTION, 5)) << "a lone Esc leaves the question\n" << t.capture();
+    const std::string track_number = t.cells(22, 7, 13);
+    t.send_keys("x", true);
+    EXPECT_TRUE(t.wait_cells_change(22, 7, 13, track_number)) << "x ejects\n" << t.capture();
+    EXPECT_EQ(t.wait_exit(1), -1) << "Esc and then x must not quit as Alt-X would";
+}
+
+// What the terminal shows once the player has ended: nothing of the player may stay, only
+// what the shell says (`shell_says`) after it.
+void nothing_is_left_on_the_screen(TmuxHarness& t, const std::string& shell_says = "") {
+    std::istringstream lines(t.capture());
+    for (std::string line; std::getline(lines, line);) {
+        if (!shell_says.empty() && line == shell_says) continue;
+        EXPECT_EQ(line.find_first_not_of(' '), std::string::npos) << "left behind: " << line;
+    }
+}
+
+// The player in the terminal: the child of the shell that runs it there.
+int player_pid(int pid) {
+    const std::string binary = std::filesystem::canonical(TUNEDEK_BINARY).string();
+    for (int depth = 0; depth < 4 && pid > 0; ++depth) {
+        std::error_code ignored;
+        if (std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", ignored).string() == binary)
+            return pid;
+        std::ifstream children("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+        int child = 0;
+        pid = children >> child ? child : 0;
+    }
+    return 0;
+}
+}  // namespace
+
+TEST(TerminalsEndToEnd, KeypadEnterPlaysInTmux) {
+    TmuxHarness t;
+    start_on_twelve_tracks(t);
+    keypad_enter_plays(t);
+}
+
+TEST(TerminalsEndToEnd, KeypadEnterPlaysInGnuScreen) {
+    ScreenHarness s;
+    start_on_twelve_tracks(s);
+    keypad_enter_plays(s.tmux);
+}
+
+TEST(TerminalsEndToEnd, EscAloneLeavesTheQuestionInTmux) {
+    TmuxHarness t;
+    start_on_twelve_tracks(t);
+    esc_leaves_the_question_and_esc_then_x_is_no_alt_x(t);
+}
+
+TEST(TerminalsEndToEnd, EscAloneLeavesTheQuestionInGnuScreen) {
+    ScreenHarness s;
+    start_on_twelve_tracks(s);
+    esc_leaves_the_question_and_esc_then_x_is_no_alt_x(s.tmux);
+}
+
+TEST(TerminalsEndToEnd, QuitLeavesNothingOnGnuScreensScreen) {
+    // Screen's default is altscreen off: the player's own screen would stay behind, and the
+    // shell's next words would start where the player left the cursor.
+    ScreenHarness s;
+    start_on_twelve_tracks(s);
+    ASSERT_TRUE(s.tmux.wait_for("STOPPED")) << s.tmux.capture();
+    s.tmux.send_keys("q", true);
+    ASSERT_TRUE(s.tmux.wait_for(QUESTION)) << s.tmux.capture();
+    s.tmux.send_keys("y", true);
+    ASSERT_EQ(s.tmux.wait_exit(), 0) << s.tmux.capture();
+    ASSERT_TRUE(s.tmux.wait_for(SHELL_OUTPUT)) << s.tmux.capture();
+    EXPECT_EQ(s.tmux.row(1), SHELL_OUTPUT) << s.tmux.capture();
+    nothing_is_left_on_the_screen(s.tmux, SHELL_OUTPUT);
+}
+
+TEST(TerminalsEndToEnd, TerminationLeavesNothingInTmuxWithoutTheAlternateScreen) {
+    TmuxHarness t;
+    t.config_file = t.write_file("tmux.conf", "set -gw alternate-screen off\n");
+    start_on_twelve_tracks(t);
+    ASSERT_TRUE(t.wait_for("STOPPED")) << t.capture();
+    const int pid = player_pid(t.pane_pid());
+    ASSERT_GT(pid, 0);
+    ::kill(pid, SIGTERM);
+    EXPECT_NE(t.wait_exit(), -1) << t.capture();
+    nothing_is_left_on_the_screen(t, "Terminated");
+    EXPECT_EQ(t.tmux_format("#{cursor_flag}"), "1");
+    EXPECT_EQ(t.tmux_format("#{keypad_flag}"), "0");
+    EXPECT_EQ(t.tmux_format("#{mouse_any_flag}"), "0");
+}
