@@ -329,7 +329,7 @@ const std::vector<Deviation>& deviations() {
         {"gnu-screen", "Escape#2", "", "\x1b", "held back by screen while the mouse was on"},
         {"gnu-screen", "Return#2", ext(28), "\r", "the Escape before it came along"},
         {"gnu-screen", "alt+Return", "", "\x1b\r", "xterm's Meta sets the eighth bit of a control byte"},
-        {"xterm", "alt+Return", "", "", "xterm keeps Alt-Enter; the player has no use for it"},
+        {"xterm", "alt+Return", "", "", "xterm keeps Alt-Enter for full screen; the player has no use for it"},
         // xfce4-terminal keeps F1 (help), F11 (full screen) and Shift-F10 (menu); the keys after
         // F1 and after Shift-F10 went to the help window and the menu while recording.
         {"xfce4-terminal", "F1", "", "", "xfce4-terminal opens its help: Ctrl-Shift-F1, or PlayL in the mode bar"},
