@@ -429,7 +429,9 @@ size_t escape_sequence(KeyDecoder& d, std::string_view s, size_t i, uint8_t held
             if (f >= 'A' && f <= 'E') emit_named(d, KEY_F1 + (f - 'A'), mods_held);
             return 4;
         }
-        if (first == 'M' && d.terminal != TERMINAL_ST) {  // the old mouse encoding: three bytes follow, each offset by 32
+        // The old mouse encoding: three bytes follow, each offset by 32. st, which reports the
+        // mouse in the SGR form, sends CSI M for Ctrl-Delete.
+        if (first == 'M' && d.terminal != TERMINAL_ST) {
             if (i + 5 >= n) return INCOMPLETE;
             mouse_event(d, static_cast<uint8_t>(s[i + 3]) - 32, static_cast<uint8_t>(s[i + 4]) - 32,
                         static_cast<uint8_t>(s[i + 5]) - 32, false);
@@ -483,14 +485,10 @@ size_t escape_sequence(KeyDecoder& d, std::string_view s, size_t i, uint8_t held
         // ESC ESC [ ... is a sequence with Alt (rxvt, PuTTY); any other ESC ESC is two Escs. Before
         // a report it is an Esc that a multiplexer held back until the next bytes came.
         if (extra == 0 && i + 2 < n && (s[i + 2] == '[' || s[i + 2] == 'O')) {
-            const size_t keys_before = d.keys.size();
             const size_t used = escape_sequence(d, s, i + 1, held, MOD_ALT, report);
             if (used == INCOMPLETE) return INCOMPLETE;
-            if (report) {
-                d.keys.insert(d.keys.begin() + static_cast<std::ptrdiff_t>(keys_before), "\x1b");
-                d.key_modifiers = 0;
-                report = false;
-            }
+            if (report) emit_named(d, KEY_ESC, 0);  // a report gives no key of its own
+            report = false;
             return used + 1;
         }
         emit_named(d, KEY_ESC, 0);

@@ -311,7 +311,7 @@ const std::vector<Deviation>& deviations() {
         // rxvt sends Shift-F1 and Shift-F2 as F11 and F12, and Ctrl-Shift-F1 as Ctrl-F11.
         {"rxvt-unicode", "shift+F1", ext(133), "", "rxvt sends F11's bytes; the player has no use for Shift-F1"},
         {"rxvt-unicode", "ctrl+shift+F1", ext(137), "", "rxvt sends Ctrl-F11's bytes; F1 itself arrives"},
-        {"rxvt-unicode", "alt+s", "", "\x1b" "S", "rxvt-unicode keeps Alt-S for its scrollback search: press Alt-Shift-S"},
+        {"rxvt-unicode", "alt+s", "", "\x1b" "S", "kept for rxvt's scrollback search: press Alt-Shift-S"},
         {"rxvt-unicode", "Escape#2", "", "", "lost to the scrollback search that Alt-S opened while recording"},
         {"rxvt-unicode", "KP_Begin", "", "", "rxvt sends nothing, and the PC has no key for it"},
         // The keypad's Enter without keypad-transmit mode, which the player sets.
@@ -440,7 +440,8 @@ TEST(KeyDecoderInRealTerminals, EveryKeyGivesItsPcKeyOrADocumentedAlternative) {
             if (deviation != deviations().end()) {
                 EXPECT_EQ(show(decode_for(t, k.bytes)), show(one(deviation->gives))) << where << ": " << deviation->why;
                 if (!deviation->arrives.empty()) {
-                    EXPECT_EQ(show(decode_for(t, deviation->arrives)), show(one(want))) << where << ": " << deviation->why;
+                    EXPECT_EQ(show(decode_for(t, deviation->arrives)), show(one(want)))
+                        << where << ": " << deviation->why;
                 }
             } else if (multiplexer && eight_bit_meta(k.bytes, plain)) {
                 // With metaSendsEscape, which the player asks the outer terminal for, Alt sends ESC first.
