@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and the tests need, only those that are missing.
 set -euo pipefail
 packages=(g++ clang cmake make pkg-config libgtest-dev libasound2-dev libsndfile1-dev libzip-dev zlib1g-dev
-          libcdio-dev libcdio-paranoia-dev libvterm-dev tmux)
+          libcdio-dev libcdio-paranoia-dev libvterm-dev tmux screen)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
