@@ -230,6 +230,4 @@ std::unique_ptr<DiscAudio> load_folder(DriveState& drive, const std::string& pat
     return load_image(drive, path, [&] { return layout_audio_folder(path); });
 }
 
-void load_device(DriveState& drive, const std::string& path) {
-    no_disc(drive, path + ": physical drives are not supported yet");
-}
+void load_device(DriveState& drive) { no_disc(drive, ""); }

@@ -47,8 +47,8 @@ std::unique_ptr<DiscAudio> load_cue_sheet(DriveState& drive, const std::string& 
 // A folder of audio files, one per track. A folder of CUE sheets and no audio files is a
 // changer: the sheet numbered `changer_slot` (counting round the sheets in name order) is loaded.
 std::unique_ptr<DiscAudio> load_folder(DriveState& drive, const std::string& path, size_t changer_slot = 0);
-// Not supported yet: no disc, and says so.
-void load_device(DriveState& drive, const std::string& path);
+// A physical drive, before its worker has looked at it: door closed, no disc read yet.
+void load_device(DriveState& drive);
 
 // Puts a disc image in the tray: its track starts and control bits, its lead-out.
 void insert_disc_image(DriveState& drive, const DiscImage& image);

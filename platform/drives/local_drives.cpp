@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "platform/drives/audio_folder.hpp"
+#include "platform/drives/physical_drive.hpp"
 #include "platform/drives/request_codes.hpp"
 
 namespace {
@@ -23,7 +24,9 @@ std::unique_ptr<DiscAudio> load_drive(DriveState& drive, const DriveEntry& entry
     drive.generation = generation + 1;
     // A play of the new disc must not be taken for one of the old.
     drive.play_serial = play_serial + 1;
-    if (entry.kind != DRIVE_DEMO && entry.kind != DRIVE_EMPTY && !path_exists(entry.path)) {
+    // A physical drive may be plugged in later: its worker says what it finds.
+    const bool names_a_path = entry.kind != DRIVE_DEMO && entry.kind != DRIVE_EMPTY && !is_physical_drive(entry.kind);
+    if (names_a_path && !path_exists(entry.path)) {
         load_empty_drive(drive);
         drive_set_problem(drive, entry.path + ": no such file or folder");
         return nullptr;
@@ -42,7 +45,9 @@ std::unique_ptr<DiscAudio> load_drive(DriveState& drive, const DriveEntry& entry
         case DRIVE_FOLDER:
             return load_folder(drive, entry.path, changer_slot);
         case DRIVE_DEVICE:
-            load_device(drive, entry.path);
+        case DRIVE_ANALOG:
+        case DRIVE_CDIO_IMAGE:
+            load_device(drive);
             return nullptr;
     }
     return nullptr;
@@ -68,8 +73,13 @@ LocalDrives::LocalDrives(std::vector<DriveEntry> entries, Clock& clock, DriveAud
         if (output_)
             slots_[i]->playback =
                 std::make_unique<DrivePlayback>(i, states_[i], slots_[i]->lock, clock_, audio.open_sink(i), *output_);
-        std::lock_guard<std::mutex> hold(slots_[i]->lock);
-        set_audio(i, load_drive(states_[i], entries_[i]));
+        {
+            std::lock_guard<std::mutex> hold(slots_[i]->lock);
+            set_audio(i, load_drive(states_[i], entries_[i]));
+        }
+        if (is_physical_drive(entries_[i].kind))
+            slots_[i]->physical = open_physical_drive(
+                entries_[i], PhysicalDriveLink{i, states_[i], slots_[i]->lock, slots_[i]->playback.get(), clock_});
     }
 }
 
@@ -122,7 +132,10 @@ void LocalDrives::send_request(int16_t drive, DeviceRequest& request) {
         std::lock_guard<std::mutex> hold(slot->lock);
         const DriveEntry& entry = entries_[index];
         const bool closing = command && is_close_tray(request) && state->door_open;
-        virtual_drive_request(*state, clock_.now(), request);
+        if (slot->physical)
+            slot->physical->request(clock_.now(), request);
+        else
+            virtual_drive_request(*state, clock_.now(), request);
         // A changer puts its next disc in the tray each time the tray closes.
         if (closing && !state->door_open && entry.kind == DRIVE_FOLDER && folder_is_changer(entry.path))
             load_next_changer_disc(index);
@@ -152,6 +165,7 @@ void LocalDrives::publish_heard_with(const DrivePlayback::StatePublisher& publis
     for (const std::unique_ptr<Slot>& slot : slots_) {
         std::lock_guard<std::mutex> hold(slot->lock);
         if (slot->playback) slot->playback->set_publisher(publisher);
+        if (slot->physical) slot->physical->set_publisher(publisher);
     }
 }
 

@@ -13,6 +13,7 @@
 #include "platform/drives/disc_source.hpp"
 #include "platform/drives/drive_table.hpp"
 #include "platform/drives/driver_service.hpp"
+#include "platform/drives/physical_drive.hpp"
 #include "platform/drives/playback.hpp"
 #include "platform/drives/virtual_drive.hpp"
 
@@ -71,6 +72,7 @@ private:
         std::mutex lock;  // guards the drive's state against its audio thread
         size_t changer_slot = 0;
         std::unique_ptr<DrivePlayback> playback;
+        std::unique_ptr<PhysicalDrive> physical;  // a drive of the machine; goes before its audio thread
     };
     DriveState* find(int16_t drive, Slot** slot);
     // With `lock` held: hands the disc's sound to the drive's audio thread.
