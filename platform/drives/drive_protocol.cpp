@@ -16,6 +16,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/drives/cd_device.hpp"
 #include "platform/drives/drive_table.hpp"
 
 namespace {
@@ -92,7 +93,12 @@ bool make_private_directory(const std::string& path) {
 }
 
 std::string resolve_drive_list(const char* tunedek_cdrom, const std::string& cwd) {
-    if (!tunedek_cdrom) return "<unset>";
+    if (!tunedek_cdrom) {
+        // The drives found, so that a drive plugged in or taken out is served by a server of its own.
+        std::string found = "<unset>";
+        for (const std::string& device : find_cd_devices()) found += ";" + device;
+        return found;
+    }
     std::string resolved;
     for (const DriveEntry& entry : parse_drive_list(tunedek_cdrom)) {
         const bool names_a_file =

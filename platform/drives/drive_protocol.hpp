@@ -39,8 +39,8 @@ bool make_private_directory(const std::string& path);
 // The configuration as it names the drives: TUNEDEK_CDROM (nullptr when unset) with relative
 // paths made absolute against `cwd`, so that players started in different folders share a server.
 std::string resolve_drive_list(const char* tunedek_cdrom, const std::string& cwd);
-// The text the server's name is made from: the resolved drive list (or "<unset>"), the audio
-// output (unset = "alsa") and the protocol's shape.
+// The text the server's name is made from: the resolved drive list (or "<unset>" and the drives
+// found), the audio output (unset = "alsa") and the protocol's shape.
 std::string drive_config_key(const char* tunedek_cdrom, const char* tunedek_audio, const std::string& cwd);
 // A file-name-safe hash of the key: 16 hex digits.
 std::string drive_config_name(const std::string& key);

@@ -217,7 +217,7 @@ TEST(DriveServerName, FollowsTheConfigurationAsResolved) {
 
 TEST(DriveServerName, ResolvesOnlyEntriesThatNameFiles) {
     EXPECT_EQ(resolve_drive_list("demo; empty ;/dev/sr0;d.disc;sub/f", "/w"), "demo;empty;/dev/sr0;/w/d.disc;/w/sub/f");
-    EXPECT_EQ(resolve_drive_list(nullptr, "/w"), "<unset>");
+    EXPECT_EQ(resolve_drive_list(nullptr, "/w").rfind("<unset>", 0), 0u);  // and the drives this machine has
     EXPECT_EQ(resolve_drive_list("", "/w"), "");
 }
 

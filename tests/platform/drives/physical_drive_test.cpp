@@ -167,7 +167,8 @@ TEST(PhysicalDrive, ADriveThatCannotBeUsedSaysWhy) {
         {ENOENT, "/dev/sr0: no such drive"},
     };
     for (const auto& [error, problem] : cases) {
-        PhysicalRig rig(PHYSICAL_DIGITAL, three_tracks(), [&](FakeCdromIoctl& io) { io.set_open_error(error); });
+        const int refused = error;
+        PhysicalRig rig(PHYSICAL_DIGITAL, three_tracks(), [&](FakeCdromIoctl& io) { io.set_open_error(refused); });
         EXPECT_FALSE(ready(rig));
         EXPECT_EQ(rig.disc_problem(D), problem);
     }
