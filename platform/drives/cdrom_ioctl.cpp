@@ -154,6 +154,7 @@ bool FakeCdromIoctl::is_open() const {
 }
 
 int FakeCdromIoctl::call(unsigned long request, long arg, void* data, size_t size, int& error) {
+    if (on_call) on_call(request);
     std::lock_guard<std::mutex> hold(lock_);
     IoctlCall call{request, arg, {}};
     if (data) call.data.assign(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);

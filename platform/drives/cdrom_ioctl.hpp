@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -103,6 +104,9 @@ public:
     // It is back: opens and calls are answered from the table again.
     void plug_in();
     void set_open_error(int error);
+    // Called (without the fake's lock) at each request before it is answered: a test's clock
+    // may move by what a slow drive would take.
+    std::function<void(unsigned long request)> on_call;
 
     std::vector<IoctlCall> calls() const;
     // Of the calls, those of `request`.

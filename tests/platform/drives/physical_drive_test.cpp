@@ -48,6 +48,25 @@ TEST(PhysicalDrive, TheTrayAndTheDiscAreAsTheDriveSays) {
     }
 }
 
+TEST(PhysicalDrive, ASlowDriveIsAskedHowItIsLessOften) {
+    PhysicalRig rig(PHYSICAL_DIGITAL);
+    auto looks = [&] { return rig.io->calls_of(CDROM_DRIVE_STATUS).size(); };
+    const size_t first = looks();
+    rig.work(0.5);
+    EXPECT_EQ(looks(), first + 1);  // a quick drive: twice a second
+    rig.io->on_call = [&](unsigned long request) {
+        if (request == CDROM_DRIVE_STATUS) rig.clock.advance(0.2);
+    };
+    rig.work(0.5);
+    EXPECT_EQ(looks(), first + 2);
+    rig.io->on_call = nullptr;
+    rig.work(1);
+    rig.work(1);
+    EXPECT_EQ(looks(), first + 2);  // it took a fifth of a second: the next look is four seconds on
+    rig.work(2.5);
+    EXPECT_EQ(looks(), first + 3);
+}
+
 TEST(PhysicalDrive, EjectCloseAndLockGoToTheDrive) {
     PhysicalRig rig(PHYSICAL_DIGITAL);
     cd_door_control(rig, D, DOOR_LOCK);
