@@ -5,6 +5,9 @@
 
 #include "core/bar_params.hpp"
 #include "core/big_font.hpp"
+#include "core/calculator_state.hpp"
+#include "core/calendar_state.hpp"
+#include "core/config_screen_state.hpp"
 #include "core/disc_record.hpp"
 #include "core/line_editor_state.hpp"
 #include "core/lyric_store.hpp"
@@ -52,6 +55,9 @@ struct App {
     TimerState timers;
     BarParams bars;
     MixerState mixer;
+    CalculatorState calculator;
+    CalendarState calendar;
+    ConfigScreenState config_screen;
     LineEditorState editor;
     LyricStore lyrics;
     LyricView lyric_view;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "cdrom/requests.hpp"
+#include "config/config_screen.hpp"
 #include "config/settings.hpp"
 #include "core/app.hpp"
 #include "library/disc_info.hpp"
@@ -15,12 +16,15 @@
 #include "player/sequencing.hpp"
 #include "player/status_panel.hpp"
 #include "player/tape_dub_dialog.hpp"
+#include "player/timers.hpp"
 #include "player/transport.hpp"
 #include "tui/draw.hpp"
 #include "tui/input.hpp"
 #include "tui/messages.hpp"
 #include "tui/work_area.hpp"
 #include "tui/yes_no.hpp"
+#include "utils/calculator.hpp"
+#include "utils/calendar.hpp"
 #include "utils/mixer_screen.hpp"
 #include "views/frequency_bars_view.hpp"
 #include "views/title_editor.hpp"
@@ -64,12 +68,7 @@ void catalog_key(App&, int /*scan_code*/) {}
 // Deleting library files: Delete in mode 2 (the disc's files) and modes 3 and 4 (the track's lyrics).
 void delete_disc_files(App&) {}
 void delete_track_lyrics(App&) {}
-// Timers: D, Y, Z, ",", Alt-B, and the display-mode timer switched off by the F-keys.
-void set_mode_timer(App&) {}
-void toggle_stopwatch(App&) {}
-void set_event(App&) {}
-void mode_timer_due_now(App&) {}
-void step_blank_minutes(App&) {}
+// Timers: D, Y, Z, ",", Alt-B (player/timers).
 // The frequency bars and the scope: "{" "}" ";" "'" '"' ":" and Insert in modes 7 and 8.
 void bar_delay_key(App& app, int direction) { bar_speed_key(app, direction); }
 void bar_samples_key(App& app, int direction) { bar_range_key(app, direction); }
@@ -77,14 +76,13 @@ void bar_width_or_scope_option(App& app) { bar_width_up_key(app); }
 void bar_width_down_or_scope_delay_off(App& app) { bar_width_down_key(app); }
 void toggle_view_variant(App& app) { toggle_bar_params(app); }
 // Utilities: Alt-C, Alt-M, Alt-F; the font editor, calendar and mixer take their own keys.
-void calculator(App&) {}
 void load_messages_question(App&) {}
 void load_font_question(App&) {}
 void font_editor_key(App&, int /*scan_code*/) {}
-void calendar_key(App&, int /*scan_code*/) {}
+void calendar_key(App& app, int scan_code) { calendar_screen(app, scan_code); }
 void mixer_key(App& app, int scan_code) { mixer_screen(app, scan_code); }
 // The configuration screen's cursor keys in mode 9.
-void config_key(App&, int /*scan_code*/) {}
+void config_key(App& app, int scan_code) { configuration_key(app, scan_code); }
 // The edit actions of the lyrics editor, lyric timing and the catalog.
 void lyrics_editor(App& app) {
     edit_lyrics(app, app.lyrics);
@@ -249,8 +247,7 @@ void cursor_key(App& app, int s) {
 }
 }  // namespace
 
-// The display-mode timer comes with the timers; until then there is none to switch off.
-void switch_mode_timer_off(App&) {}
+void switch_mode_timer_off(App& app) { app.timers.mode_timer_seconds = 0; }
 
 // The title editor comes with the disc information; until then titles are not edited.
 void start_disc_title_edit(App& app) { edit_disc_title(app); }

@@ -9,6 +9,7 @@
 #include "player/mouse_click.hpp"
 #include "player/sequencing.hpp"
 #include "player/status_panel.hpp"
+#include "player/timers.hpp"
 #include "player/transport.hpp"
 #include "tui/messages.hpp"
 #include "tui/text.hpp"
@@ -89,7 +90,7 @@ void main_loop_pass(App& app) {
     }
     if (app.disc.idnum.empty()) check_disc(app);
     p.key = upper_key(app.dev.input.poll_key());
-    // The screen blanker takes its key here once it exists.
+    blanker_step(app);
     read_pointer_input(app);
     if (p.key.size() == 1) {
         dispatch_key(app);
@@ -100,7 +101,8 @@ void main_loop_pass(App& app) {
     show_play_state(app);
     p.current_track = p.position.track;
     if (p.current_track != p.shown_track) update_track_bounds(app);
-    // The event and display-mode timers run here.
+    if (event_due(app)) fire_event(app);
+    if (app.timers.mode_timer_seconds > 0) mode_timer_step(app);
     if (p.position.status & CD_STATUS_PLAYING) {
         if (p.intro_on) intro_check(app);
         if (app.playlist.programmed) program_check(app);

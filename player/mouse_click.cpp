@@ -5,16 +5,19 @@
 
 #include "cdrom/requests.hpp"
 #include "core/app.hpp"
+#include "config/config_screen.hpp"
 #include "core/view_state.hpp"
 #include "library/playlist_edit.hpp"
 #include "player/dispatch.hpp"
 #include "player/main_loop.hpp"
 #include "player/status_panel.hpp"
+#include "player/timers.hpp"
 #include "player/transport.hpp"
 #include "tui/draw.hpp"
 #include "tui/input.hpp"
 #include "tui/messages.hpp"
 #include "tui/text.hpp"
+#include "utils/calendar.hpp"
 #include "utils/mixer_screen.hpp"
 #include "views/track_list_view.hpp"
 #include "views/view_framework.hpp"
@@ -29,15 +32,14 @@ const std::string MODE_BAR_CODES = " -+";
 // ---------------------------------------------------------------------------------------------
 // What the clicks of subsystems still to come reach; each body is filled in with its subsystem.
 
-// The blanker comes with the timers; until then the screen is never blanked.
-bool screen_blanked(const App&) { return false; }
 // The configuration screen: its cursor to a row.
-void move_config_cursor(App&, int /*row*/) {}
+void move_config_cursor(App& app, int row) { select_configuration_row(app, row); }
 // The catalog: a click on its left columns selects a line or sorts.
 void catalog_select_or_sort(App&, int /*r*/, int /*column*/) {}
 // The font editor, calendar and mixer handle the mouse themselves.
 void utility_mouse(App& app) {
     if (app.player.display_mode == MODE_MIXER) mixer_screen(app, MIXER_CLICK);
+    if (app.player.display_mode == MODE_CALENDAR) calendar_screen(app, CALENDAR_CLICK);
 }
 // ---------------------------------------------------------------------------------------------
 
@@ -176,6 +178,7 @@ void click_config(App& app, int row, int column) {
     }
     if (r < 2 || r > 15) return;
     move_config_cursor(app, r - 1);
+    p.key = extended_key(CONFIG_KEY_SELECT);
     if (column == 64) p.key = extended_key(SCAN_LEFT);
     if (column == 65) p.key = extended_key(SCAN_RIGHT);
 }

@@ -30,6 +30,7 @@
 #include "tui/input.hpp"
 #include "tui/messages.hpp"
 #include "tui/text.hpp"
+#include "utils/calendar.hpp"
 #include "utils/mixer_screen.hpp"
 
 namespace {
@@ -80,7 +81,11 @@ void start_up_screen(App& app) {
     PlayerState& p = app.player;
     p.mouse_present = mouse_reset(app);
     mouse_status(app);
+    calendar_screen(app, CALENDAR_INIT);
     mixer_screen(app, MIXER_INIT);
+    app.timers.blank_minutes = 0;
+    app.timers.blank_active = false;
+    app.timers.blank_clock = app.dev.clock.now();
     screen_set_active_page(app.screen, 1);
     screen_color(app.screen, 7, 0);
     screen_clear(app.screen);

@@ -8,6 +8,7 @@
 #include "tui/messages.hpp"
 #include "tui/text.hpp"
 #include "tui/work_area.hpp"
+#include "utils/help_page.hpp"
 
 namespace {
 constexpr const char* XMCD_LABEL = "XMCD ID= ";
@@ -26,7 +27,7 @@ void draw_utility_help(App& app, ViewState& views, const TimerState& timers) {
     if (p.display_mode != p.shown_mode) {
         screen_color(app.screen, 7, 0);
         clear_work_area(app.screen, app.layout, app.font, p, "");
-        // The utility key list is drawn here once the help screens exist.
+        utility_help_screen(app);
         if (!timers.event_time.empty()) {
             print_markup(app.screen, app.layout.work_top + 16, 20, event_readout(app, timers));
             screen_color(app.screen, 7, 0);

@@ -6,6 +6,10 @@
 #include "platform/screen/text_screen.hpp"
 #include "tui/draw.hpp"
 #include "tui/work_area.hpp"
+#include "config/config_screen.hpp"
+#include "core/player_state.hpp"
+#include "utils/about_page.hpp"
+#include "utils/calendar.hpp"
 #include "utils/help_page.hpp"
 #include "utils/mixer_screen.hpp"
 #include "views/frequency_bars_view.hpp"
@@ -23,10 +27,8 @@ namespace {
 constexpr uint8_t ARROW_UP = 24, ARROW_DOWN = 25;
 }  // namespace
 
-// Modes left empty get their views with the subsystems that own them: help and about with
-// the help screens, lyrics and karaoke with the lyric views, the large titles, the bars and
-// scope, the configuration screen, the catalog, and the font editor, calendar and mixer
-// utilities.
+// Modes left empty get their views with the subsystems that own them: the catalog and the
+// font editor.
 const std::array<ViewEntry, 18> VIEW_TABLE = {{
     /* MODE_HELP */
     {[](App& app, ViewState&, TimerState&) {
@@ -40,15 +42,17 @@ const std::array<ViewEntry, 18> VIEW_TABLE = {{
     /* MODE_CD_TITLE */ {[](App& app, ViewState&, TimerState&) { draw_large_disc_title(app); }},
     /* MODE_FREQ_BARS */ {[](App& app, ViewState&, TimerState&) { draw_freq_bar_view(app); }},
     /* MODE_SCOPE */ {[](App& app, ViewState&, TimerState&) { draw_scope_view(app); }},
-    /* MODE_CONFIG */ {},
-    /* MODE_ABOUT */ {},
+    /* MODE_CONFIG */ {[](App& app, ViewState&, TimerState&) { refresh_configuration_screen(app); }},
+    /* MODE_ABOUT */ {[](App& app, ViewState&, TimerState&) { about_screen(app, VERSION_TEXT); }},
     /* MODE_CATALOG */ {},
     /* MODE_UTILITY_HELP */
     {[](App& app, ViewState& views, TimerState& timers) { draw_utility_help(app, views, timers); }},
     /* MODE_TIMER */ {[](App& app, ViewState&, TimerState& timers) { draw_timer(app, timers); }},
     /* MODE_UNIT_SCAN */ {[](App& app, ViewState&, TimerState&) { draw_unit_scan(app); }},
     /* MODE_FONT_EDITOR */ {},
-    /* MODE_CALENDAR */ {[](App& app, ViewState&, TimerState&) { draw_calendar_clock(app); }},
+    /* MODE_CALENDAR */
+    {[](App& app, ViewState&, TimerState&) { draw_calendar_clock(app); },
+     [](App& app, ViewState&, TimerState&) { calendar_screen(app, CALENDAR_DRAW); }},
     /* MODE_MIXER */ {nullptr, [](App& app, ViewState&, TimerState&) { mixer_screen(app, MIXER_DRAW); }},
 }};
 

@@ -332,13 +332,13 @@ TEST_F(DispatchTest, AltXQuitsAtOnce) {
 
 TEST_F(DispatchTest, KeysOfNoCommandChangeNothing) {
     const std::string row_before = rig.row(25);
-    for (const std::string k : {"K", "N", "\x80", "\x01", "!", "W", "D", "{", ";"}) {
+    for (const std::string k : {"K", "N", "\x80", "\x01", "!", "W", "{", ";"}) {
         key(k);
         EXPECT_EQ(p().display_mode, MODE_PLAYLIST) << k;
         EXPECT_FALSE(status() & CD_STATUS_PLAYING) << k;
         EXPECT_FALSE(p().quit) << k;
     }
-    for (int code : {1, 100, 200, SCAN_ALT_C, SCAN_ALT_M, SCAN_INSERT}) scan(code);
+    for (int code : {1, 100, 200, SCAN_ALT_M, SCAN_INSERT}) scan(code);
     EXPECT_EQ(p().display_mode, MODE_PLAYLIST);
     EXPECT_EQ(rig.row(25), row_before);
 }

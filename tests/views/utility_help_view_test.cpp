@@ -59,18 +59,18 @@ TEST_F(UtilityHelpTest, AStopEventShowsMinusOne) {
 
 TEST_F(UtilityHelpTest, NoEventNoReadout) {
     v.draw_pass();
-    EXPECT_EQ(v.cells(20, 1, 80), std::string(80, ' '));
+    EXPECT_EQ(v.cells(20, 20, 61), std::string(61, ' '));
 }
 
 TEST_F(UtilityHelpTest, TheScreenIsClearedOnlyOnEntry) {
     v.draw_pass();
-    v.mark(12, 10);
+    v.mark(11, 60);
     v.draw_pass();
-    EXPECT_EQ(v.ch(12, 10), 254);
+    EXPECT_EQ(v.ch(11, 60), 254);
     p.display_mode = MODE_PLAYLIST;
     v.draw_pass();
     p.display_mode = MODE_UTILITY_HELP;
-    v.mark(12, 10);
+    v.mark(11, 60);
     v.draw_pass();
-    EXPECT_EQ(v.ch(12, 10), ' ');
+    EXPECT_EQ(v.ch(11, 60), ' ');
 }
