@@ -95,10 +95,12 @@ void move_blank_text(App& app) {
 }  // namespace
 
 std::string event_time_text(std::string_view typed) {
-    const std::string text = trim_right(typed);
+    const std::string trimmed = trim_right(typed);
+    const size_t first = trimmed.find_first_not_of(' ');
+    if (first == std::string::npos) return "";
+    const std::string text = trimmed.substr(first);
     if (is_countdown(text)) return text;
-    size_t at = text.find_first_not_of(' ');
-    if (at == std::string::npos) return "";
+    size_t at = 0;
     int hours = 0, minutes = 0, seconds = 0;
     if (!two_digits(text, at, hours, true) || at >= text.size() || text[at++] != ':') return "";
     if (!two_digits(text, at, minutes, false)) return "";

@@ -128,7 +128,7 @@ TEST_F(TimersTest, ATimeNoClockShowsIsRefusedAndTypedAgain) {
 
 TEST(EventTimeText, CountdownsAsTypedTimesOfDayInFull) {
     const std::pair<const char*, const char*> cases[] = {
-        {"-30", "-30"},         {"12:30:00", "12:30:00"}, {"9:30", "09:30:00"}, {"09:05:07", "09:05:07"},
+        {"-30", "-30"}, {" -5", "-5"},         {"12:30:00", "12:30:00"}, {"9:30", "09:30:00"}, {"09:05:07", "09:05:07"},
         {"23:59:59", "23:59:59"}, {"24:00", ""},          {"9:75", ""},          {"30", ""},
         {"abc", ""},            {"12:3", ""},             {"12:30:5", ""},       {"", ""},
     };
@@ -224,6 +224,9 @@ TEST_F(TimersTest, TheBlankerWakesOnAKeyAndThatKeyIsNotActedOn) {
     for (int r = 1; r <= 25; ++r)
         if (row(r, 1).find_first_not_of(' ') != std::string::npos) ++text_rows;
     EXPECT_EQ(text_rows, 1);
+    bool track_and_time = false;
+    for (int r = 1; r <= 25; ++r) track_and_time = track_and_time || row(r, 1).find(" 1 - 00:00") != std::string::npos;
+    EXPECT_TRUE(track_and_time);
     EXPECT_NE(row(1, 0).find(app().dev.clock.time_of_day()), std::string::npos);
     pass({"T"});
     EXPECT_FALSE(screen_blanked(app()));
