@@ -20,7 +20,7 @@ namespace {
 constexpr int16_t MSG_SET_EVENT = 21, MSG_EVENT_HELP = 22, MSG_COUNTDOWN_HELP = 23, MSG_EVENT_TIME = 24,
                   MSG_EVENT_MESSAGE = 25, MSG_EVENT_TRACK = 26, MSG_EVENT_MODE = 27, MSG_DISPLAY_TIMER = 28,
                   MSG_DISPLAY_TIMER_HELP = 29, MSG_INTERVAL = 30, MSG_MODE_LIST = 31;
-constexpr const char* BAD_EVENT_TIME = "Type a time of day as HH:MM:SS, or a countdown as -seconds (Esc: no event).";
+constexpr const char* BAD_EVENT_TIME = "Not a time: type HH:MM:SS, or -seconds for a countdown (Esc: as it was).";
 constexpr int BAD_TIME_COLOUR = 12;
 constexpr int16_t TIME_WIDTH = 8, MESSAGE_WIDTH = 60, NUMBER_WIDTH = 2, INTERVAL_WIDTH = 5, LIST_WIDTH = 50;
 constexpr int16_t LAST_EVENT_MODE = MODE_UTILITY_HELP;

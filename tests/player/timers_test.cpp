@@ -122,7 +122,11 @@ TEST_F(TimersTest, EscLeavesThePendingEventAsItWas) {
 }
 
 TEST_F(TimersTest, ATimeNoClockShowsIsRefusedAndTypedAgain) {
-    pass({"Z", BACKSPACE, "9:75", ENTER, BACKSPACE, "9:30", ENTER, ENTER, ENTER, ENTER});
+    std::string said;
+    d.input.on_wait = [&] { said = row(13); };
+    pass({"Z", BACKSPACE, "9:75", ENTER, "", BACKSPACE, "9:30", ENTER, ENTER, ENTER, ENTER});
+    EXPECT_NE(said.find("Not a time: type HH:MM:SS"), std::string::npos) << said;
+    EXPECT_EQ(row(13).find_first_not_of(' '), std::string::npos);
     EXPECT_EQ(timers().event_time, "09:30:00");
 }
 
