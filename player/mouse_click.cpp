@@ -4,8 +4,8 @@
 #include <string>
 
 #include "cdrom/requests.hpp"
-#include "core/app.hpp"
 #include "config/config_screen.hpp"
+#include "core/app.hpp"
 #include "core/view_state.hpp"
 #include "library/playlist_edit.hpp"
 #include "player/dispatch.hpp"
