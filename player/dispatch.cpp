@@ -346,6 +346,7 @@ void dispatch_key(App& app) {
             break;
         case 'G':
             toggle_programmed(app);
+            cue_current_track(app);
             refresh_panel(app);
             break;
         case 'H':
@@ -356,6 +357,7 @@ void dispatch_key(App& app) {
             break;
         case 'J':
             jumble(app);
+            cue_current_track(app);
             refresh_panel(app);
             break;
         case 'L':
