@@ -74,21 +74,27 @@ TEST(LyricStoreLines, TheLastLineIsTheLastWithTextOnceTrimmed) {
     EXPECT_EQ(last_lyric_line(store), MAX_LYRIC_LINES);
 }
 
-TEST_F(LyricSaveTest, FewerThanTwoLinesWithTextWriteNothing) {
-    set_line(store, 1, "only line", 150);
-    set_line(store, 2, "   ");
-    save_lyrics(r.app(), store, "");
-    EXPECT_FALSE(std::filesystem::exists(default_file));
-    EXPECT_EQ(store.count, 1);
+TEST_F(LyricSaveTest, OneLineIsWrittenButNoneOrTheNoLyricsLineIsNot) {
     lyric_store_clear(store);
     save_lyrics(r.app(), store, "");
     EXPECT_FALSE(std::filesystem::exists(default_file));
     EXPECT_EQ(store.count, 0);
+    set_line(store, 1, "Lyrics not available (CD027000.T02)");
+    store.placeholder = true;
+    save_lyrics(r.app(), store, "");
+    EXPECT_FALSE(std::filesystem::exists(default_file));
+    lyric_store_clear(store);
+    set_line(store, 1, "only line", 150);
+    set_line(store, 2, "   ");
+    save_lyrics(r.app(), store, "");
+    EXPECT_EQ(file_bytes(default_file),
+              lyric_file({"; TITLE: Second Song", "; CD   : Disc Title", "; ------", "     150 only line"}));
+    EXPECT_EQ(store.count, 1);
 }
 
-TEST_F(LyricSaveTest, TwoLinesAreWrittenUnderTheHeaderWithoutTimesWhenLineOneHasNone) {
+TEST_F(LyricSaveTest, LinesWithoutAnyTimeAreWrittenUnderTheHeaderWithoutTheTimeColumn) {
     set_line(store, 1, "First line  ");
-    set_line(store, 2, "Second line", 300);
+    set_line(store, 2, "Second line");
     set_line(store, 3, "");
     save_lyrics(r.app(), store, "");
     EXPECT_EQ(file_bytes(default_file),
@@ -106,15 +112,17 @@ TEST_F(LyricSaveTest, TheTimeColumnIsWrittenForEveryLineWhenLineOneHasATime) {
                                                     "     150 One", "     150 ", "  999999 Three", "12345678 Four"}));
 }
 
-TEST_F(LyricSaveTest, ATimeOfZeroOrNoneOnLineOneLeavesTheTimesOut) {
-    for (int32_t first : {0, NO_TIME}) {
-        set_line(store, 1, "One", first);
-        set_line(store, 2, "Two", 300);
-        save_lyrics(r.app(), store, "");
-        EXPECT_EQ(file_bytes(default_file),
-                  lyric_file({"; TITLE: Second Song", "; CD   : Disc Title", "; ------", "One", "Two"}))
-            << first;
-    }
+TEST_F(LyricSaveTest, AnyTimedLineKeepsTheTimeColumnThoughLineOneHasNone) {
+    set_line(store, 1, "One", NO_TIME);
+    set_line(store, 2, "Two", 300);
+    save_lyrics(r.app(), store, "");
+    EXPECT_EQ(file_bytes(default_file), lyric_file({"; TITLE: Second Song", "; CD   : Disc Title", "; ------",
+                                                    "  999999 One", "     300 Two"}));
+    set_line(store, 1, "One", 0);
+    set_line(store, 2, "Two", NO_TIME);
+    save_lyrics(r.app(), store, "");
+    EXPECT_EQ(file_bytes(default_file),
+              lyric_file({"; TITLE: Second Song", "; CD   : Disc Title", "; ------", "One", "Two"}));
 }
 
 TEST_F(LyricSaveTest, TheCatalogIsSavedWithoutHeaderOrTimes) {
