@@ -361,9 +361,6 @@ void on_file(CueParser& p, const std::string& rest) {
     }
     if (name.empty()) p.fail("FILE names no file");
     type = upper(type);
-    if (type == "MP3" || (type.empty() && has_extension(name, {"MP3"}))) {
-        p.fail("\"" + name + "\" is an MP3 file, which cannot be played: convert it to WAV or FLAC");
-    }
 
     SheetFile next;
     next.present = true;
@@ -373,7 +370,7 @@ void on_file(CueParser& p, const std::string& rest) {
     } else if (type == "MOTOROLA") {
         next.type = FILE_MOTOROLA;
     } else {
-        next.type = FILE_WAVE;  // WAVE, AIFF, FLAC...: libsndfile knows them by their content
+        next.type = FILE_WAVE;  // WAVE, AIFF, FLAC, MP3...: known by their content
     }
     next.line = p.line;
     next.path = resolve_file(p, name);
@@ -392,7 +389,6 @@ void on_file(CueParser& p, const std::string& rest) {
     if (::stat(next.path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) p.fail("\"" + name + "\" is not a file");
     if (next.type == FILE_WAVE) {
         const AudioFileInfo info = probe_audio_file(next.path);
-        if (info.is_mpeg) p.fail("\"" + name + "\" is an MP3 file, which cannot be played: convert it to WAV or FLAC");
         if (!info.readable) p.fail("\"" + name + "\" cannot be read: " + info.problem);
         next.frames = std::min(info.cd_frames, MAX_DISC_FRAMES);
     } else {

@@ -8,7 +8,7 @@
 
 namespace {
 
-enum FixtureKind { WAV, FLAC, BIN, DATA_2048, JUNK };
+enum FixtureKind { WAV, FLAC, MP3, BIN, DATA_2048, JUNK };
 
 struct FixtureFile {
     const char* name;
@@ -24,6 +24,9 @@ void make_fixture(const TempFolder& dir, const FixtureFile& f) {
             break;
         case FLAC:
             write_ramp(dir.file(f.name), 0, f.frames, f.extra_samples, SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
+            break;
+        case MP3:
+            write_ramp(dir.file(f.name), 0, f.frames, f.extra_samples, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III);
             break;
         case BIN:
             dir.write(f.name, raw_ramp(0, f.frames) + std::string(f.extra_samples * 4, '\0'));
@@ -190,6 +193,19 @@ const std::vector<TocCase>& toc_cases() {
          {150, 1375},
          {150, 1150},
          1875},
+        {"one MP3 for the whole disc",
+         {{"album.mp3", MP3, 600}},
+         "FILE \"album.mp3\" MP3\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n  TRACK 02 AUDIO\n    INDEX 01 00:04:00\n",
+         {150, 450},
+         {150, 450},
+         750},
+        {"one MP3 per track",
+         {{"01.mp3", MP3, 300}, {"02.mp3", MP3, 200, 1}},
+         "FILE \"01.mp3\" MP3\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+         "FILE \"02.mp3\" MP3\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n",
+         {150, 450},
+         {150, 450},
+         651},
         {"a BIN the sheet names with Windows backslashes",
          {{"disc.bin", BIN, 500, 1}},
          "FILE \"C:\\rips\\disc.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n",
@@ -402,10 +418,7 @@ TEST(ParseCueSheet, MalformedSheetsNameTheFileAndLine) {
         {"FILE \"\" WAVE\n", "bad.cue:1: FILE names no file"},
         {"FILE \"folder.wav\" WAVE\n", "bad.cue:1: \"folder.wav\" is not a file"},
         {"FILE \"junk.wav\" WAVE\n", "bad.cue:1: \"junk.wav\" cannot be read: ..."},
-        {"FILE \"song.mp3\" MP3\n",
-         "bad.cue:1: \"song.mp3\" is an MP3 file, which cannot be played: convert it to WAV or FLAC"},
-        {"FILE \"real.mp3\" WAVE\n",
-         "bad.cue:1: \"real.mp3\" is an MP3 file, which cannot be played: convert it to WAV or FLAC"},
+        {"FILE \"song.mp3\" MP3\n", "bad.cue:1: \"song.mp3\" cannot be read: ..."},
         {"REM nothing here\n\nFILE \"a.wav\" WAVE\n", "bad.cue:3: the sheet lists no TRACK"},
         {"", "bad.cue:1: the sheet lists no TRACK"},
     };
@@ -414,7 +427,6 @@ TEST(ParseCueSheet, MalformedSheetsNameTheFileAndLine) {
     dir.write("junk.wav", std::string(3000, '\x7f'));
     dir.write("song.mp3", "not really");
     std::filesystem::create_directory(dir.path / "folder.wav");
-    write_ramp(dir.file("real.mp3"), 0, 100, 0, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III);
     for (const auto& c : cases) {
         try {
             parse_cue_sheet(dir.write("bad.cue", c.sheet));
