@@ -337,7 +337,11 @@ void load_disc(App& app) {
         return;
     }
     const int16_t play = setting(app.settings, SET_PLAY);
-    if (play == 0) return;
+    if (play == 0) {
+        // A stored PlayList starts at its first step: the drive must report that step's track.
+        if (app.playlist.programmed) cue_current_track(app);
+        return;
+    }
     if (play == 2) {
         jumble(app);
         refresh_panel(app);
