@@ -4,7 +4,10 @@
 
 #include <filesystem>
 
+#include "library/library_text.hpp"
+#include "library/lyrics_file.hpp"
 #include "platform/screen/text_screen.hpp"
+#include "platform/system/cp437.hpp"
 #include "support/clocked_input.hpp"
 #include "support/lyric_fixtures.hpp"
 
@@ -265,4 +268,21 @@ TEST_F(LyricWindowTest, TheBlockIsYellowOnRedAndTheCatalogLightsUpTheCurrentDisc
         EXPECT_EQ(r.attr(c.row, c.column), c.attr) << c.mode << " row " << c.row;
     }
     EXPECT_EQ(r.cells(8, 1, 2), "  ");
+}
+
+TEST_F(LyricSaveTest, EveryCodePageCharacterOfALyricLineSurvivesASaveAsUtf8) {
+    std::string all = "A";
+    for (int code = 1; code <= 255; ++code) all += static_cast<char>(code);
+    all += "Z";  // trailing blanks and controls would be trimmed
+    set_line(store, 1, all);
+    set_line(store, 2, "second");
+    save_lyrics(r.app(), store, "");
+    const std::string bytes = file_bytes(default_file);
+    EXPECT_TRUE(is_valid_utf8(bytes));
+    size_t next = 0;
+    LyricStore read;
+    read_lyric_lines(read, read_library_text(default_file.string()), next, false);
+    ASSERT_EQ(read.count, 2);  // no character split the line
+    EXPECT_EQ(read.text[1], all);
+    EXPECT_EQ(read.text[2], "second");
 }
