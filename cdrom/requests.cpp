@@ -145,7 +145,8 @@ int16_t cd_status_flags(DriverService& drives, int16_t drive) {
     uint8_t audio[11] = {IOCTL_AUDIO_STATUS};
     const uint16_t status = ioctl_input(drives, drive, audio, sizeof audio);
     if (status & REQUEST_BUSY) flags |= CD_STATUS_PLAYING;
-    if (audio[1] & 1) flags |= CD_STATUS_PAUSED;
+    if (audio[1] & AUDIO_PAUSED) flags |= CD_STATUS_PAUSED;
+    if (audio[1] & AUDIO_PLAY_ENDED) flags |= CD_STATUS_PLAY_ENDED;
     uint8_t device[5] = {IOCTL_DEVICE_STATUS};
     ioctl_input(drives, drive, device, sizeof device);
     if (device[1] & 1) flags |= CD_STATUS_DOOR_OPEN;

@@ -9,6 +9,8 @@ struct DeviceRequest;
 
 constexpr int16_t CD_STATUS_VALID = 1, CD_STATUS_PLAYING = 2, CD_STATUS_PAUSED = 4, CD_STATUS_DOOR_OPEN = 8,
                   CD_STATUS_DOOR_LOCKED = 16;
+// The drive is stopped because its last play ran to its end (not because a client stopped it).
+constexpr int16_t CD_STATUS_PLAY_ENDED = 32;
 
 constexpr int16_t DOOR_EJECT = 1, DOOR_CLOSE = 2, DOOR_UNLOCK = 3, DOOR_LOCK = 4;
 

@@ -12,5 +12,8 @@ struct DiscRecord {
     std::array<int16_t, 101> has_lyrics{};
     int16_t album = 0;
     int16_t info_file_exists = 0;  // the information file was there when the record was read
+    // The information file's lines as the titles and the PlayList stood when they were read or
+    // last saved: a change to any of them is saved, even while the disc title is the default.
+    std::string info_as_read;
     int16_t edit_request = 0;
 };

@@ -20,6 +20,11 @@ struct LyricStore {
     int16_t count = 1;                                  // the last line in use; below 2 means no lyrics
     int16_t lyrics_track = LYRICS_RELOAD;               // the track whose lyrics these are; names the file
     int16_t block_start = 0, block_end = 0;             // the editor's block marks, 0 = unset
+    // Lyric lines of the track's own file past the 500th, which the store could not take: a save
+    // over that file would lose them.
+    int32_t lines_dropped = 0;
+    // Line 1 says that the track has no lyrics; it is no lyric line of its own.
+    bool placeholder = false;
     LyricStore();
 };
 

@@ -11,8 +11,8 @@
 #include "core/disc_record.hpp"
 #include "core/playlist.hpp"
 #include "library/disc_identity.hpp"
+#include "library/library_text.hpp"
 #include "library/playlist_edit.hpp"
-#include "platform/system/cp437.hpp"
 #include "platform/system/files.hpp"
 #include "tui/text.hpp"
 
@@ -32,12 +32,6 @@ bool is_file(const std::string& path) {
 // The library file of this disc with `extension`, however its name is cased on disk.
 std::string find_library_file(const DiscRecord& disc, const std::string& extension, const std::string& data_path) {
     return find_file(data_path, library_file_name(disc, extension));
-}
-
-std::vector<std::string> read_library_lines(const std::string& path) {
-    std::vector<std::string> lines = read_text_lines(path);
-    for (std::string& line : lines) line = utf8_to_cp437(line);
-    return lines;
 }
 
 // A number as the old interpreter read it: blanks anywhere are ignored.
@@ -85,8 +79,36 @@ std::string playlist_line(const PlayList& list) {
     return line;
 }
 
+namespace {
+// An empty disc title is no title: the file keeps the default one, as an untitled disc shows it.
+std::vector<std::string> info_file_lines(const DiscRecord& disc, const PlayList& list, int16_t track_count) {
+    std::vector<std::string> lines{disc.disc_title.empty() ? default_disc_title(disc) : disc.disc_title};
+    for (int16_t track = 1; track <= title_tracks(track_count); ++track)
+        lines.push_back(disc.track_titles[static_cast<size_t>(track)]);
+    lines.push_back(playlist_line(list));
+    return lines;
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + '\n';
+    return text;
+}
+
+void read_info_lines(DiscRecord& disc, PlayList& list, int16_t track_count, int16_t current_track,
+                     const std::string& data_path, const SettingsTable& settings);
+}  // namespace
+
 void read_disc_info_file(DiscRecord& disc, PlayList& list, int16_t track_count, int16_t current_track,
                          const std::string& data_path, const SettingsTable& settings) {
+    if (disc.idnum.empty()) return;
+    read_info_lines(disc, list, track_count, current_track, data_path, settings);
+    disc.info_as_read = joined(info_file_lines(disc, list, track_count));
+}
+
+namespace {
+void read_info_lines(DiscRecord& disc, PlayList& list, int16_t track_count, int16_t current_track,
+                     const std::string& data_path, const SettingsTable& settings) {
     if (disc.idnum.empty()) return;
     for (int16_t track = 1; track <= MAX_TITLE_TRACKS; ++track)
         disc.track_titles[static_cast<size_t>(track)] = default_track_title(track);
@@ -101,7 +123,7 @@ void read_disc_info_file(DiscRecord& disc, PlayList& list, int16_t track_count, 
         return;
     }
     disc.info_file_exists = 1;
-    const std::vector<std::string> lines = read_library_lines(path);
+    const std::vector<std::string> lines = read_library_text(path);
     // An empty file keeps the default title rather than failing the identification.
     if (!lines.empty()) disc.disc_title = lines[0];
     const int16_t wanted = std::min<int16_t>(MAX_TITLE_TRACKS, track_count);
@@ -118,23 +140,25 @@ void read_disc_info_file(DiscRecord& disc, PlayList& list, int16_t track_count, 
         fill_all_tracks(list, track_count, current_track);
     }
 }
+}  // namespace
 
 void read_disc_info_file(App& app) {
     read_disc_info_file(app.disc, app.playlist, app.player.track_count, app.player.current_track, app.player.data_path,
                         app.settings);
 }
 
-void write_disc_info_file(const DiscRecord& disc, const PlayList& list, int16_t track_count,
+void write_disc_info_file(DiscRecord& disc, const PlayList& list, int16_t track_count,
                           const std::string& data_path) {
-    if (disc.idnum.empty() || disc.disc_title.empty() || disc.disc_title == default_disc_title(disc)) return;
+    if (disc.idnum.empty()) return;
+    const std::vector<std::string> lines = info_file_lines(disc, list, track_count);
+    // A disc whose title was never set still keeps the track titles and the PlayList typed for it.
+    const bool titled = !disc.disc_title.empty() && disc.disc_title != default_disc_title(disc);
+    if (!titled && joined(lines) == disc.info_as_read) return;
     const std::string name = library_file_name(disc, INFO_EXTENSION);
     const std::string path = data_path + name;
     const std::string existing = find_file(data_path, name);
-    std::vector<std::string> lines{disc.disc_title};
-    for (int16_t track = 1; track <= title_tracks(track_count); ++track)
-        lines.push_back(disc.track_titles[static_cast<size_t>(track)]);
-    lines.push_back(playlist_line(list));
-    write_text_lines(path, lines);
+    write_library_text(path, lines);
+    disc.info_as_read = joined(lines);
     // A hand-typed name in other letters would otherwise linger beside the new file as a stale twin.
     if (existing != path && is_file(existing)) {
         std::error_code ignored;
@@ -168,7 +192,7 @@ void scan_album_songs(DiscRecord& disc, int16_t track_count, const std::string& 
     const std::string path = find_library_file(disc, ALBUM_EXTENSION, data_path);
     if (!is_file(path)) return;
     const std::string heading = SONG_HEADING;
-    for (const std::string& line : read_library_lines(path)) {
+    for (const std::string& line : read_library_text(path)) {
         if (line.compare(0, heading.size(), heading) != 0) continue;
         const size_t begin = line.find_first_not_of(' ', heading.size());
         const std::string_view song =

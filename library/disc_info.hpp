@@ -24,9 +24,10 @@ void read_disc_info_file(DiscRecord& disc, PlayList& list, int16_t track_count, 
                          const std::string& data_path, const SettingsTable& settings);
 void read_disc_info_file(App& app);
 
-// Replaces the information file with the titles and the PlayList; nothing while the disc title
-// is empty or still the default. Throws TrapError when the file cannot be written.
-void write_disc_info_file(const DiscRecord& disc, const PlayList& list, int16_t track_count,
+// Replaces the information file with the titles and the PlayList. While the disc title is empty
+// or still the default, only when a title or the PlayList differs from what was read (or last
+// saved). Throws TrapError when the file cannot be written.
+void write_disc_info_file(DiscRecord& disc, const PlayList& list, int16_t track_count,
                           const std::string& data_path);
 void write_disc_info_file(App& app);
 

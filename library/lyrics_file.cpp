@@ -10,9 +10,10 @@
 #include "core/app.hpp"
 #include "core/lyric_view.hpp"
 #include "core/pass_wait.hpp"
+#include "core/track_bounds.hpp"
 #include "library/disc_identity.hpp"
+#include "library/library_text.hpp"
 #include "lyrics/lyric_store.hpp"
-#include "platform/system/cp437.hpp"
 #include "platform/system/files.hpp"
 #include "tui/messages.hpp"
 #include "tui/text.hpp"
@@ -51,21 +52,13 @@ const std::string& track_title(const App& app, int16_t track) {
 }
 
 std::string track_length_text(const App& app, int16_t track) {
-    const DiscToc& toc = app.player.toc;
-    const int16_t n = toc_track_count(toc);
-    const int32_t start = toc.entries[static_cast<size_t>(track)].start;
-    const int32_t end = track < n ? toc.entries[static_cast<size_t>(track + 1)].start : app.disc.disc_length;
+    const int32_t start = app.player.toc.entries[static_cast<size_t>(track)].start;
+    const int32_t end = track_end_frame(app, track);
     int16_t minutes = 0, seconds = 0, frames = 0;
     frames_to_msf(end - start, minutes, seconds, frames);
     return format_mm_ss(minutes, seconds);
 }
 }  // namespace
-
-std::vector<std::string> read_library_text(const std::string& path) {
-    std::vector<std::string> lines = read_text_lines(path);
-    for (std::string& line : lines) line = utf8_to_cp437(line);
-    return lines;
-}
 
 bool is_song_heading(std::string_view line) { return to_upper(line).find(SONG_MARK) != std::string::npos; }
 
@@ -81,15 +74,24 @@ bool heading_names_song(std::string_view line, std::string_view song) {
 void read_lyric_lines(LyricStore& store, const std::vector<std::string>& lines, size_t& next, bool stop_at_heading) {
     int16_t count = 0;
     int32_t last = 0;
-    while (next < lines.size() && count < MAX_LYRIC_LINES) {
+    store.lines_dropped = 0;
+    store.placeholder = false;
+    while (next < lines.size()) {
         const std::string& line = lines[next++];
         if (stop_at_heading && is_song_heading(line)) break;
         if (!line.empty() && line[0] == ';') continue;
+        if (count >= MAX_LYRIC_LINES) {
+            // Counted, so that a save over this file can say what it would lose.
+            ++store.lines_dropped;
+            continue;
+        }
         ++count;
         int32_t t = leading_time(line);
         std::string text = line;
         if (t != 0) text = line.size() > TIMED_TEXT_START ? line.substr(TIMED_TEXT_START) : "";
-        if (t < last || t == NO_TIME) {
+        if (t == NO_TIME) {
+            // Written for a line that had no time: it reads back without one.
+        } else if (t < last) {
             t = last;
         } else {
             last = t;
@@ -111,6 +113,7 @@ void load_track_lyrics(App& app, LyricStore& store, LyricView& view) {
     store.lyrics_track = p.current_track;
     const std::string name = library_file_name(app.disc, track_extension(p.current_track));
     store.text[1] = message_text(app.messages, MSG_NOT_AVAILABLE) + "(" + name + ")";
+    store.placeholder = true;
     const std::string path = find_file(p.data_path, name);
     if (is_file(path)) {
         size_t next = 0;
@@ -126,6 +129,8 @@ void load_track_lyrics(App& app, LyricStore& store, LyricView& view) {
         if (!heading_names_track(lines[k], title)) continue;
         size_t next = k + 1;
         read_lyric_lines(store, lines, next, true);
+        // Saved, the song goes to a file of its own: the album loses nothing.
+        store.lines_dropped = 0;
         if (p.current_track >= 0 && static_cast<size_t>(p.current_track) < app.disc.has_lyrics.size())
             app.disc.has_lyrics[static_cast<size_t>(p.current_track)] = 1;
         // The song was found in the album rather than in a file of its own: say so for a moment.
@@ -164,6 +169,6 @@ void write_album_file(App& app, const std::string& comment) {
             if (line.empty() || line[0] != ';') out.push_back(line);
         out.push_back("");
     }
-    write_text_lines(find_file(p.data_path, library_file_name(app.disc, ALBUM_FILE_EXTENSION)), out);
+    write_library_text(find_file(p.data_path, library_file_name(app.disc, ALBUM_FILE_EXTENSION)), out);
     app.disc.album = 1;
 }

@@ -29,9 +29,6 @@ bool heading_names_track(std::string_view line, std::string_view title);
 // The heading that the extract command takes for a typed song name: it occurs anywhere.
 bool heading_names_song(std::string_view line, std::string_view song);
 
-// A library file's lines in code page 437 (UTF-8 is converted). Throws TrapError.
-std::vector<std::string> read_library_text(const std::string& path);
-
 // Loads the current track's lyrics: its own lyrics file, or else its song in the album file.
 // Without either the store holds one line saying which file is missing. Marks the lyric
 // views for resynchronisation and the store as the current track's.

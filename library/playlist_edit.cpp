@@ -117,6 +117,8 @@ void toggle_programmed(App& app) {
         list.current_step = 1;
         if (has_steps) p.current_track = step(list, 1);
     }
+    // The grid shows steps or tracks now: drawn afresh either way.
+    grid_changed(app);
 }
 
 void clear_or_fill(App& app) {

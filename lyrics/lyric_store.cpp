@@ -3,8 +3,10 @@
 #include <vector>
 
 #include "core/app.hpp"
+#include "core/pass_wait.hpp"
 #include "core/screen_layout.hpp"
 #include "library/disc_identity.hpp"
+#include "library/library_text.hpp"
 #include "platform/screen/text_screen.hpp"
 #include "platform/system/files.hpp"
 #include "tui/draw.hpp"
@@ -12,6 +14,7 @@
 #include "tui/messages.hpp"
 #include "tui/text.hpp"
 #include "tui/work_area.hpp"
+#include "tui/yes_no.hpp"
 
 namespace {
 constexpr uint8_t ARROW_RIGHT = 16;
@@ -61,6 +64,29 @@ std::string ask_file_name(App& app) {
     return trim_right(answer);
 }
 
+// The file holds more lines than the store took: saving keeps only the first 500.
+bool agree_to_cut(App& app, const LyricStore& store) {
+    const ScreenLayout& layout = app.layout;
+    clear_work_area(app.screen, layout, app.font, app.player, message_text(app.messages, MSG_SAVE_QUESTION));
+    const std::string total = std::to_string(MAX_LYRIC_LINES + store.lines_dropped);
+    print_at(app.screen, static_cast<int16_t>(layout.work_top + 5), 2,
+             "The lyrics file has " + total + " lines; only the first " + std::to_string(MAX_LYRIC_LINES) +
+                 " can be kept.");
+    print_at(app.screen, static_cast<int16_t>(layout.work_top + 6), 2,
+             "Save over it and lose the lines after line " + std::to_string(MAX_LYRIC_LINES) + "?");
+    return ask_yes_no(app) == ANSWER_YES;
+}
+
+// Lyrics saved under the track's own name show as the track's lyrics at once, in the track
+// list and the grid, without reading the disc again.
+void mark_track_lyrics(App& app, const LyricStore& store, const std::string& name) {
+    if (!name.empty() || app.disc.idnum.empty()) return;
+    const int16_t track = store.lyrics_track >= 0 ? store.lyrics_track : app.player.current_track;
+    if (track < 1 || static_cast<size_t>(track) >= app.disc.has_lyrics.size()) return;
+    app.disc.has_lyrics[static_cast<size_t>(track)] = 1;
+    request_refresh(app);
+}
+
 std::vector<std::string> lyrics_file_lines(const App& app, const LyricStore& store) {
     const bool catalog = app.player.display_mode == MODE_CATALOG;
     std::vector<std::string> lines;
@@ -69,8 +95,13 @@ std::vector<std::string> lyrics_file_lines(const App& app, const LyricStore& sto
         lines.push_back(DISC_HEADER + app.disc.disc_title);
         lines.push_back(RULE_HEADER);
     }
-    const int32_t first = store.time[1];
-    const bool timed = first > 0 && first != NO_TIME && !catalog;
+    // One timed line anywhere keeps the column: a first line without a time must not cost
+    // every other line its own.
+    bool timed = false;
+    for (int k = 1; k <= store.count && !catalog; ++k) {
+        const int32_t time = store.time[static_cast<size_t>(k)];
+        if (time > 0 && time != NO_TIME) timed = true;
+    }
     for (int k = 1; k <= store.count; ++k) {
         const std::string text = trim_right(store.text[static_cast<size_t>(k)]);
         lines.push_back(timed ? format_template(TIME_COLUMN, store.time[static_cast<size_t>(k)]) + text : text);
@@ -86,6 +117,8 @@ void lyric_store_clear(LyricStore& store) {
     store.time.fill(NO_TIME);
     store.time[0] = 1;
     store.count = 1;
+    store.lines_dropped = 0;
+    store.placeholder = false;
 }
 
 const std::string& lyric_text(const LyricStore& store, int k) {
@@ -140,7 +173,8 @@ void draw_lyric_window(App& app, const LyricStore& store, int16_t first_line) {
 
 void save_lyrics(App& app, LyricStore& store, const std::string& name) {
     store.count = last_lyric_line(store);
-    if (store.count <= 1) return;
+    // A single line is lyrics too; only the line saying there are none is never written.
+    if (store.count < 1 || (store.count == 1 && store.placeholder)) return;
     const std::string& data_path = app.player.data_path;
     std::string path;
     if (!name.empty()) {
@@ -153,10 +187,13 @@ void save_lyrics(App& app, LyricStore& store, const std::string& name) {
         path = data_path + typed;
     }
     const ScreenLayout& layout = app.layout;
+    if (name.empty() && store.lines_dropped > 0 && !agree_to_cut(app, store)) return;
     clear_work_area(app.screen, layout, app.font, app.player, message_text(app.messages, MSG_SAVING));
     print_at(app.screen, static_cast<int16_t>(layout.work_top + 6), 2,
              message_text(app.messages, MSG_FILE_NAME) + path);
-    write_text_lines(path, lyrics_file_lines(app, store));
+    write_library_text(path, lyrics_file_lines(app, store));
+    store.lines_dropped = 0;
+    mark_track_lyrics(app, store, name);
     // Long enough to read the name the lyrics went to.
     app.dev.display.present(app.screen);
     app.dev.clock.sleep(1.0);

@@ -7,6 +7,7 @@
 #include "cdrom/requests.hpp"
 #include "core/app.hpp"
 #include "core/pass_wait.hpp"
+#include "core/track_bounds.hpp"
 #include "lyrics/lyric_store.hpp"
 #include "platform/screen/text_screen.hpp"
 #include "tui/draw.hpp"
@@ -75,9 +76,9 @@ void draw_window(App& app, const LyricStore& store) { draw_lyric_window(app, sto
 // no time, or one moved before the disc's start) plays from the nearest end of it instead.
 void play_from(App& app, LyricTiming& timing, int32_t start) {
     PlayerState& p = app.player;
-    const int32_t disc_length = app.disc.disc_length;
-    timing.play_start = std::clamp(start, 0, std::max(disc_length - 1, 0));
-    timing.play_length = disc_length - timing.play_start;
+    const int32_t end = disc_end(app);
+    timing.play_start = std::clamp(start, 0, std::max(end - 1, 0));
+    timing.play_length = end - timing.play_start;
     cd_play(app.dev.drives, p.drive, timing.play_start, timing.play_length);
 }
 
@@ -203,7 +204,7 @@ void begin_timing(App& app, LyricStore& store, LyricTiming& timing) {
     if (tracks < 1) p.current_track = 0;
     const int16_t track = p.current_track;
     p.track_start = p.toc.entries[index(track)].start;
-    p.track_end = track >= tracks ? app.disc.disc_length : p.toc.entries[index(track + 1)].start;
+    p.track_end = track_end_frame(app, track);
     p.track_length = p.track_end - p.track_start;
     p.drawn_top = -1;
     p.redraw = true;

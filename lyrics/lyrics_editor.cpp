@@ -91,7 +91,9 @@ bool copy_lyric_block(LyricStore& store, int at) {
 }
 
 void edit_lyrics(App& app, LyricStore& store) {
-    if (store.count < 2) lyric_store_clear(store);
+    // The line saying there are no lyrics is no line to edit; a single line of lyrics is.
+    if (store.count < 1 || (store.count == 1 && (store.placeholder || trim_right(store.text[1]).empty())))
+        lyric_store_clear(store);
     LineEditorState& editor = app.editor;
     const int rows = app.layout.work_rows;
     store.block_start = store.block_end = 0;

@@ -343,6 +343,7 @@ void dispatch_key(App& app) {
             break;
         case 'G':
             toggle_programmed(app);
+            cue_current_track(app);
             refresh_panel(app);
             break;
         case 'H':
@@ -353,6 +354,7 @@ void dispatch_key(App& app) {
             break;
         case 'J':
             jumble(app);
+            cue_current_track(app);
             refresh_panel(app);
             break;
         case 'L':

@@ -59,7 +59,13 @@ void resume_point(App& app) {
     p.current_track = 0;
     p.shown_track = -1;
     const int16_t status = cd_status_flags(app.dev.drives, p.drive);
-    if (!(status & CD_STATUS_PLAYING)) cd_seek_track(app.dev.drives, p.drive, 1, p.toc);
+    // In programmed play the list's step is cued, so that P plays it rather than track 1.
+    const PlayList& list = app.playlist;
+    int16_t cued = 1;
+    if (list.programmed && list.current_step >= 1 && list.current_step <= list.step_count &&
+        list.steps[static_cast<size_t>(list.current_step)] >= 1 && list.steps[static_cast<size_t>(list.current_step)] <= p.track_count)
+        cued = list.steps[static_cast<size_t>(list.current_step)];
+    if (!(status & CD_STATUS_PLAYING)) cd_seek_track(app.dev.drives, p.drive, cued, p.toc);
 }
 
 void exit_player(App& app) {

@@ -3,6 +3,7 @@
 #include "cdrom/disc.hpp"
 #include "cdrom/requests.hpp"
 #include "core/app.hpp"
+#include "core/track_bounds.hpp"
 #include "player/status_panel.hpp"
 #include "player/transport.hpp"
 #include "views/lyrics_view.hpp"
@@ -35,7 +36,7 @@ void set_b_point(App& app) {
     if (p.repeat_mode != REPEAT_A && p.repeat_mode != REPEAT_AB) return;
     p.repeat_mode = REPEAT_AB;
     p.b_frame = p.position.disc_frames;
-    p.a_length = app.disc.disc_length - p.a_frame;
+    p.a_length = disc_end(app) - p.a_frame;
     refresh_panel(app);
 }
 
@@ -104,6 +105,12 @@ void end_of_play(App& app) {
     PlayerState& p = app.player;
     PlayList& list = app.playlist;
     if (p.position.status & CD_STATUS_PAUSED) return;
+    // Stopped by a client (this one's batch words, another player, the media keys), not at the
+    // end of what was played: play is over, and nothing follows it.
+    if (!(p.position.status & CD_STATUS_PLAY_ENDED)) {
+        p.play_active = 0;
+        return;
+    }
     if (!list.programmed) {
         switch (p.repeat_mode) {
             case REPEAT_DRIVE: next_drive(app); break;

@@ -6,6 +6,7 @@
 #include "cdrom/disc.hpp"
 #include "cdrom/requests.hpp"
 #include "core/app.hpp"
+#include "core/track_bounds.hpp"
 #include "library/lyrics_file.hpp"
 #include "player/level_meter.hpp"
 #include "tui/draw.hpp"
@@ -68,10 +69,20 @@ std::string time_value(const App& app) {
         case 1: return format_mm_ss(pos.track_min, pos.track_sec);
         case 2: frames_to_msf(p.track_end - pos.disc_frames, m, s, f); return format_mm_ss(m, s);
         case 3: return format_mm_ss(pos.disc_min, pos.disc_sec);
-        case 4: frames_to_msf(app.disc.disc_length - pos.disc_frames, m, s, f); return format_mm_ss(m, s);
+        case 4: frames_to_msf(disc_end(app) - pos.disc_frames, m, s, f); return format_mm_ss(m, s);
         case 5: return five_digits(p.track_offset);
         default: return five_digits(p.track_end - pos.disc_frames);
     }
+}
+
+// Row 2's play state, when the flags or the mode changed since it was drawn.
+void draw_play_state(App& app) {
+    PlayerState& p = app.player;
+    const int16_t state = static_cast<int16_t>(p.position.status & 7);
+    if (state == p.shown_state && p.shown_mode == p.display_mode) return;
+    p.shown_state = state;
+    put(app, 2, 73, state == 5 ? 30 : 14, message_slot(app.messages, 9, 8, state));
+    screen_color(app.screen, 7, 0);
 }
 
 void draw_mouse_bar(App& app) {
@@ -165,11 +176,14 @@ void show_play_state(App& app) {
             p.shown_clock = clock;
         }
     }
-    const int16_t state = static_cast<int16_t>(p.position.status & 7);
-    if (state == p.shown_state && p.shown_mode == p.display_mode) return;
-    p.shown_state = state;
-    put(app, 2, 73, state == 5 ? 30 : 14, message_slot(app.messages, 9, 8, state));
-    screen_color(app.screen, 7, 0);
+    draw_play_state(app);
+}
+
+void refresh_play_state(App& app) {
+    PlayerState& p = app.player;
+    cd_read_position(app.dev.drives, p.drive, p.position, p.toc);
+    p.shown_state = -1;
+    draw_play_state(app);
 }
 
 void show_track_change(App& app) {

@@ -9,6 +9,9 @@ void draw_frame_cleared(App& app);
 void refresh_panel(App& app);
 void update_status(App& app);
 void show_play_state(App& app);
+// Row 2's play state from a fresh reading, at once: after a transport key typed in a dialog,
+// whose wait draws no play state of its own.
+void refresh_play_state(App& app);
 void show_track_change(App& app);
 void show_entry(App& app);
 void clear_entry(App& app);

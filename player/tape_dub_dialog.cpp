@@ -4,8 +4,11 @@
 #include <string>
 
 #include "core/app.hpp"
+#include "core/track_bounds.hpp"
+#include "library/disc_info.hpp"
 #include "library/tape_dub.hpp"
 #include "tui/draw.hpp"
+#include "tui/input.hpp"
 #include "tui/line_editor.hpp"
 #include "tui/messages.hpp"
 #include "tui/text.hpp"
@@ -30,7 +33,16 @@ void tape_dub(App& app) {
     const double minutes = numeric_value(answer);
     if (!(minutes > 0)) return;
     const auto side_frames = static_cast<int32_t>(std::lround(minutes * FRAMES_PER_MINUTE));
-    fit_tracks_to_sides(app.playlist, p.toc, app.disc.disc_length, side_frames, p.current_track);
+    const int16_t left_out = fit_tracks_to_sides(app.playlist, p.toc, disc_end(app), side_frames, p.current_track);
     p.shown_track = -1;
     p.redraw = true;
+    if (left_out > 0) {
+        // A list cut short must not pass for the whole disc.
+        const std::string tracks = left_out == 1 ? "1 track does" : std::to_string(left_out) + " tracks do";
+        print_at(app.screen, static_cast<int16_t>(app.layout.work_top + 11), 2,
+                 tracks + " not fit: the PlayList holds " + std::to_string(MAX_PLAYLIST_STEPS) + " steps.");
+        print_at(app.screen, static_cast<int16_t>(app.layout.work_top + 13), 2, "Press any key.");
+        wait_key(app);
+        app.player.pending_key.clear();
+    }
 }

@@ -26,6 +26,27 @@ constexpr int32_t NUDGE_FRAMES = 300;
 
 bool playing(const App& app) { return app.player.position.status & CD_STATUS_PLAYING; }
 
+bool on_pause_step(const App& app) {
+    const PlayList& list = app.playlist;
+    return list.programmed && list.current_step >= 1 && list.current_step <= list.step_count &&
+           list.steps[static_cast<size_t>(list.current_step)] == 0;
+}
+
+// A stopped drive cannot pause where it is: it waits paused at the start of the step after the
+// pause instead, so that resuming plays on from there.
+void pause_before_next_step(App& app) {
+    PlayerState& p = app.player;
+    const PlayList& list = app.playlist;
+    for (int k = 1; k <= list.step_count; ++k) {
+        const int step = (list.current_step - 1 + k) % list.step_count + 1;
+        const int16_t track = list.steps[static_cast<size_t>(step)];
+        if (track < 1 || track > p.track_count) continue;
+        cd_play_tracks(app.dev.drives, p.drive, track, 99, p.toc);
+        cd_pause(app.dev.drives, p.drive);
+        return;
+    }
+}
+
 int16_t step_track(const App& app, int16_t step) { return app.playlist.steps[static_cast<size_t>(step)]; }
 
 // Why a drive shows no disc (a sheet it cannot read, a file that is missing) stands where the
@@ -49,7 +70,14 @@ void play_current(App& app) {
     app.lyric_view.lyric_line = LYRIC_RESYNC;
     if (p.current_track > p.track_count) p.current_track = p.track_count;
     if (p.current_track <= 0) {
-        pause_resume(app);
+        if (on_pause_step(app) && !(p.position.status & (CD_STATUS_PLAYING | CD_STATUS_PAUSED))) {
+            pause_before_next_step(app);
+        } else {
+            pause_resume(app);
+        }
+        // Read at once, so that the checks of this pass see the pause and do not take the
+        // drive's old track for a move to the next step.
+        cd_read_position(app.dev.drives, p.drive, p.position, p.toc);
         return;
     }
     cd_play_tracks(app.dev.drives, p.drive, p.current_track, 99, p.toc);
@@ -66,6 +94,8 @@ void stop_play(App& app) {
     p.play_active = 0;
     p.current_track = 0;
     app.lyric_view.lyric_line = LYRIC_RESYNC;
+    // The repeat label must not outlive the mode.
+    refresh_panel(app);
 }
 
 void select_track(App& app) {
@@ -135,10 +165,18 @@ void stop_or_first(App& app) {
     request_refresh(app);
 }
 
+void cue_current_track(App& app) {
+    PlayerState& p = app.player;
+    if (p.current_track < 1 || (p.position.status & (CD_STATUS_PLAYING | CD_STATUS_PAUSED))) return;
+    select_track(app);
+    // The pass overwrites current_track from this reading, which now names the cued track.
+    cd_read_position(app.dev.drives, p.drive, p.position, p.toc);
+}
+
 void search_to(App& app, int32_t target, bool reset_lyrics) {
     PlayerState& p = app.player;
     if (reset_lyrics) app.lyric_view.lyric_line = LYRIC_RESYNC;
-    const int32_t length = app.disc.disc_length - target;
+    const int32_t length = disc_end(app) - target;
     cd_pause(app.dev.drives, p.drive);
     cd_play(app.dev.drives, p.drive, target, length);
     // Until the next read, none of this pass's play checks may take the restart for an end.
@@ -299,7 +337,11 @@ void load_disc(App& app) {
         return;
     }
     const int16_t play = setting(app.settings, SET_PLAY);
-    if (play == 0) return;
+    if (play == 0) {
+        // A stored PlayList starts at its first step: the drive must report that step's track.
+        if (app.playlist.programmed) cue_current_track(app);
+        return;
+    }
     if (play == 2) {
         jumble(app);
         refresh_panel(app);
@@ -371,7 +413,8 @@ void nudge_transport(App& app, int scan_code) {
     } else {
         cd_read_position(app.dev.drives, p.drive, p.position, p.toc);
         const int32_t by = scan_code == SCAN_ALT_LEFT ? -NUDGE_FRAMES : NUDGE_FRAMES;
-        const int32_t last = std::max(app.disc.disc_length - 1, 0);
+        const int32_t last = std::max(disc_end(app) - 1, 0);
         search_to(app, std::clamp(p.position.disc_frames + by, 0, last), false);
     }
+    refresh_play_state(app);
 }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, only those that are missing.
 set -euo pipefail
-packages=(g++ clang cmake make pkg-config libgtest-dev libasound2-dev libsndfile1-dev libzip-dev zlib1g-dev
+packages=(g++ clang cmake make pkg-config libgtest-dev libasound2-dev libsndfile1-dev libmpg123-dev libzip-dev zlib1g-dev
           libcdio-dev libcdio-paranoia-dev libvterm-dev tmux screen)
 missing=()
 for p in "${packages[@]}"; do

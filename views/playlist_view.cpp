@@ -35,6 +35,19 @@ void draw_cell(App& app, int k, int16_t number, int colour, bool marked) {
     print_at(app.screen, static_cast<int16_t>(top + 1), left, label);
 }
 
+// The cells past the last one drawn, up to the last that fits above the hint: blank, so that a
+// shorter list leaves nothing of a longer one behind.
+void blank_cells_after(App& app, int drawn) {
+    const int lines = std::max(0, (app.layout.work_rows - 2) / CELL_HEIGHT);
+    screen_color(app.screen, 7, 0);
+    for (int k = drawn + 1; k <= lines * GRID_CELLS_PER_LINE; ++k) {
+        for (int row = 0; row < CELL_HEIGHT; ++row)
+            print_at(app.screen, static_cast<int16_t>(cell_top(app, k) + row), cell_left(k), std::string(CELL_WIDTH, ' '));
+    }
+}
+
+int hint_row(const App& app) { return app.layout.work_top + app.layout.work_rows - 2; }
+
 // BASIC's STR$: a blank for the sign of a positive number, no trailing blank.
 std::string signed_number(int value) { return trim_right(number_text(value)); }
 
@@ -52,7 +65,7 @@ void draw_hint(App& app) {
     }
     hint.resize(HINT_WIDTH, ' ');
     screen_color(app.screen, 7, 0);
-    print_at(app.screen, static_cast<int16_t>(app.layout.work_top + app.layout.work_rows - 2), GRID_LEFT, hint);
+    print_at(app.screen, static_cast<int16_t>(hint_row(app)), GRID_LEFT, hint);
 }
 }  // namespace
 
@@ -64,6 +77,9 @@ void draw_playlist_grid(App& app) {
     if (!list.programmed) {
         for (int16_t track = 1; track <= p.track_count; ++track)
             draw_cell(app, track, track, track == p.current_track ? CELL_CURRENT : CELL_LISTED, false);
+        blank_cells_after(app, std::max<int>(p.track_count, 0));
+        screen_color(app.screen, 7, 0);
+        print_at(app.screen, static_cast<int16_t>(hint_row(app)), GRID_LEFT, std::string(HINT_WIDTH, ' '));
     } else {
         const int count = std::min<int>(list.step_count, static_cast<int>(list.steps.size()) - 1);
         for (int k = 1; k <= count + 2; ++k) {
@@ -72,6 +88,7 @@ void draw_playlist_grid(App& app) {
             const int16_t number = listed ? list.steps[static_cast<size_t>(k)] : int16_t{0};
             draw_cell(app, k, number, colour, k == list.marker);
         }
+        blank_cells_after(app, count + 2);
         draw_hint(app);
     }
     draw_scroll_arrows(app);

@@ -4,6 +4,7 @@
 
 #include "cdrom/disc.hpp"
 #include "core/app.hpp"
+#include "core/track_bounds.hpp"
 #include "core/view_state.hpp"
 #include "platform/screen/text_screen.hpp"
 #include "tui/draw.hpp"
@@ -15,10 +16,6 @@ constexpr int NUMBER_COLOUR = 15, USE_MARK_COLOUR = 3, LYRIC_MARK_COLOUR = 12;
 
 int32_t track_start(const App& app, int16_t track) { return app.player.toc.entries[static_cast<size_t>(track)].start; }
 
-int32_t track_end(const App& app, int16_t track) {
-    return track < toc_track_count(app.player.toc) ? track_start(app, static_cast<int16_t>(track + 1))
-                                                   : app.disc.disc_length;
-}
 
 std::string use_mark(const App& app, int16_t track) {
     if (!app.playlist.programmed) return " ";
@@ -63,10 +60,10 @@ void draw_track_rows(App& app, int16_t first_line) {
 std::string track_time_text(const App& app, int16_t track) {
     if (track < 1 || track > listed_tracks(app)) return std::string(6, ' ');
     const int32_t start = track_start(app, track);
-    int32_t value = track_end(app, track) - start;
+    int32_t value = track_end_frame(app, track) - start;
     const int16_t mode = app.player.time_display;
     if (mode == 3 || mode == 6) value = start;
-    if (mode == 4) value = app.disc.disc_length - start;
+    if (mode == 4) value = disc_end(app) - start;
     if (mode == 5 || mode == 6) return format_template("######", value);
     int16_t minutes = 0, seconds = 0, frames = 0;
     frames_to_msf(value, minutes, seconds, frames);

@@ -7,7 +7,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cctype>
 #include <cstring>
+
+#include "platform/audio/mpeg_file.hpp"
 
 int32_t cd_frames_of(int64_t samples, int32_t sample_rate) {
     if (samples <= 0 || sample_rate <= 0) return 0;
@@ -39,10 +42,17 @@ bool read_at(int fd, int64_t offset, uint8_t* out, size_t count) {
     return ::pread(fd, out, count, static_cast<off_t>(offset)) == static_cast<ssize_t>(count);
 }
 
-// libsndfile hands MPEG audio to mpg123, which writes its warnings to stderr, over the screen.
-// Such files are recognised here and never given to libsndfile: an MPEG frame header after
-// any ID3v2 tags, or a WAV whose format is MPEG.
+// libsndfile hands MPEG audio to mpg123 unquieted (its warnings go to stderr, over the screen)
+// and cuts it at a guessed length. Such files are recognised here and decoded by mpeg_file
+// instead: an MPEG frame header after any ID3v2 tags, or a WAV whose format is MPEG.
 bool is_mpeg_audio(const std::string& path) {
+    // libsndfile would hand such a name to mpg123 whatever it holds.
+    const size_t dot = path.find_last_of("./");
+    if (dot != std::string::npos && path[dot] == '.') {
+        std::string extension = path.substr(dot + 1);
+        for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (extension == "mp3" || extension == "mp2" || extension == "mpa") return true;
+    }
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     uint8_t head[12] = {};
@@ -78,8 +88,18 @@ bool is_mpeg_audio(const std::string& path) {
 AudioFileInfo probe_audio_file(const std::string& path) {
     AudioFileInfo info;
     if (is_mpeg_audio(path)) {
+        const MpegInfo mpeg = probe_mpeg_file(path);
         info.is_mpeg = true;
-        info.problem = "MPEG audio";
+        info.readable = mpeg.readable;
+        info.problem = mpeg.problem;
+        info.samples = mpeg.samples;
+        info.sample_rate = mpeg.sample_rate;
+        info.channels = mpeg.channels;
+        info.cd_frames = cd_frames_of(info.samples, info.sample_rate);
+        info.title = sheet_text_to_utf8(mpeg.title);
+        info.artist = sheet_text_to_utf8(mpeg.artist);
+        info.album = sheet_text_to_utf8(mpeg.album);
+        info.track_number = mpeg.track_number;
         return info;
     }
     SF_INFO format{};
@@ -97,6 +117,7 @@ AudioFileInfo probe_audio_file(const std::string& path) {
     info.title = tag(sound, SF_STR_TITLE);
     info.artist = tag(sound, SF_STR_ARTIST);
     info.album = tag(sound, SF_STR_ALBUM);
+    info.track_number = tag(sound, SF_STR_TRACKNUMBER);
     sf_close(sound);
     return info;
 }
@@ -105,6 +126,7 @@ struct OpenAudioFile {
     std::string path;
     FileType type = FILE_WAVE;
     SNDFILE* sound = nullptr;  // decoded files
+    MpegFile mpeg;             // MPEG audio, decoded apart
     int fd = -1;               // raw files
     int32_t channels = 2;
     int32_t sample_rate = CD_SAMPLE_RATE;
@@ -153,7 +175,15 @@ OpenAudioFile& AudioReader::file_for(const Segment& segment) {
     file->type = segment.file_type;
     file->last_used = use_counter_;
     ++stats_.opens;
-    if (segment.file_type == FILE_WAVE && !is_mpeg_audio(segment.path)) {
+    if (segment.file_type == FILE_WAVE && is_mpeg_audio(segment.path)) {
+        MpegInfo info;
+        file->mpeg = open_mpeg_file(segment.path, info);
+        if (file->mpeg) {
+            file->channels = info.channels;
+            file->sample_rate = info.sample_rate;
+            file->samples = info.samples;
+        }
+    } else if (segment.file_type == FILE_WAVE) {
         SF_INFO format{};
         file->sound = sf_open(segment.path.c_str(), SFM_READ, &format);
         if (file->sound && (format.channels <= 0 || format.samplerate <= 0)) {
@@ -245,13 +275,14 @@ void AudioReader::fetch(OpenAudioFile& file, int64_t first_sample, int64_t count
     while (done < count) {
         const int64_t at = first_sample + done;
         int16_t* dest = out + done * 2;
-        if (!file.sound || at >= file.samples) {
+        if ((!file.sound && !file.mpeg) || at >= file.samples) {
             silence(dest, count - done);
             break;
         }
         if (file.position != at) {
             ++stats_.seeks;
-            if (sf_seek(file.sound, at, SEEK_SET) != at) {
+            const bool moved = file.mpeg ? mpeg_seek(*file.mpeg, at) : sf_seek(file.sound, at, SEEK_SET) == at;
+            if (!moved) {
                 file.position = -1;
                 silence(dest, count - done);
                 break;
@@ -260,14 +291,15 @@ void AudioReader::fetch(OpenAudioFile& file, int64_t first_sample, int64_t count
         }
         const int64_t want = std::min({count - done, file.samples - at, DECODE_CHUNK});
         file.decoded.resize(static_cast<size_t>(want * file.channels));
-        const sf_count_t got = sf_readf_short(file.sound, file.decoded.data(), want);
+        const int64_t got = file.mpeg ? mpeg_read(*file.mpeg, file.decoded.data(), want)
+                                      : sf_readf_short(file.sound, file.decoded.data(), want);
         if (got <= 0) {
             file.position = -1;
             silence(dest, count - done);
             break;
         }
         const int step = file.channels;
-        for (sf_count_t i = 0; i < got; ++i) {
+        for (int64_t i = 0; i < got; ++i) {
             const int16_t* sample = file.decoded.data() + i * step;
             dest[i * 2] = sample[0];
             dest[i * 2 + 1] = step > 1 ? sample[1] : sample[0];  // mono on both channels

@@ -1,7 +1,8 @@
 #pragma once
 // The audio of a disc image as a CD would give it: 44.1 kHz, stereo, 16 bits. Files that
-// libsndfile decodes (WAV, FLAC, AIFF, Ogg) and raw sectors (BINARY, MOTOROLA) are read here;
-// nothing here prints, and a file that cannot be read plays as silence.
+// libsndfile decodes (WAV, FLAC, AIFF, Ogg), MPEG audio (MP3, through mpeg_file) and raw sectors
+// (BINARY, MOTOROLA) are read here; nothing here prints, and a file that cannot be read plays
+// as silence.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -15,15 +16,16 @@ constexpr int32_t CD_SAMPLE_RATE = 44100;
 struct AudioFileInfo {
     bool readable = false;
     std::string problem;   // why not, when not readable
-    bool is_mpeg = false;  // an MP3 (or other MPEG audio) file, which images do not use
+    bool is_mpeg = false;  // an MP3 (or other MPEG audio) file, measured by counting its frames
     int64_t samples = 0;   // sample frames (one sample of each channel)
     int32_t sample_rate = 0;
     int32_t channels = 0;
     int32_t cd_frames = 0;             // length in frames of 1/75 s, rounded up
     std::string title, artist, album;  // the file's own tags, UTF-8, "" when absent
+    std::string track_number;          // its track-number tag as written ("3", "03/12"), "" when absent
 };
 
-// What libsndfile makes of a file. MPEG audio is recognised by its header and not opened.
+// What libsndfile makes of a file; MPEG audio, recognised by its header, is measured by mpeg_file.
 AudioFileInfo probe_audio_file(const std::string& path);
 // The length of `samples` at `sample_rate` in frames of 1/75 s, rounded up to a whole frame.
 int32_t cd_frames_of(int64_t samples, int32_t sample_rate);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <initializer_list>
+#include <string_view>
 #include <system_error>
 
 #include "platform/audio/audio_file.hpp"
@@ -18,10 +19,54 @@ bool extension_is(const std::string& name, std::initializer_list<const char*> ex
     return std::any_of(extensions.begin(), extensions.end(), [&](const char* e) { return ::strcasecmp(ext, e) == 0; });
 }
 
-bool is_audio_name(const std::string& name) { return extension_is(name, {"wav", "flac", "aiff", "aif", "ogg", "oga"}); }
+bool is_audio_name(const std::string& name) {
+    return extension_is(name, {"wav", "flac", "aiff", "aif", "ogg", "oga", "mp3"});
+}
 
-// Regular files of `dir` whose names pass `wanted`, in name order (letters of either case
-// together). Hidden files are left out: "._01.wav" beside "01.wav" is a Mac's resource fork.
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+char folded(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Names as people order them: a run of digits by its value ("2" before "10"), the rest by
+// letter in either case; names equal that way by their bytes.
+bool natural_less(const std::string& a, const std::string& b) {
+    size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (is_digit(a[i]) && is_digit(b[j])) {
+            size_t ei = i, ej = j;
+            while (ei < a.size() && is_digit(a[ei])) ++ei;
+            while (ej < b.size() && is_digit(b[ej])) ++ej;
+            size_t zi = i, zj = j;
+            while (zi + 1 < ei && a[zi] == '0') ++zi;
+            while (zj + 1 < ej && b[zj] == '0') ++zj;
+            const std::string_view da(a.data() + zi, ei - zi), db(b.data() + zj, ej - zj);
+            if (da.size() != db.size()) return da.size() < db.size();
+            if (da != db) return da < db;
+            i = ei;
+            j = ej;
+            continue;
+        }
+        const char ca = folded(a[i]), cb = folded(b[j]);
+        if (ca != cb) return ca < cb;
+        ++i;
+        ++j;
+    }
+    if ((i < a.size()) != (j < b.size())) return j < b.size();
+    return a < b;
+}
+
+// The number a track-number tag starts with ("7", "07/12"), or 0 when it has none.
+int tagged_track(const std::string& tag) {
+    size_t at = 0;
+    while (at < tag.size() && tag[at] == ' ') ++at;
+    int number = 0;
+    size_t digits = 0;
+    for (; at < tag.size() && is_digit(tag[at]) && digits < 3; ++at, ++digits) number = number * 10 + (tag[at] - '0');
+    return digits > 0 ? number : 0;
+}
+
+// Regular files of `dir` whose names pass `wanted`, in name order as people read it. Hidden
+// files are left out: "._01.wav" beside "01.wav" is a Mac's resource fork.
 template <typename Wanted>
 std::vector<std::string> files_named(const std::string& dir, Wanted wanted) {
     std::vector<std::string> names;
@@ -33,10 +78,7 @@ std::vector<std::string> files_named(const std::string& dir, Wanted wanted) {
         if (!it->is_regular_file(type_error)) continue;
         names.push_back(name);
     }
-    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-        const int folded = ::strcasecmp(a.c_str(), b.c_str());
-        return folded != 0 ? folded < 0 : a < b;
-    });
+    std::sort(names.begin(), names.end(), natural_less);
     const std::string prefix = dir.empty() || dir.back() == '/' ? dir : dir + "/";
     for (auto& name : names) name = prefix + name;
     return names;
@@ -67,10 +109,29 @@ DiscImage layout_audio_folder(const std::string& dir) {
     if (!std::filesystem::is_directory(dir, error)) throw CueError(folder_name(dir), 0, "no such folder");
     if (files.empty()) {
         throw CueError(folder_name(dir), 0,
-                       cue_files_in(dir).empty() ? "holds no audio files (WAV, FLAC, AIFF, Ogg) and no CUE sheets"
+                       cue_files_in(dir).empty() ? "holds no audio files (WAV, FLAC, AIFF, Ogg, MP3) and no CUE sheets"
                                                  : "holds CUE sheets but no audio files");
     }
     if (files.size() > 99) throw CueError(folder_name(dir), 0, "holds more than 99 audio files");
+
+    struct Probed {
+        std::string path;
+        AudioFileInfo info;
+    };
+    std::vector<Probed> probed;
+    bool all_tagged = true;
+    for (const auto& path : files) {
+        probed.push_back({path, probe_audio_file(path)});
+        if (!probed.back().info.readable)
+            throw CueError(file_name(path), 0, "cannot be read: " + probed.back().info.problem);
+        all_tagged = all_tagged && tagged_track(probed.back().info.track_number) > 0;
+    }
+    // Tags say the order best, but only when every file has one; names decide otherwise.
+    if (all_tagged) {
+        std::stable_sort(probed.begin(), probed.end(), [](const Probed& a, const Probed& b) {
+            return tagged_track(a.info.track_number) < tagged_track(b.info.track_number);
+        });
+    }
 
     DiscImage image;
     Segment lead_in;
@@ -79,9 +140,7 @@ DiscImage layout_audio_folder(const std::string& dir) {
     int32_t disc = FIRST_TRACK_FRAME;
     std::string artist;
     bool one_artist = true;
-    for (const auto& path : files) {
-        const AudioFileInfo info = probe_audio_file(path);
-        if (!info.readable) throw CueError(file_name(path), 0, "cannot be read: " + info.problem);
+    for (const auto& [path, info] : probed) {
         // A file without a single sample still gets a frame, so that every track has a length.
         const int32_t frames = std::max(1, info.cd_frames);
         if (frames > 999 * 4500 - disc) throw CueError(folder_name(dir), 0, "lasts longer than 999 minutes");

@@ -160,13 +160,16 @@ constexpr const char* IGNORED_KEYWORDS[] = {"CDTEXTFILE", "ARRANGER",  "COMPOSER
 struct TrackParse {
     int line = 0;
     int32_t sector_bytes = SECTOR_BYTES;
-    int32_t pregap = 0;   // silence inserted before the track's first index
-    int32_t postgap = 0;  // silence after its last frame
-    int last_index = -1;  // highest INDEX number given so far
+    int32_t pregap = 0;    // silence inserted before the track's first index
+    int32_t postgap = 0;   // silence after its last frame
+    int last_index = -1;   // highest INDEX number given so far
+    bool no_file = false;  // its frames are in a file the rip does not have
 };
 
 struct SheetFile {
     bool present = false;
+    bool missing = false;  // named by the sheet, but not there: only data tracks may lie in it
+    int line = 0;          // of its FILE line
     std::string path;
     std::string name;  // as the sheet writes it
     FileType type = FILE_WAVE;
@@ -174,6 +177,7 @@ struct SheetFile {
     int64_t bytes = 0;     // raw files: the size
     int32_t position = 0;  // frames of the file laid on the disc so far
     int64_t byte_position = 0;
+    int data_track = -1;  // the last data track the file held, or -1
 };
 
 struct CueParser {
@@ -191,8 +195,15 @@ struct CueParser {
 
 std::string track_name(const CueParser& p, int t) { return "TRACK " + two_digits(p.image.tracks[t].number); }
 
-// The track whose frames the file gives next: the one sounding, else the one declared last.
-int region_track(const CueParser& p) { return p.sounding >= 0 ? p.sounding : static_cast<int>(p.parse.size()) - 1; }
+// The track whose frames the file gives next: the one sounding, else the one declared last. The
+// pregap of an audio track that follows a data track in the same file is recorded as data, so it
+// is measured and played as that data track's sectors (an .iso of 2048-byte sectors holds it so).
+int region_track(const CueParser& p) {
+    const int t = p.sounding >= 0 ? p.sounding : static_cast<int>(p.parse.size()) - 1;
+    if (t >= 0 && p.file.data_track >= 0 && p.image.tracks[t].is_audio && p.parse[t].last_index == 0)
+        return p.file.data_track;
+    return t;
+}
 bool region_audio(const CueParser& p) {
     const int t = region_track(p);
     return t < 0 || p.image.tracks[t].is_audio;
@@ -204,6 +215,8 @@ int32_t region_sector_bytes(const CueParser& p) {
 
 int32_t file_end(const CueParser& p) {
     const SheetFile& f = p.file;
+    // A missing file is as long as the sheet's indexes say, and not a frame longer.
+    if (f.missing) return f.position;
     if (f.type == FILE_WAVE) return f.frames;
     const int64_t left = std::max<int64_t>(0, f.bytes - f.byte_position);
     const int32_t size = region_sector_bytes(p);
@@ -232,6 +245,9 @@ void lay_file(CueParser& p, int32_t to) {
     Segment s;
     s.first_frame = p.disc;
     s.frame_count = count;
+    if (f.missing && region_audio(p)) {
+        throw CueError(p.sheet, f.line, "audio file \"" + f.name + "\" not found");
+    }
     if (region_audio(p)) {
         s.source = SEGMENT_FILE;
         s.path = f.path;
@@ -345,9 +361,6 @@ void on_file(CueParser& p, const std::string& rest) {
     }
     if (name.empty()) p.fail("FILE names no file");
     type = upper(type);
-    if (type == "MP3" || (type.empty() && has_extension(name, {"MP3"}))) {
-        p.fail("\"" + name + "\" is an MP3 file, which cannot be played: convert it to WAV or FLAC");
-    }
 
     SheetFile next;
     next.present = true;
@@ -357,17 +370,25 @@ void on_file(CueParser& p, const std::string& rest) {
     } else if (type == "MOTOROLA") {
         next.type = FILE_MOTOROLA;
     } else {
-        next.type = FILE_WAVE;  // WAVE, AIFF, FLAC...: libsndfile knows them by their content
+        next.type = FILE_WAVE;  // WAVE, AIFF, FLAC, MP3...: known by their content
     }
+    next.line = p.line;
     next.path = resolve_file(p, name);
-    if (next.path.empty()) p.fail("audio file \"" + name + "\" not found");
+    if (next.path.empty() && next.type == FILE_WAVE) p.fail("audio file \"" + name + "\" not found");
+    if (next.path.empty()) {
+        // Rips of enhanced and mixed-mode discs keep the audio and leave the data file out (or
+        // name a placeholder): only audio frames laid from it make it a fault.
+        finish_file(p);
+        next.missing = true;
+        p.file = next;
+        return;
+    }
 
     // Only a plain file: a pipe or a device named here would hold the drive up for ever.
     struct stat st {};
     if (::stat(next.path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) p.fail("\"" + name + "\" is not a file");
     if (next.type == FILE_WAVE) {
         const AudioFileInfo info = probe_audio_file(next.path);
-        if (info.is_mpeg) p.fail("\"" + name + "\" is an MP3 file, which cannot be played: convert it to WAV or FLAC");
         if (!info.readable) p.fail("\"" + name + "\" cannot be read: " + info.problem);
         next.frames = std::min(info.cd_frames, MAX_DISC_FRAMES);
     } else {
@@ -420,7 +441,7 @@ void on_index(CueParser& p, const std::vector<std::string>& args) {
     if (args.size() < 2) p.fail("INDEX needs a number and a time (INDEX 01 00:00:00)");
     if (!all_digits(args[0]) || args[0].size() > 2) p.fail("index number \"" + args[0] + "\" is not 0 to 99");
     const int number = std::stoi(args[0]);
-    const int32_t at = parse_msf(p, args[1]);
+    int32_t at = parse_msf(p, args[1]);
     const int t = static_cast<int>(p.image.tracks.size()) - 1;
     TrackParse& tp = p.parse[t];
     const std::string index = "INDEX " + two_digits(number);
@@ -430,11 +451,19 @@ void on_index(CueParser& p, const std::vector<std::string>& args) {
         p.fail(index + " at " + args[1] + " lies before the previous index in \"" + p.file.name + "\" (" +
                msf_text(p.file.position) + ")");
     }
-    if (at > file_end(p)) {
+    ImageTrack& track = p.image.tracks[t];
+    if (p.file.missing) {
+        // The sheet's indexes are all there is to measure a missing file by; an audio track
+        // that starts in it has lost its audio.
+        if (track.is_audio && number >= 1) throw CueError(p.sheet, p.file.line, "audio file \"" + p.file.name + "\" not found");
+        if (!track.is_audio) tp.no_file = true;
+    } else if (at > file_end(p) && !track.is_audio) {
+        // A data track the rip did not keep may be placed past the end of the audio.
+        at = file_end(p);
+    } else if (at > file_end(p)) {
         p.fail(index + " at " + args[1] + " lies past the end of \"" + p.file.name + "\" (" + msf_text(file_end(p)) +
                ")");
     }
-    ImageTrack& track = p.image.tracks[t];
     if (tp.last_index < 0) {
         // The previous track ends here: its postgap, then this track's pregap.
         lay_file(p, at);
@@ -442,11 +471,14 @@ void on_index(CueParser& p, const std::vector<std::string>& args) {
         track.pregap_start = p.disc;
         lay_silence(p, tp.pregap);
         p.sounding = t;
+        if (!track.is_audio) p.file.data_track = t;
     }
     lay_file(p, at);
     if (number == 1) {
         track.start = p.disc;
-        if (t > 0 && track.start <= p.image.tracks[t - 1].start) {
+        // A data track the rip did not keep keeps its place, even when nothing says how long it was.
+        const bool placeholder = t > 0 && !p.image.tracks[t - 1].is_audio && p.parse[t - 1].no_file;
+        if (t > 0 && track.start <= p.image.tracks[t - 1].start && !placeholder) {
             p.fail(index + " leaves " + track_name(p, t - 1) + " without a single frame");
         }
     }
@@ -520,6 +552,37 @@ void on_line(CueParser& p, const std::string& text) {
     }
 }
 
+// A data track at the end whose sectors the rip does not hold (no INDEX 01, or its file left out)
+// is left off the disc, as the ripper that wrote the sheet left it off the rip: the disc ends
+// where its gap began.
+void leave_off_trailing_data(CueParser& p) {
+    while (!p.image.tracks.empty()) {
+        const ImageTrack& track = p.image.tracks.back();
+        const TrackParse& tp = p.parse.back();
+        if (track.is_audio || (tp.last_index >= 1 && !tp.no_file)) break;
+        const int32_t end = tp.last_index >= 0 ? track.pregap_start : p.image.lead_out;
+        p.image.lead_out = std::min(p.image.lead_out, end);
+        p.image.tracks.pop_back();
+        p.parse.pop_back();
+    }
+    auto& segments = p.image.segments;
+    while (!segments.empty() && segments.back().first_frame >= p.image.lead_out) segments.pop_back();
+    if (!segments.empty()) {
+        Segment& s = segments.back();
+        s.frame_count = std::min(s.frame_count, p.image.lead_out - s.first_frame);
+    }
+}
+
+// The disc plays, but the drive says which data file the rip lacks.
+void note_missing_data(CueParser& p) {
+    for (size_t t = 0; t < p.image.tracks.size(); ++t) {
+        if (!p.parse[t].no_file) continue;
+        p.image.problem = p.sheet + ":" + std::to_string(p.parse[t].line) + ": the data file of " +
+                          track_name(p, static_cast<int>(t)) + " is missing; its place is silent";
+        return;
+    }
+}
+
 std::vector<std::string> sheet_lines(const std::string& bytes_read) {
     std::string bytes = bytes_read;
     if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
@@ -586,12 +649,15 @@ DiscImage parse_cue_sheet(const std::string& path) {
     }
     p.line = std::max<int>(1, static_cast<int>(lines.size()));
     if (p.image.tracks.empty()) p.fail("the sheet lists no TRACK");
-    const int last = static_cast<int>(p.image.tracks.size()) - 1;
-    if (p.parse[last].last_index < 1)
-        throw CueError(p.sheet, p.parse[last].line, track_name(p, last) + " has no INDEX 01");
     finish_file(p);
     if (p.sounding >= 0) lay_silence(p, p.parse[p.sounding].postgap);
     p.image.lead_out = p.disc;
+    leave_off_trailing_data(p);
+    const int last = static_cast<int>(p.image.tracks.size()) - 1;
+    if (last < 0) p.fail("the sheet lists no audio track");
+    if (p.parse[last].last_index < 1)
+        throw CueError(p.sheet, p.parse[last].line, track_name(p, last) + " has no INDEX 01");
+    note_missing_data(p);
     if (p.image.lead_out <= p.image.tracks[last].start) {
         throw CueError(p.sheet, p.parse[last].line,
                        track_name(p, last) + " has no frames: its INDEX 01 is at the end of the disc");

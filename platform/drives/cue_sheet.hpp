@@ -56,6 +56,8 @@ struct DiscImage {
     std::vector<std::pair<std::string, std::string>> remarks;
     // Contiguous, in disc order, from frame 0 to lead_out.
     std::vector<Segment> segments;
+    // What is wrong without keeping the disc from playing (a data track's file is missing), or "".
+    std::string problem;
 };
 
 // A CUE sheet or folder that cannot make a disc. what() is "<file name>:<line>: <reason>",

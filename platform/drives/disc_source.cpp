@@ -177,6 +177,8 @@ std::unique_ptr<DiscAudio> load_image(DriveState& drive, const std::string& path
         return nullptr;
     }
     insert_disc_image(drive, image);
+    // The disc plays; the drive still says what the rip lacks.
+    if (!image.problem.empty()) drive_set_problem(drive, image.problem);
     return disc_image_audio(std::move(image));
 }
 }  // namespace

@@ -125,11 +125,13 @@ Answer read_audio_status(const DriveState& drive, double now, uint8_t* block) {
             put_packed_red_book(block, 7, drive.play_end + PREGAP_FRAMES);
             break;
         case TRANSPORT_PAUSED:
-            block[1] = 1;
+            block[1] = AUDIO_PAUSED;
             put_packed_red_book(block, 3, drive.resume_position + PREGAP_FRAMES);
             put_packed_red_book(block, 7, drive.play_end + PREGAP_FRAMES);
             break;
         case TRANSPORT_STOPPED:
+            // A play past its end reads as stopped before the drive has settled it.
+            if (drive.play_ended || drive.transport == TRANSPORT_PLAYING) block[1] = AUDIO_PLAY_ENDED;
             break;
     }
     return {};
@@ -227,8 +229,10 @@ Answer answer_play(DriveState& drive, double now, const DeviceRequest& request) 
     const int32_t end = count <= 0 || wanted_end > lead_out ? lead_out : static_cast<int32_t>(wanted_end);
     drive.resume_position = 0;
     if (start >= end) {
+        // Nothing left to play: the play is over as soon as it began.
         drive.transport = TRANSPORT_STOPPED;
         drive.head_position = end;
+        drive.play_ended = true;
         return {};
     }
     drive.play_end = end;
@@ -308,6 +312,7 @@ void drive_settle(DriveState& drive, double now) {
 
 void drive_end_play(DriveState& drive) {
     drive.head_position = drive.play_end;
+    drive.play_ended = true;
     drive.transport = TRANSPORT_STOPPED;
     drive.resume_position = 0;
     ++drive.generation;
@@ -332,6 +337,12 @@ void virtual_drive_request(DriveState& drive, double now, DeviceRequest& request
         return;
     }
     drive_settle(drive, now);
+    // After a stop, a seek, a new play or the door, the last play no longer ran to its end;
+    // a volume or a lock leaves it as it is.
+    const bool keeps_transport = request.bytes[2] == CMD_IOCTL_OUTPUT && request.control &&
+                                 request.control_length >= 1 &&
+                                 (request.control[0] == IOCTL_AUDIO_CHANNEL || request.control[0] == IOCTL_LOCK_DOOR);
+    if (!keeps_transport) drive.play_ended = false;
     Answer answer;
     if (request.bytes[0] != 13) {
         answer = fail(ERROR_BAD_LENGTH);
@@ -373,6 +384,7 @@ void drive_insert_disc(DriveState& drive, const int32_t* red_book_starts, int co
     drive.disc_readable = count > 0;
     drive.door_open = false;
     drive.transport = TRANSPORT_STOPPED;
+    drive.play_ended = false;
     drive.resume_position = 0;
     drive.play_start = drive.play_end = 0;
     ++drive.play_serial;

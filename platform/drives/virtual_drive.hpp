@@ -38,6 +38,9 @@ struct DriveState {
     double play_started_at = 0;   // monotonic seconds when the play (re)started
     int32_t resume_position = 0;  // HSG frame a paused play continues from
     int32_t head_position = 0;    // HSG frame a stopped drive reports: where a seek or a play left it
+    // The drive stopped because its last play ran to its end; any command that moves the
+    // transport (a stop, a seek, a play, the door) clears it. A stop is not an end of play.
+    bool play_ended = false;
 
     std::array<uint8_t, 4> volume{255, 255, 255, 255};
 

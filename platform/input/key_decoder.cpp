@@ -267,6 +267,7 @@ void mouse_event(KeyDecoder& d, int b, int column, int row, bool sgr_release) {
     static constexpr int16_t BIT[] = {1, 4, 2, 0};  // left, middle, right, none
     const int button = b & 3;
     const int16_t bit = BIT[button];
+    const int16_t held = d.mouse.buttons;
     if (b & 32) {  // motion: only "no button" tells anything about the buttons
         if (button == 3) d.mouse.buttons = 0;
     } else if (sgr_release) {
@@ -275,9 +276,16 @@ void mouse_event(KeyDecoder& d, int b, int column, int row, bool sgr_release) {
         d.mouse.buttons = 0;
     } else {
         d.mouse.buttons = static_cast<int16_t>(d.mouse.buttons | bit);
-        d.clicked = static_cast<int16_t>(d.clicked | bit);
-        d.click_row = d.mouse.row;
-        d.click_column = d.mouse.column;
+        d.unseen_presses = static_cast<int16_t>(d.unseen_presses | bit);
+        d.press_row = d.mouse.row;
+        d.press_column = d.mouse.column;
+    }
+    // A press let go before any reading saw it is kept as a click of its own.
+    const auto released = static_cast<int16_t>(held & ~d.mouse.buttons & d.unseen_presses);
+    if (released) {
+        constexpr size_t MAX_WAITING_CLICKS = 64;
+        if (d.clicks.size() < MAX_WAITING_CLICKS) d.clicks.push_back(MouseState{d.press_row, d.press_column, released});
+        d.unseen_presses = static_cast<int16_t>(d.unseen_presses & ~released);
     }
 }
 
@@ -580,14 +588,24 @@ std::string key_decoder_take(KeyDecoder& decoder) {
 
 MouseState key_decoder_mouse(KeyDecoder& decoder) {
     MouseState state = decoder.mouse;
-    const auto released = static_cast<int16_t>(decoder.clicked & ~decoder.mouse.buttons);
-    if (released) {
-        state.buttons = static_cast<int16_t>(state.buttons | released);
-        state.row = decoder.click_row;
-        state.column = decoder.click_column;
+    if (decoder.owed_release) {
+        state.buttons = static_cast<int16_t>(state.buttons & ~decoder.owed_release);
+        decoder.owed_release = 0;
+    } else if (!decoder.clicks.empty()) {
+        const MouseState click = decoder.clicks.front();
+        decoder.clicks.pop_front();
+        state.row = click.row;
+        state.column = click.column;
+        state.buttons = static_cast<int16_t>(state.buttons | click.buttons);
+        decoder.owed_release = click.buttons;
     }
-    decoder.clicked = 0;
+    // What this reading shows held has been seen: its release makes no click of its own.
+    decoder.unseen_presses = static_cast<int16_t>(decoder.unseen_presses & ~state.buttons);
     return state;
+}
+
+bool key_decoder_clicks_waiting(const KeyDecoder& decoder) {
+    return !decoder.clicks.empty() || decoder.owed_release != 0;
 }
 
 uint8_t bios_shift_flags(uint8_t modifiers) {

@@ -24,9 +24,13 @@ struct KeyDecoder {
     std::string pending;           // bytes of a sequence not yet complete
     double pending_since = 0;
 
-    MouseState mouse;             // last position and the buttons held now
-    int16_t clicked = 0;          // buttons pressed since the last mouse_report
-    int16_t click_row = 0, click_column = 0;
+    MouseState mouse;  // last position and the buttons held now
+    // Presses released before any reading saw them held, oldest first, each at the cell where
+    // it was pressed: however many arrive in one read, every one is reported.
+    std::deque<MouseState> clicks;
+    int16_t unseen_presses = 0;  // buttons held now that no reading has reported held yet
+    int16_t press_row = 0, press_column = 0;
+    int16_t owed_release = 0;  // the click reported last must read as released once
     bool mouse_seen = false;
 
     bool kitty_keyboard = false;  // the terminal answered the kitty keyboard query
@@ -43,8 +47,11 @@ void key_decoder_flush(KeyDecoder& decoder, double now);
 double key_decoder_deadline(const KeyDecoder& decoder);
 // The next decoded key text, "" when none.
 std::string key_decoder_take(KeyDecoder& decoder);
-// The mouse as the player reads it: a button pressed and released between two reports still
-// shows as held once, at the cell where it was pressed, so that a quick click is not lost.
+// The mouse as the player reads it: a button pressed and released between two readings still
+// shows as held once, at the cell where it was pressed, and then as released, so that no quick
+// click is lost, however many came in one read.
 MouseState key_decoder_mouse(KeyDecoder& decoder);
+// Clicks are waiting to be read.
+bool key_decoder_clicks_waiting(const KeyDecoder& decoder);
 // BIOS shift-flag bits (SHIFT_LEFT, SHIFT_CTRL, SHIFT_ALT) for MOD_* bits.
 uint8_t bios_shift_flags(uint8_t modifiers);

@@ -18,8 +18,9 @@ double now_seconds() {
 // More than this in one go is a paste; the rest waits for the next call.
 constexpr size_t MAX_READ_PER_CALL = 65536;
 
-bool same_mouse(const KeyDecoder& d, const MouseState& m, int16_t clicked) {
-    return d.mouse.row == m.row && d.mouse.column == m.column && d.mouse.buttons == m.buttons && d.clicked == clicked;
+bool same_mouse(const KeyDecoder& d, const MouseState& m) {
+    return d.mouse.row == m.row && d.mouse.column == m.column && d.mouse.buttons == m.buttons &&
+           !key_decoder_clicks_waiting(d);
 }
 
 }  // namespace
@@ -96,16 +97,15 @@ bool TerminalInput::wait_input(double seconds) {
     while (true) {
         const double now = now_seconds();
         key_decoder_flush(decoder, now);
-        if (!decoder.keys.empty()) return true;
+        if (!decoder.keys.empty() || key_decoder_clicks_waiting(decoder)) return true;
         if (now >= end) return false;
         double wait = end - now;
         const double deadline = key_decoder_deadline(decoder);
         if (deadline >= 0) wait = std::clamp(deadline - now, 0.0, wait);
         const MouseState before = decoder.mouse;
-        const int16_t clicked_before = decoder.clicked;
         if (!read_input(wait)) continue;
         key_decoder_flush(decoder, now_seconds());
-        if (!decoder.keys.empty() || !same_mouse(decoder, before, clicked_before)) return true;
+        if (!decoder.keys.empty() || !same_mouse(decoder, before)) return true;
         if (resize_ && resize_->pending) return true;
     }
 }

@@ -102,3 +102,35 @@ std::string utf8_to_cp437(std::string_view text) {
     }
     return out;
 }
+
+bool is_valid_utf8(std::string_view text) {
+    for (size_t i = 0; i < text.size();) {
+        if (static_cast<unsigned char>(text[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        char32_t cp = 0;
+        const size_t len = decode_utf8(text, i, cp);
+        if (len == 0) return false;
+        i += len;
+    }
+    return true;
+}
+
+std::vector<std::string> decode_text_lines(std::vector<std::string> lines) {
+    constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
+    bool utf8 = true;
+    for (const std::string& line : lines) utf8 = utf8 && is_valid_utf8(line);
+    if (!utf8) return lines;
+    if (!lines.empty() && std::string_view(lines[0]).substr(0, BYTE_ORDER_MARK.size()) == BYTE_ORDER_MARK)
+        lines[0].erase(0, BYTE_ORDER_MARK.size());
+    for (std::string& line : lines) line = utf8_to_cp437(line);
+    return lines;
+}
+
+std::vector<std::string> encode_text_lines(const std::vector<std::string>& lines) {
+    std::vector<std::string> out;
+    out.reserve(lines.size());
+    for (const std::string& line : lines) out.push_back(cp437_to_utf8(line));
+    return out;
+}

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The Unicode code point shown for a code-page-437 byte, 0-31 and 127 as their glyphs.
 char32_t cp437_to_unicode(uint8_t code);
@@ -13,3 +14,13 @@ std::string cp437_to_utf8(std::string_view text);
 std::string utf8_to_cp437(std::string_view text);
 // Appends the UTF-8 encoding of a code point.
 void append_utf8(std::string& out, char32_t code_point);
+// The whole text is valid UTF-8 (plain ASCII is).
+bool is_valid_utf8(std::string_view text);
+
+// The lines of a text file in code page 437: read as UTF-8 when the whole file is valid UTF-8
+// (a byte-order mark before the first line dropped), else taken as code page 437 already, as
+// files of the DOS days are. A file written by encode_text_lines reads back exactly.
+std::vector<std::string> decode_text_lines(std::vector<std::string> lines);
+// Code-page-437 lines as UTF-8, every code as its glyph: codes 10 and 13 become characters of
+// their own, so no text can split a line.
+std::vector<std::string> encode_text_lines(const std::vector<std::string>& lines);

@@ -4,6 +4,7 @@
 
 #include "cdrom/disc.hpp"
 #include "core/disc_record.hpp"
+#include "support/test_rig.hpp"
 
 namespace {
 DiscToc toc_of(std::initializer_list<int32_t> starts) {
@@ -43,4 +44,27 @@ TEST(ComputeIdnum, TrackLengthsRoundAt38Frames) {
 TEST(TrackExtension, IsTheLastTwoDigitsOfTrackPlusHundred) {
     const std::pair<int, std::string> cases[] = {{1, ".T01"}, {12, ".T12"}, {0, ".T00"}, {100, ".T00"}};
     for (const auto& [track, want] : cases) EXPECT_EQ(track_extension(static_cast<int16_t>(track)), want) << track;
+}
+
+// The IDNUM names every library file a user has: no change elsewhere may move it for any disc,
+// hidden audio before track 1 included.
+TEST(ComputeIdnum, TheFixtureDiscsKeepTheirNumbers) {
+    const struct {
+        const char* what;
+        std::string disc;  // a .disc fixture, or "demo"
+        std::string idnum, xmcd;
+    } cases[] = {
+        {"twelve tracks", TWELVE_TRACK_DISC, "218267", "BE B5E C"},
+        {"hidden audio before track 1", "03:24:00\n06:24:00\n09:24:00\nleadout 14:07:00\n", "048225", "D7 1B8 3"},
+        {"three tracks of 200 seconds", "00:02:00\n03:22:00\n06:42:00\nleadout 10:02:00\n", "045000", "B2 257 3"},
+        {"the demo disc", "demo", "019052", "26 FD 5"},
+    };
+    for (const auto& c : cases) {
+        TestRig rig(c.disc == "demo" ? "demo" : "{dir}/x.disc");
+        if (c.disc != "demo") rig.write_file("x.disc", c.disc);
+        rig.start();
+        rig.pass();
+        EXPECT_EQ(rig.app->disc.idnum, c.idnum) << c.what;
+        EXPECT_EQ(rig.app->disc.xmcd_id_text, c.xmcd) << c.what;
+    }
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/playlist.hpp"
+#include "platform/system/cp437.hpp"
 #include "support/test_rig.hpp"
 #include "tui/error_trap.hpp"
 
@@ -210,10 +211,11 @@ TEST_F(DiscInfoTest, BinaryBytesAndLongTitlesStayAsTheFileHasThem) {
     const std::string binary("b\x01\x00\xfe\x1a", 5);
     rig.write_file(INFO_NAME, "Caf\xc3\xa9\r\n" + long_title + "\r\n" + binary + "\r\n\xff\xfe\r\n\x80\x81\x82\r\n");
     identify();
-    EXPECT_EQ(app().disc.disc_title, "Caf\x82");  // UTF-8 read into code page 437
+    // Not valid UTF-8 as a whole: the file is code page 437, every byte as it stands.
+    EXPECT_EQ(app().disc.disc_title, "Caf\xc3\xa9");
     EXPECT_EQ(app().disc.track_titles[1], long_title);
     EXPECT_EQ(app().disc.track_titles[2], binary);
-    EXPECT_EQ(app().disc.track_titles[3], "\xff\xfe");  // not UTF-8: kept as it is
+    EXPECT_EQ(app().disc.track_titles[3], "\xff\xfe");
     EXPECT_EQ(steps_of(app().playlist), (std::vector<int16_t>{1, 2, 3}));
     // Reading never writes the file back.
     EXPECT_EQ(file(INFO_NAME).substr(0, 5), "Caf\xc3\xa9");
@@ -248,6 +250,56 @@ TEST_F(DiscInfoTest, WritingReplacesADifferentlyCasedFile) {
     write_disc_info_file(app());
     EXPECT_EQ(file(INFO_NAME), "Retitled\r\nA\r\nB\r\nC\r\n  1  2  3\r\n");
     EXPECT_FALSE(std::filesystem::exists(rig.dir / "cd045000.cd"));
+}
+
+TEST_F(DiscInfoTest, AnUntitledDiscKeepsItsEditedTitlesAndPlayList) {
+    identify();
+    write_disc_info_file(app());  // nothing changed: nothing to keep
+    EXPECT_FALSE(std::filesystem::exists(rig.dir / INFO_NAME));
+    app().disc.track_titles[2] = "Typed";
+    write_disc_info_file(app());
+    EXPECT_EQ(file(INFO_NAME), "CD045000.CD\r\nTrack 1\r\nTyped\r\nTrack 3\r\n  1  2  3\r\n");
+
+    std::filesystem::remove(rig.dir / INFO_NAME);
+    identify();
+    app().playlist.steps[1] = 3, app().playlist.steps[3] = 1;  // a PlayList, titles untouched
+    write_disc_info_file(app());
+    EXPECT_EQ(file(INFO_NAME), "CD045000.CD\r\nTrack 1\r\nTrack 2\r\nTrack 3\r\n  3  2  1\r\n");
+    identify();
+    EXPECT_EQ(steps_of(app().playlist), (std::vector<int16_t>{3, 2, 1}));
+}
+
+TEST_F(DiscInfoTest, EveryCodePageCharacterSurvivesASaveAsUtf8) {
+    std::string all;
+    for (int code = 1; code <= 255; ++code) all += static_cast<char>(code);
+    identify();
+    app().disc.disc_title = all;
+    app().disc.track_titles[2] = "Fr\x8Are " + all;  // Frère
+    write_disc_info_file(app());
+    const std::string bytes = file(INFO_NAME);
+    EXPECT_TRUE(is_valid_utf8(bytes));
+    EXPECT_NE(bytes.find("Fr\xC3\xA8re"), std::string::npos);  // as any Linux editor shows it
+    size_t lines = 0;
+    for (char c : bytes) lines += c == '\n';
+    EXPECT_EQ(lines, 5u);  // codes 10 and 13 split no line
+    app().disc = DiscRecord{};
+    identify();
+    EXPECT_EQ(app().disc.disc_title, all);
+    EXPECT_EQ(app().disc.track_titles[1], "Track 1");
+    EXPECT_EQ(app().disc.track_titles[2], "Fr\x8Are " + all);
+    EXPECT_EQ(app().disc.track_titles[3], "Track 3");
+}
+
+TEST_F(DiscInfoTest, OldCodePageFilesAndAByteOrderMarkRead) {
+    const std::string cases[][2] = {
+        {"Fr\x8Are\r\n\xC3\x9A\r\n", "Fr\x8Are"},  // not UTF-8 as a whole: code page 437 throughout
+        {"\xEF\xBB\xBF" "Fr\xC3\xA8re\r\n", "Fr\x8Are"},  // UTF-8 with its mark: the mark is no part of the title
+    };
+    for (const auto& [bytes, title] : cases) {
+        rig.write_file(INFO_NAME, bytes);
+        identify();
+        EXPECT_EQ(app().disc.disc_title, title) << bytes;
+    }
 }
 
 TEST_F(DiscInfoTest, NothingIsWrittenWithoutAnIdnumOrATitle) {

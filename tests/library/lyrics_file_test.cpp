@@ -45,9 +45,9 @@ TEST(ReadLyricLines, UntimedLinesBeforeTheFirstTimeHaveNoneAndLaterOnesInheritIt
                 {{"first", NO_TIME}, {"second", NO_TIME}, {"third", 300}, {"fourth", 300}, {"fifth", 450}});
 }
 
-TEST(ReadLyricLines, TimesNeverDecreaseDownTheFile) {
+TEST(ReadLyricLines, TimesNeverDecreaseDownTheFileAndALineWrittenWithoutATimeHasNone) {
     expect_read({"     500 a", "     200 b", "  999999 c", "     -20 d", "     600 e", "    1e30 f"},
-                {{"a", 500}, {"b", 500}, {"c", 500}, {"d", 500}, {"e", 600}, {"f", 2147483647}});
+                {{"a", 500}, {"b", 500}, {"c", NO_TIME}, {"d", 500}, {"e", 600}, {"f", 2147483647}});
 }
 
 TEST(ReadLyricLines, ANegativeTimeBeforeAnyOtherIsNoTime) {
@@ -66,7 +66,8 @@ TEST(ReadLyricLines, StopsAfterFiveHundredLines) {
     size_t next = 0;
     read_lyric_lines(store, lines, next, false);
     EXPECT_EQ(store.count, MAX_LYRIC_LINES);
-    EXPECT_EQ(next, 500u);
+    EXPECT_EQ(next, 505u);
+    EXPECT_EQ(store.lines_dropped, 5);  // counted, so that a save over the file can say so
     EXPECT_EQ(store.text[MAX_LYRIC_LINES], "la");
 }
 

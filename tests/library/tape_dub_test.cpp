@@ -60,6 +60,10 @@ TEST(FitTracksToSides, TheListStopsWhenItIsFull) {
     // 99 tracks that each need a side of their own would make 198 steps.
     const std::vector<double> tracks(99, 2.0);
     const std::vector<int16_t> steps = fitted(tracks, 1.0);
+    int32_t length = 0;
+    PlayList list;
+    EXPECT_EQ(fit_tracks_to_sides(list, toc_of(tracks, length), length, MINUTE, 1), 49);  // tracks 51..99 left out
+    EXPECT_EQ(fit_tracks_to_sides(list, toc_of({20, 20, 10}, length), length, 45 * MINUTE, 1), 0);
     ASSERT_EQ(steps.size(), 100u);
     EXPECT_EQ(steps[0], 0);
     EXPECT_EQ(steps[1], 1);

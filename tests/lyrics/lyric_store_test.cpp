@@ -4,7 +4,10 @@
 
 #include <filesystem>
 
+#include "library/library_text.hpp"
+#include "library/lyrics_file.hpp"
 #include "platform/screen/text_screen.hpp"
+#include "platform/system/cp437.hpp"
 #include "support/clocked_input.hpp"
 #include "support/lyric_fixtures.hpp"
 
@@ -74,21 +77,27 @@ TEST(LyricStoreLines, TheLastLineIsTheLastWithTextOnceTrimmed) {
     EXPECT_EQ(last_lyric_line(store), MAX_LYRIC_LINES);
 }
 
-TEST_F(LyricSaveTest, FewerThanTwoLinesWithTextWriteNothing) {
-    set_line(store, 1, "only line", 150);
-    set_line(store, 2, "   ");
-    save_lyrics(r.app(), store, "");
-    EXPECT_FALSE(std::filesystem::exists(default_file));
-    EXPECT_EQ(store.count, 1);
+TEST_F(LyricSaveTest, OneLineIsWrittenButNoneOrTheNoLyricsLineIsNot) {
     lyric_store_clear(store);
     save_lyrics(r.app(), store, "");
     EXPECT_FALSE(std::filesystem::exists(default_file));
     EXPECT_EQ(store.count, 0);
+    set_line(store, 1, "Lyrics not available (CD027000.T02)");
+    store.placeholder = true;
+    save_lyrics(r.app(), store, "");
+    EXPECT_FALSE(std::filesystem::exists(default_file));
+    lyric_store_clear(store);
+    set_line(store, 1, "only line", 150);
+    set_line(store, 2, "   ");
+    save_lyrics(r.app(), store, "");
+    EXPECT_EQ(file_bytes(default_file),
+              lyric_file({"; TITLE: Second Song", "; CD   : Disc Title", "; ------", "     150 only line"}));
+    EXPECT_EQ(store.count, 1);
 }
 
-TEST_F(LyricSaveTest, TwoLinesAreWrittenUnderTheHeaderWithoutTimesWhenLineOneHasNone) {
+TEST_F(LyricSaveTest, LinesWithoutAnyTimeAreWrittenUnderTheHeaderWithoutTheTimeColumn) {
     set_line(store, 1, "First line  ");
-    set_line(store, 2, "Second line", 300);
+    set_line(store, 2, "Second line");
     set_line(store, 3, "");
     save_lyrics(r.app(), store, "");
     EXPECT_EQ(file_bytes(default_file),
@@ -106,15 +115,17 @@ TEST_F(LyricSaveTest, TheTimeColumnIsWrittenForEveryLineWhenLineOneHasATime) {
                                                     "     150 One", "     150 ", "  999999 Three", "12345678 Four"}));
 }
 
-TEST_F(LyricSaveTest, ATimeOfZeroOrNoneOnLineOneLeavesTheTimesOut) {
-    for (int32_t first : {0, NO_TIME}) {
-        set_line(store, 1, "One", first);
-        set_line(store, 2, "Two", 300);
-        save_lyrics(r.app(), store, "");
-        EXPECT_EQ(file_bytes(default_file),
-                  lyric_file({"; TITLE: Second Song", "; CD   : Disc Title", "; ------", "One", "Two"}))
-            << first;
-    }
+TEST_F(LyricSaveTest, AnyTimedLineKeepsTheTimeColumnThoughLineOneHasNone) {
+    set_line(store, 1, "One", NO_TIME);
+    set_line(store, 2, "Two", 300);
+    save_lyrics(r.app(), store, "");
+    EXPECT_EQ(file_bytes(default_file), lyric_file({"; TITLE: Second Song", "; CD   : Disc Title", "; ------",
+                                                    "  999999 One", "     300 Two"}));
+    set_line(store, 1, "One", 0);
+    set_line(store, 2, "Two", NO_TIME);
+    save_lyrics(r.app(), store, "");
+    EXPECT_EQ(file_bytes(default_file),
+              lyric_file({"; TITLE: Second Song", "; CD   : Disc Title", "; ------", "One", "Two"}));
 }
 
 TEST_F(LyricSaveTest, TheCatalogIsSavedWithoutHeaderOrTimes) {
@@ -257,4 +268,21 @@ TEST_F(LyricWindowTest, TheBlockIsYellowOnRedAndTheCatalogLightsUpTheCurrentDisc
         EXPECT_EQ(r.attr(c.row, c.column), c.attr) << c.mode << " row " << c.row;
     }
     EXPECT_EQ(r.cells(8, 1, 2), "  ");
+}
+
+TEST_F(LyricSaveTest, EveryCodePageCharacterOfALyricLineSurvivesASaveAsUtf8) {
+    std::string all = "A";
+    for (int code = 1; code <= 255; ++code) all += static_cast<char>(code);
+    all += "Z";  // trailing blanks and controls would be trimmed
+    set_line(store, 1, all);
+    set_line(store, 2, "second");
+    save_lyrics(r.app(), store, "");
+    const std::string bytes = file_bytes(default_file);
+    EXPECT_TRUE(is_valid_utf8(bytes));
+    size_t next = 0;
+    LyricStore read;
+    read_lyric_lines(read, read_library_text(default_file.string()), next, false);
+    ASSERT_EQ(read.count, 2);  // no character split the line
+    EXPECT_EQ(read.text[1], all);
+    EXPECT_EQ(read.text[2], "second");
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "library/lyrics_file.hpp"
 #include "lyrics/lyric_store.hpp"
 #include "platform/screen/text_screen.hpp"
 #include "support/clocked_input.hpp"
@@ -87,6 +88,7 @@ TEST_F(LyricsEditorTest, TwoTypedLinesAreSavedUnderTheHeaderOnEsc) {
 TEST_F(LyricsEditorTest, AStoreWithoutLyricsStartsEmptyAndEscWritesNothing) {
     set_line(store, 1, "Lyrics not available CD027000.T01", 0);
     store.count = 1;
+    store.placeholder = true;
     edit({{ESC}});
     EXPECT_EQ(store.text[1], "");
     EXPECT_EQ(store.time[1], NO_TIME);
@@ -281,4 +283,60 @@ TEST(LyricLines, ABlockCopiedNearTheEndLosesWhatPassesLine500) {
     EXPECT_EQ(store.text[MAX_LYRIC_LINES], "L2");
     EXPECT_EQ(store.block_start, 1);
     EXPECT_EQ(store.block_end, 3);
+}
+
+TEST_F(LyricsEditorTest, OneTypedLineIsSavedAndMarksTheTrackAsHavingLyrics) {
+    app().disc.has_lyrics[1] = 0;
+    app().player.redraw = false;
+    edit({typed("Only line"), {ESC}});
+    EXPECT_EQ(read_bytes(track_file), "; TITLE: First Song\r\n; CD   : Disc Title\r\n; ------\r\nOnly line\r\n");
+    EXPECT_EQ(app().disc.has_lyrics[1], 1);  // the track list's "*" and the grid's dot at once
+    EXPECT_TRUE(app().player.redraw);
+}
+
+TEST_F(LyricsEditorTest, ASingleLineOfLyricsOpensWithItsLine) {
+    set_line(store, 1, "Hum", 300);
+    store.count = 1;
+    edit({{ESC}});
+    EXPECT_EQ(store.text[1], "Hum");
+    EXPECT_EQ(read_bytes(track_file), "; TITLE: First Song\r\n; CD   : Disc Title\r\n; ------\r\n     300 Hum\r\n");
+}
+
+TEST_F(LyricsEditorTest, CopiedLinesReadBackUntimedAndTheUntimedFirstLineKeepsTheOthersTimes) {
+    set_line(store, 1, "intro");  // untimed, before the song begins
+    set_line(store, 2, "sung", 450);
+    set_line(store, 3, "later", 900);
+    store.count = 3;
+    // Line 2 copied after line 3: the copy has no time.
+    edit({{DOWN, ALT_T, ALT_B, DOWN, DOWN, ALT_C, ESC}});
+    const std::string bytes = read_bytes(track_file);
+    EXPECT_EQ(bytes, "; TITLE: First Song\r\n; CD   : Disc Title\r\n; ------\r\n  999999 intro\r\n     450 sung\r\n"
+                     "     900 later\r\n  999999 sung\r\n");
+    LyricStore read;
+    std::vector<std::string> lines;
+    for (size_t at = 0, end; (end = bytes.find("\r\n", at)) != std::string::npos; at = end + 2)
+        lines.push_back(bytes.substr(at, end - at));
+    size_t next = 0;
+    read_lyric_lines(read, lines, next, false);
+    ASSERT_EQ(read.count, 4);
+    const int32_t times[] = {NO_TIME, 450, 900, NO_TIME};
+    for (int k = 1; k <= 4; ++k) EXPECT_EQ(read.time[static_cast<size_t>(k)], times[k - 1]) << k;
+}
+
+TEST_F(LyricsEditorTest, SavingOverAFileLongerThanTheStoreAsksFirst) {
+    for (const std::string answer : {"N", "Y"}) {
+        std::vector<std::string> lines(600);
+        for (size_t k = 0; k < lines.size(); ++k) lines[k] = "line " + std::to_string(k + 1);
+        std::ofstream(track_file, std::ios::binary) << "600 lines\r\n";
+        size_t next = 0;
+        read_lyric_lines(store, lines, next, false);
+        edit({{ESC, answer}});
+        const std::string bytes = read_bytes(track_file);
+        if (answer == "N") {
+            EXPECT_EQ(bytes, "600 lines\r\n");  // kept as it was
+        } else {
+            EXPECT_NE(bytes.find("line 500\r\n"), std::string::npos);
+            EXPECT_EQ(bytes.find("line 501"), std::string::npos);
+        }
+    }
 }

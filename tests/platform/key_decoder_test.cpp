@@ -225,6 +225,28 @@ TEST(KeyDecoder, QuickClickIsReportedOnceWhereItWasPressed) {
     EXPECT_EQ(second.column, 50);
 }
 
+TEST(KeyDecoder, EveryQuickClickOfOneReadIsReportedPressedThenReleased) {
+    KeyDecoder d;
+    std::string bytes;
+    for (int k = 0; k < 20; ++k) bytes += "\x1b[<0;" + std::to_string(10 + k) + ";3M\x1b[<0;" + std::to_string(10 + k) + ";3m";
+    key_decoder_feed(d, bytes, 0);
+    for (int k = 0; k < 20; ++k) {
+        EXPECT_TRUE(key_decoder_clicks_waiting(d)) << k;
+        const MouseState pressed = key_decoder_mouse(d);
+        EXPECT_EQ(pressed.buttons, 1) << k;
+        EXPECT_EQ(pressed.column, 10 + k) << k;
+        EXPECT_EQ(key_decoder_mouse(d).buttons, 0) << k;
+    }
+    EXPECT_FALSE(key_decoder_clicks_waiting(d));
+    EXPECT_EQ(key_decoder_mouse(d).buttons, 0);
+    // A press seen held by a reading makes no second click when it is let go.
+    key_decoder_feed(d, "\x1b[<0;5;5M", 0);
+    EXPECT_EQ(key_decoder_mouse(d).buttons, 1);
+    key_decoder_feed(d, "\x1b[<0;5;5m", 0);
+    EXPECT_EQ(key_decoder_mouse(d).buttons, 0);
+    EXPECT_FALSE(key_decoder_clicks_waiting(d));
+}
+
 TEST(KeyDecoder, OldMouseEncodingDoesNotLeakBytes) {
     KeyDecoder d;
     key_decoder_feed(d, std::string("\x1b[M") + char(32) + char(33 + 9) + char(33 + 4) + "z", 0);

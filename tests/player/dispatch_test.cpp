@@ -7,6 +7,7 @@
 #include "cdrom/requests.hpp"
 #include "player/main_loop.hpp"
 #include "player/mouse_click.hpp"
+#include "player/transport.hpp"
 #include "support/test_rig.hpp"
 #include "tui/input.hpp"
 #include "tui/messages.hpp"
@@ -350,4 +351,35 @@ TEST_F(DispatchTest, WSavesTheInformationFileWithThePlayList) {
     const auto saved = read_text_lines((rig.dir / "CD218267.CD").string());
     ASSERT_EQ(saved.size(), 14u);
     EXPECT_EQ(saved[13], "  3  0  7");
+}
+
+TEST_F(DispatchTest, GOrJOnAStoppedDriveCuesStepOneSoThatPPlaysIt) {
+    for (const std::string k : {"G", "J"}) {
+        stop_play(app());
+        rig.pass();
+        rig.use_playlist({9, 4, 7});
+        app().playlist.programmed = false;  // G or J switches it on
+        key(k);
+        const int16_t first = app().playlist.steps[1];
+        EXPECT_EQ(p().position.track, first) << k;  // the drive itself reports the cued step
+        key("P");
+        rig.pass(3);
+        EXPECT_TRUE(status() & CD_STATUS_PLAYING) << k;
+        EXPECT_EQ(p().position.track, first) << k;
+        EXPECT_EQ(app().playlist.current_step, 1) << k;
+    }
+}
+
+TEST_F(DispatchTest, StopClearsTheRepeatLabel) {
+    for (const std::string stop : {"S", ".", "X"}) {
+        key("P");
+        key("A");
+        key("B");
+        EXPECT_EQ(cells(24, 77, 3), "A-B") << stop;
+        key(stop);
+        EXPECT_EQ(p().repeat_mode, REPEAT_NONE) << stop;
+        EXPECT_EQ(cells(24, 77, 3), "---") << stop;
+        if (stop == "X") key("X");  // the tray back in
+        rig.pass(2);
+    }
 }

@@ -178,3 +178,74 @@ TEST(SequencingDrives, DrvAtTheEndOfTheDiscMovesToTheNextDrive) {
     EXPECT_EQ(rig.app->player.drive, 4);
     EXPECT_TRUE(cd_status_flags(rig.app->dev.drives, 4) & CD_STATUS_PLAYING);
 }
+
+TEST_F(SequencingTest, NextOntoAPauseStepPausesThereUntilResumed) {
+    PlayList& list = app().playlist;
+    for (const char* key : {"+", "-"}) {
+        rig.use_playlist({1, 0, 3});
+        list.current_step = std::string(key) == "+" ? 1 : 3;
+        play(std::string(key) == "+" ? 1 : 3);
+        run_for(2);
+        rig.input.keys.push_back(key);
+        rig.pass();
+        run_for(3);
+        EXPECT_TRUE(cd_status_flags(app().dev.drives, p().drive) & CD_STATUS_PAUSED) << key;
+        EXPECT_EQ(list.current_step, 2) << key;
+        EXPECT_EQ(rig.cells(24, 1, 5), "Stp 2") << key;
+        EXPECT_EQ(rig.cells(2, 73, 6), "PAUSED") << key;
+        pause_resume(app());
+        run_for(1);
+        EXPECT_EQ(list.current_step, 3) << key;
+        EXPECT_EQ(p().position.track, 3) << key;
+        EXPECT_TRUE(playing()) << key;
+        stop_play(app());
+        rig.pass();
+    }
+}
+
+TEST_F(SequencingTest, APauseStepAfterTheLastTrackWaitsPausedAtTheNextStep) {
+    PlayList& list = app().playlist;
+    rig.use_playlist({3, 0, 1});
+    list.current_step = 1;
+    play(3);
+    run_for(12);  // track 3 runs to the end of the disc
+    EXPECT_TRUE(cd_status_flags(app().dev.drives, p().drive) & CD_STATUS_PAUSED);
+    EXPECT_EQ(list.current_step, 2);
+    run_for(2);
+    EXPECT_EQ(list.current_step, 2);  // waits there
+    pause_resume(app());
+    run_for(1);
+    EXPECT_EQ(list.current_step, 3);
+    EXPECT_EQ(p().position.track, 1);
+    EXPECT_TRUE(playing());
+}
+
+TEST_F(SequencingTest, AStopFromAnotherClientEndsPlayWithoutRepeating) {
+    struct Case {
+        const char* what;
+        void (*stop)(DriverService&, int16_t);
+    };
+    const Case cases[] = {
+        {"stop", [](DriverService& d, int16_t drive) { cd_stop(d, drive); }},
+        {"pause and stop", [](DriverService& d, int16_t drive) {
+             cd_pause(d, drive);
+             cd_stop(d, drive);
+         }},
+    };
+    for (const Case& c : cases) {
+        play(2);
+        p().repeat_mode = REPEAT_ALL;
+        run_for(1);
+        c.stop(app().dev.drives, p().drive);  // as `tunedek STOP` from another shell does
+        run_for(2);
+        EXPECT_FALSE(playing()) << c.what;
+        EXPECT_EQ(p().play_active, 0) << c.what;
+        EXPECT_EQ(p().position.track, 2) << c.what;
+    }
+    // The end of the disc itself still starts it again.
+    play(3);
+    p().repeat_mode = REPEAT_ALL;
+    run_for(11);
+    EXPECT_TRUE(playing());
+    EXPECT_EQ(p().position.track, 1);
+}

@@ -56,3 +56,31 @@ TEST_F(TapeDubTest, NoAnswerZeroOrEscLeavesThePlayListAlone) {
         EXPECT_EQ(steps_of(app().playlist), (std::vector<int16_t>{3})) << keys[0];
     }
 }
+
+TEST(TapeDubDialog, SaysHowManyTracksDidNotFit) {
+    // 60 tracks of a minute and a half on sides of one: each track needs a pause of its own.
+    std::string disc;
+    const auto msf = [](int seconds) {
+        const int m = seconds / 60, s = seconds % 60;
+        return std::to_string(m) + ":" + (s < 10 ? "0" : "") + std::to_string(s) + ":00";
+    };
+    for (int k = 0; k < 60; ++k) disc += msf(2 + k * 90) + "\n";
+    disc += "leadout " + msf(2 + 60 * 90) + "\n";
+    DialogRig d{"{dir}/sixty.disc"};
+    d.rig.write_file("sixty.disc", disc);
+    d.start();
+    App& app = *d.app;
+    std::string shown;
+    d.input.keys.push_back("");
+    for (const char* key : {"1", "\r"}) d.input.keys.push_back(key);
+    d.input.on_wait = [&] {
+        if (d.input.keys.empty() && shown.empty()) {
+            shown = d.row(app.layout.work_top + 11);
+            d.input.keys.push_back(" ");  // the key that closes the message
+        }
+    };
+    tape_dub(app);
+    EXPECT_EQ(app.playlist.step_count, 100);
+    EXPECT_NE(shown.find("10 tracks do not fit: the PlayList holds 100 steps."), std::string::npos) << shown;
+    EXPECT_TRUE(d.input.keys.empty());
+}

@@ -168,3 +168,19 @@ TEST_F(TransportTest, WithTheCardAsVolumeDeviceTheVolumeGoesToItsMixer) {
         EXPECT_EQ(right, 10) << vdev;
     }
 }
+
+TEST(TransportLoad, AStoredPlayListIsCuedAtItsFirstStepSoThatPPlaysIt) {
+    TestRig rig{"{dir}/twelve.disc"};
+    rig.write_file("twelve.disc", TWELVE_TRACK_DISC);
+    std::string info = "Twelve\r\n";
+    for (int k = 1; k <= 12; ++k) info += "T" + std::to_string(k) + "\r\n";
+    rig.write_file("CD218267.CD", info + "  3  1 12  0  5\r\n");
+    rig.start();
+    rig.pass(2);
+    ASSERT_TRUE(rig.app->playlist.programmed);
+    EXPECT_EQ(rig.app->player.position.track, 3);
+    rig.input.keys.push_back("P");
+    rig.pass(3);
+    EXPECT_EQ(rig.app->player.position.track, 3);
+    EXPECT_EQ(rig.app->playlist.current_step, 1);
+}

@@ -28,6 +28,12 @@ void write_ramp(const std::string& path, int base, int32_t frames, int32_t extra
                 int format = SF_FORMAT_WAV | SF_FORMAT_PCM_16);
 // Raw 16-bit stereo sectors of the same ramp, little- or big-endian.
 std::string raw_ramp(int base, int32_t frames, bool big_endian = false);
+// A VBR MP3 at 44.1 kHz stereo: `silent` frames of silence, then `loud` frames of noise, so its
+// bit rate varies widely. Without its info frame (stripped) nothing in the file says how long
+// it is, and its first frame's bit rate makes any guess wrong. The title and track-number tags
+// are written when given.
+void write_vbr_mp3(const std::string& path, int32_t silent, int32_t loud, bool strip_info_frame = false,
+                   const std::string& title = "", const std::string& track = "");
 // Any sample frames, interleaved, at any rate and channel count.
 void write_samples(const std::string& path, const std::vector<int16_t>& samples, int channels, int rate,
                    int format = SF_FORMAT_WAV | SF_FORMAT_PCM_16);

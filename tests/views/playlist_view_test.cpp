@@ -137,6 +137,30 @@ TEST_F(PlayListGridTest, AFullPlayListStaysInsideTheWorkArea) {
     EXPECT_EQ(v.cells(21, 1, 3), "<|O");
 }
 
+TEST_F(PlayListGridTest, AShorterListLeavesNoCellOfTheLongerOneBehind) {
+    list.programmed = true;
+    for (int k = 1; k <= 20; ++k) list.steps[static_cast<size_t>(k)] = static_cast<int16_t>(k % 12 + 1);
+    list.step_count = 20;
+    list.marker = 21;
+    v.draw_pass();
+    EXPECT_EQ(bottom(20), "  9 ");
+    list.step_count = 0;  // C: the list is empty now
+    list.marker = 1;
+    p.redraw = true;
+    v.draw_pass();
+    EXPECT_EQ(top_attr(1), 0x0E);  // the marker on the first of the two empty cells
+    for (int k = 3; k <= 22; ++k) {
+        EXPECT_EQ(top(k), "    ") << k;
+        EXPECT_EQ(bottom(k), "    ") << k;
+    }
+    list.programmed = false;  // G: the tracks again, and no hint under them
+    p.redraw = true;
+    v.draw_pass();
+    EXPECT_EQ(bottom(12), " 12 ");
+    EXPECT_EQ(bottom(13), "    ");
+    EXPECT_EQ(v.cells(19, 4, 70), std::string(70, ' '));
+}
+
 TEST_F(PlayListGridTest, RedrawsOnlyWhenAskedOrWhenTheTrackChanges) {
     v.draw_pass();
     v.mark(5, 4, "xxxx");

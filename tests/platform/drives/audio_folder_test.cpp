@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/audio/audio_file.hpp"
 #include "support/audio_fixtures.hpp"
 
 namespace {
@@ -110,8 +111,8 @@ TEST(LayoutAudioFolder, FoldersThatMakeNoDiscSayWhy) {
     std::ofstream(broken + "/2.wav") << "not a wave file at all";
 
     const std::pair<std::string, std::string> cases[] = {
-        {empty, "empty: holds no audio files (WAV, FLAC, AIFF, Ogg) and no CUE sheets"},
-        {empty + "/", "empty: holds no audio files (WAV, FLAC, AIFF, Ogg) and no CUE sheets"},
+        {empty, "empty: holds no audio files (WAV, FLAC, AIFF, Ogg, MP3) and no CUE sheets"},
+        {empty + "/", "empty: holds no audio files (WAV, FLAC, AIFF, Ogg, MP3) and no CUE sheets"},
         {sheets, "sheets: holds CUE sheets but no audio files"},
         {root.file("missing"), "missing: no such folder"},
         {broken, "2.wav: cannot be read: Format not recognised"},
@@ -144,4 +145,54 @@ TEST(FolderIsChanger, HoldsSheetsAndNoAudio) {
     }
     TempFolder dir;
     EXPECT_FALSE(folder_is_changer(dir.file("missing")));
+}
+
+TEST(LayoutAudioFolder, NumberedNamesGoByTheirNumbersAndTagsByTheirs) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<const char*, const char*>> files;  // name, track-number tag ("" none)
+        std::vector<std::string> order;
+    };
+    const Case cases[] = {
+        {"numbers by value", {{"1 - Zeta.flac", ""}, {"2 - Alpha.flac", ""}, {"10 - Mid.flac", ""}},
+         {"1 - Zeta.flac", "2 - Alpha.flac", "10 - Mid.flac"}},
+        {"leading zeros and letters of either case", {{"track02.wav", ""}, {"Track1.wav", ""}, {"track010.wav", ""}},
+         {"Track1.wav", "track02.wav", "track010.wav"}},
+        {"every file tagged: the tags decide", {{"a.flac", "3"}, {"b.flac", "1/3"}, {"c.flac", "02"}},
+         {"b.flac", "c.flac", "a.flac"}},
+        {"one untagged file: the names decide", {{"a.flac", "3"}, {"b.flac", ""}, {"c.flac", "1"}},
+         {"a.flac", "b.flac", "c.flac"}},
+    };
+    for (const Case& c : cases) {
+        TempFolder dir;
+        for (const auto& [name, tag] : c.files) {
+            SF_INFO info{};
+            info.samplerate = 44100;
+            info.channels = 2;
+            info.format = (std::string(name).ends_with(".wav") ? SF_FORMAT_WAV : SF_FORMAT_FLAC) | SF_FORMAT_PCM_16;
+            SNDFILE* sound = sf_open(dir.file(name).c_str(), SFM_WRITE, &info);
+            ASSERT_NE(sound, nullptr);
+            if (*tag) sf_set_string(sound, SF_STR_TRACKNUMBER, tag);
+            sf_set_string(sound, SF_STR_TITLE, name);
+            const std::vector<int16_t> samples(588 * 2 * 3, 0);
+            sf_writef_short(sound, samples.data(), 588 * 3);
+            sf_close(sound);
+        }
+        const DiscImage image = layout_audio_folder(dir.path.string());
+        std::vector<std::string> order;
+        for (const auto& track : image.tracks) order.push_back(track.title);
+        EXPECT_EQ(order, c.order) << c.what;
+    }
+}
+
+TEST(LayoutAudioFolder, AFolderOfMp3sIsAsLongAsTheyDecode) {
+    TempFolder dir;
+    write_vbr_mp3(dir.file("01 intro.mp3"), 20, 200, true);  // no info frame: only counting tells
+    write_vbr_mp3(dir.file("02 song.mp3"), 0, 300);
+    const DiscImage image = layout_audio_folder(dir.path.string());
+    ASSERT_EQ(image.tracks.size(), 2u);
+    const int32_t first = cd_frames_of(probe_audio_file(dir.file("01 intro.mp3")).samples, 44100);
+    EXPECT_GE(first, 220);  // the whole file, not the header's guess
+    EXPECT_EQ(image.tracks[1].start, 150 + first);
+    EXPECT_EQ(image.lead_out, 150 + first + 300);
 }

@@ -8,7 +8,7 @@
 
 namespace {
 
-enum FixtureKind { WAV, FLAC, BIN, DATA_2048, JUNK };
+enum FixtureKind { WAV, FLAC, MP3, BIN, DATA_2048, JUNK };
 
 struct FixtureFile {
     const char* name;
@@ -25,12 +25,16 @@ void make_fixture(const TempFolder& dir, const FixtureFile& f) {
         case FLAC:
             write_ramp(dir.file(f.name), 0, f.frames, f.extra_samples, SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
             break;
+        case MP3:
+            write_ramp(dir.file(f.name), 0, f.frames, f.extra_samples, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III);
+            break;
         case BIN:
             dir.write(f.name, raw_ramp(0, f.frames) + std::string(f.extra_samples * 4, '\0'));
             break;
         case DATA_2048:
             dir.write(f.name, std::string(static_cast<size_t>(f.frames) * 2048, '\x55'));
             break;
+
         case JUNK:
             dir.write(f.name, std::string(3000, '\x7f'));
             break;
@@ -141,6 +145,67 @@ const std::vector<TocCase>& toc_cases() {
          {450150},
          {150},
          450250},
+        {"hidden track one as a PREGAP before track 1",
+         {{"01.wav", WAV, 1000}, {"02.wav", WAV, 500}},
+         "FILE \"01.wav\" WAVE\n  TRACK 01 AUDIO\n    PREGAP 03:22:00\n    INDEX 01 00:00:00\n"
+         "FILE \"02.wav\" WAVE\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n",
+         {15300, 16300},
+         {150, 16300},
+         16800},
+        {"a placeholder data track first whose length nothing says",
+         {{"02.wav", WAV, 500}},
+         "FILE \"<Filename>.iso\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n"
+         "FILE \"02.wav\" WAVE\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n",
+         {150, 150},
+         {150, 150},
+         650},
+        {"a placeholder data track first, its length from the next track's INDEX 00",
+         {{"02.wav", WAV, 500}},
+         "FILE \"<Filename>.iso\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n"
+         "  TRACK 02 AUDIO\n    INDEX 00 01:00:00\nFILE \"02.wav\" WAVE\n    INDEX 01 00:00:00\n",
+         {150, 4650},
+         {150, 4650},
+         5150},
+        {"a trailing data track with only INDEX 00 is left off",
+         {{"disc.wav", WAV, 2000}},
+         "FILE \"disc.wav\" WAVE\n TRACK 01 AUDIO\n  INDEX 01 00:00:00\n TRACK 02 AUDIO\n  INDEX 01 00:10:00\n"
+         " TRACK 03 MODE1/2352\n  INDEX 00 00:20:00\n",
+         {150, 900},
+         {150, 900},
+         1650},
+        {"a trailing data track with only INDEX 00 past the end of the audio",
+         {{"disc.wav", WAV, 2000}},
+         "FILE \"disc.wav\" WAVE\n TRACK 01 AUDIO\n  INDEX 01 00:00:00\n TRACK 02 MODE1/2352\n  INDEX 00 00:30:00\n",
+         {150},
+         {150},
+         2150},
+        {"a trailing data track whose file the rip left out",
+         {{"disc.wav", WAV, 2000}},
+         "FILE \"disc.wav\" WAVE\n TRACK 01 AUDIO\n  INDEX 01 00:00:00\n"
+         "FILE \"Data.bin\" BINARY\n TRACK 02 MODE1/2352\n  INDEX 01 00:00:00\n",
+         {150},
+         {150},
+         2150},
+        {"a 2048-byte data file that ends with the next track's pregap, recorded as data",
+         {{"data.iso", DATA_2048, 1225}, {"02.wav", WAV, 500}},
+         "FILE \"data.iso\" BINARY\n  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n  TRACK 02 AUDIO\n    INDEX 00 00:13:25\n"
+         "FILE \"02.wav\" WAVE\n    INDEX 01 00:00:00\n",
+         {150, 1375},
+         {150, 1150},
+         1875},
+        {"one MP3 for the whole disc",
+         {{"album.mp3", MP3, 600}},
+         "FILE \"album.mp3\" MP3\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n  TRACK 02 AUDIO\n    INDEX 01 00:04:00\n",
+         {150, 450},
+         {150, 450},
+         750},
+        {"one MP3 per track",
+         {{"01.mp3", MP3, 300}, {"02.mp3", MP3, 200, 1}},
+         "FILE \"01.mp3\" MP3\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+         "FILE \"02.mp3\" MP3\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n",
+         {150, 450},
+         {150, 450},
+         651},
         {"a BIN the sheet names with Windows backslashes",
          {{"disc.bin", BIN, 500, 1}},
          "FILE \"C:\\rips\\disc.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n",
@@ -165,7 +230,12 @@ std::vector<int32_t> pregap_starts_of(const DiscImage& image) {
 
 DiscImage parse_case(const TempFolder& dir, const TocCase& c) {
     for (const auto& f : c.files) make_fixture(dir, f);
-    return parse_cue_sheet(dir.write("disc.cue", c.sheet));
+    try {
+        return parse_cue_sheet(dir.write("disc.cue", c.sheet));
+    } catch (const CueError& e) {
+        ADD_FAILURE() << c.what << ": " << e.what();
+        return DiscImage{};
+    }
 }
 
 }  // namespace
@@ -342,13 +412,13 @@ TEST(ParseCueSheet, MalformedSheetsNameTheFileAndLine) {
         {"FILE \"a.wav\" WAVE\nFLAGS DCP\n", "bad.cue:2: FLAGS outside a TRACK"},
         {"ISRC USRC17607839\n", "bad.cue:1: ISRC outside a TRACK"},
         {"FILE \"nothere.wav\" WAVE\n", "bad.cue:1: audio file \"nothere.wav\" not found"},
+        {"FILE \"nothere.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nTRACK 02 AUDIO\nINDEX 01 00:10:00\n",
+         "bad.cue:1: audio file \"nothere.bin\" not found"},
+        {"FILE \"nothere.bin\" BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\n", "bad.cue:3: the sheet lists no audio track"},
         {"FILE \"\" WAVE\n", "bad.cue:1: FILE names no file"},
         {"FILE \"folder.wav\" WAVE\n", "bad.cue:1: \"folder.wav\" is not a file"},
         {"FILE \"junk.wav\" WAVE\n", "bad.cue:1: \"junk.wav\" cannot be read: ..."},
-        {"FILE \"song.mp3\" MP3\n",
-         "bad.cue:1: \"song.mp3\" is an MP3 file, which cannot be played: convert it to WAV or FLAC"},
-        {"FILE \"real.mp3\" WAVE\n",
-         "bad.cue:1: \"real.mp3\" is an MP3 file, which cannot be played: convert it to WAV or FLAC"},
+        {"FILE \"song.mp3\" MP3\n", "bad.cue:1: \"song.mp3\" cannot be read: ..."},
         {"REM nothing here\n\nFILE \"a.wav\" WAVE\n", "bad.cue:3: the sheet lists no TRACK"},
         {"", "bad.cue:1: the sheet lists no TRACK"},
     };
@@ -357,7 +427,6 @@ TEST(ParseCueSheet, MalformedSheetsNameTheFileAndLine) {
     dir.write("junk.wav", std::string(3000, '\x7f'));
     dir.write("song.mp3", "not really");
     std::filesystem::create_directory(dir.path / "folder.wav");
-    write_ramp(dir.file("real.mp3"), 0, 100, 0, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III);
     for (const auto& c : cases) {
         try {
             parse_cue_sheet(dir.write("bad.cue", c.sheet));

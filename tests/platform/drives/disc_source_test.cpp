@@ -143,6 +143,24 @@ TEST(DiscSources, ACueSheetGivesItsTracksAndItsSound) {
     EXPECT_EQ(frame[2 * 587 + 1], ramp_right(587));
 }
 
+TEST(DiscSources, AMissingDataFilePlaysTheAudioAndSaysWhatIsMissing) {
+    TempFolder dir;
+    write_ramp(dir.file("02.wav"), 500, 200);
+    const std::string sheet = dir.write("enhanced.cue",
+                                        "FILE \"<Filename>.iso\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n"
+                                        "FILE \"02.wav\" WAVE\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n");
+    DriveState drive;
+    const std::unique_ptr<DiscAudio> audio = load_cue_sheet(drive, sheet);
+    ASSERT_TRUE(drive_ready(drive)) << drive_problem(drive);
+    EXPECT_EQ(drive.highest_track, 2);
+    EXPECT_EQ(drive.track_control[1], CONTROL_DATA << 4);
+    EXPECT_EQ(drive_problem(drive), "enhanced.cue:2: the data file of TRACK 01 is missing; its place is silent");
+    ASSERT_NE(audio, nullptr);
+    std::vector<int16_t> frame(588 * 2);
+    audio->render(150 + 42, 1, frame.data());
+    EXPECT_EQ(frame[0], ramp_left(500, 42));
+}
+
 TEST(DiscSources, ASheetThatMakesNoDiscGivesItsFault) {
     TempFolder dir;
     const std::string sheet =

@@ -132,11 +132,48 @@ TEST(VirtualDrive, TheEndOfTheRangeStopsWithTheHeadThere) {
     rig.clock.advance(100);  // track 1 lasts 58 s
     uint8_t audio[11] = {IOCTL_AUDIO_STATUS};
     EXPECT_FALSE(rig.read(audio, 11) & REQUEST_BUSY);
-    EXPECT_EQ(audio[1], 0);
+    EXPECT_EQ(audio[1], AUDIO_PLAY_ENDED);  // the play ran to its end
     const CdPosition pos = rig.position();
-    EXPECT_EQ(pos.status, CD_STATUS_VALID);
+    EXPECT_EQ(pos.status, CD_STATUS_VALID | CD_STATUS_PLAY_ENDED);
     EXPECT_EQ(pos.disc_frames, TRACK2);
     EXPECT_EQ(pos.track, 2);  // a stopped drive shows the cued track
+}
+
+TEST(VirtualDrive, OnlyAPlayThatRanToItsEndReadsAsEnded) {
+    struct Case {
+        const char* what;
+        void (*act)(Rig&);
+        bool ended;
+    };
+    const Case cases[] = {
+        {"ran out", [](Rig& r) { r.clock.advance(100); }, true},
+        {"ran out, then a volume", [](Rig& r) {
+             r.clock.advance(100);
+             cd_set_volume(r.drives, D, 9, 9, 9, 9);
+         }, true},
+        {"stopped", [](Rig& r) { cd_stop(r.drives, D); }, false},
+        {"paused, then stopped", [](Rig& r) {
+             cd_pause(r.drives, D);
+             cd_stop(r.drives, D);
+         }, false},
+        {"ran out, then stopped", [](Rig& r) {
+             r.clock.advance(100);
+             cd_stop(r.drives, D);
+         }, false},
+        {"ran out, then a seek", [](Rig& r) {
+             r.clock.advance(100);
+             cd_seek(r.drives, D, TRACK3);
+         }, false},
+        {"ejected", [](Rig& r) { cd_door_control(r.drives, D, DOOR_EJECT); }, false},
+        {"nothing left to play", [](Rig& r) { cd_play(r.drives, D, LEAD_OUT, 75); }, true},
+    };
+    for (const Case& c : cases) {
+        Rig rig;
+        cd_play_tracks(rig.drives, D, 1, 1, rig.toc);
+        rig.clock.advance(1);
+        c.act(rig);
+        EXPECT_EQ((cd_status_flags(rig.drives, D) & CD_STATUS_PLAY_ENDED) != 0, c.ended) << c.what;
+    }
 }
 
 TEST(VirtualDrive, PlayingToTheLeadOutStopsThere) {
@@ -144,7 +181,7 @@ TEST(VirtualDrive, PlayingToTheLeadOutStopsThere) {
     cd_play_tracks(rig.drives, D, 3, 99, rig.toc);
     rig.clock.advance(1000);
     const CdPosition pos = rig.position();
-    EXPECT_EQ(pos.status, CD_STATUS_VALID);
+    EXPECT_EQ(pos.status, CD_STATUS_VALID | CD_STATUS_PLAY_ENDED);
     EXPECT_EQ(pos.disc_frames, LEAD_OUT);
     EXPECT_EQ(pos.track, 3);
     EXPECT_EQ(msf_to_frames(pos.track_min, pos.track_sec, pos.track_frame), LEAD_OUT - TRACK3);
