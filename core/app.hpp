@@ -7,6 +7,7 @@
 #include "core/big_font.hpp"
 #include "core/calculator_state.hpp"
 #include "core/calendar_state.hpp"
+#include "core/catalog_state.hpp"
 #include "core/config_screen_state.hpp"
 #include "core/disc_record.hpp"
 #include "core/line_editor_state.hpp"
@@ -28,6 +29,7 @@
 #include "platform/screen/text_screen.hpp"
 #include "platform/sound/port_bus.hpp"
 #include "platform/system/command_runner.hpp"
+#include "platform/system/printer.hpp"
 
 struct Devices {
     DriverService& drives;
@@ -38,6 +40,8 @@ struct Devices {
     CommandRunner& commands;
     // The I/O ports and the sound card on them; none unless given.
     PortBus& ports = empty_port_bus();
+    // Where listings go; a printer that takes nothing unless given.
+    Printer& printer = no_printer();
 };
 
 struct App {
@@ -61,8 +65,11 @@ struct App {
     LineEditorState editor;
     LyricStore lyrics;
     LyricView lyric_view;
+    CatalogState catalog;
     PlayerHooks hooks;
     std::string command_line;
+    // Failures raise the report and its questions; without the trap ("!") they end the program.
+    bool error_trap_installed = false;
     // Seeded at start from the clock, or from TUNEDEK_SEED so tests can repeat a jumble.
     std::mt19937 random{1};
 };

@@ -210,12 +210,7 @@ CommandLine normalised(const std::string& line) {
     return out;
 }
 
-void report_trapped(const TrapError& error) {
-    std::fprintf(stderr, "%s: %s\n", PROGRAM_NAME,
-                 cp437_to_utf8("ERROR" + number_text(error.number) + "at line " + number_text(error.location) + ": " +
-                               error_text(error.number, error.location))
-                     .c_str());
-}
+void report_trapped(const TrapError& error) { std::fprintf(stderr, "%s\n", trap_report_line(error).c_str()); }
 
 bool run_words(App& app, const std::string& line) {
     identify_disc(app);

@@ -1,15 +1,11 @@
 #pragma once
-// The program-wide error trap: a failed step shows the error report and, where the user can
-// cure the failure, offers Retry, Cancel or Abort.
+// The trap at the top of each step the player takes (start-up, a pass of the main loop): a
+// failure nobody retried ends the step here, and the player goes on at its re-entry point.
 #include <functional>
-#include <string>
 
 struct App;
-struct TrapError;
 
-// Runs `step`; on a trapped error shows the report and retries on "R". Returns false when the
-// step was abandoned, so the caller continues at the main loop's re-entry point. With the
-// trap not installed (command line "!"), errors pass through and end the program.
+// Runs `step` under the trap (tui/error_trap.hpp). Returns false when the step was given up, so
+// the caller continues at the main loop's re-entry point; after Abort the player is marked to
+// end. Without the trap (command line "!") a failure passes through and ends the program.
 bool run_trapped(App& app, const std::function<void()>& step);
-// Draws the report; returns "R", "C", "A", Esc, or "" when no question was asked.
-std::string error_dialog(App& app, const TrapError& error);

@@ -44,6 +44,7 @@ std::string initial_data_path() {
 
 bool start_up_before_screen(App& app) {
     PlayerState& p = app.player;
+    install_error_trap(app);
     p.time_display = 1;
     app.playlist.marker = 1;
     app.playlist.current_step = 1;
@@ -151,14 +152,22 @@ int tunedek_main(int argc, char** argv) {
     TerminalScreen display(port, session.kind);
     TerminalInput input(STDIN_FILENO, &session.resize, terminal_wants_mouse(session.kind), session.kind);
     LinuxJoystick joystick;
-    ExecCommandRunner commands;
+    ExecCommandRunner commands(&session);
     std::unique_ptr<PortBus> ports = open_port_bus(clock, sb_base_port(std::getenv("BLASTER")), *drives);
-    App app(Devices{*drives, display, input, joystick, clock, commands, *ports});
+    std::unique_ptr<Printer> printer = open_printer();
+    App app(Devices{*drives, display, input, joystick, clock, commands, *ports, *printer});
     attach_player_hooks(app);
     app.command_line = joined_arguments(argc, argv);
     screen_init(app.screen, 25);
     seed_random(app);
-    if (!start_up_before_screen(app)) {
+    bool started = false;
+    try {
+        started = start_up_before_screen(app);
+    } catch (const TrapError& error) {
+        std::fprintf(stderr, "%s\n", trap_report_line(error).c_str());
+        return 1;
+    }
+    if (!started) {
         if (!cd_driver_present(*drives)) std::printf("%s\n", cp437_to_utf8(message_text(app.messages, 1)).c_str());
         return app.player.exit_code;
     }
@@ -166,8 +175,15 @@ int tunedek_main(int argc, char** argv) {
         std::fprintf(stderr, "tunedek: the player needs a terminal (standard input and output).\n");
         return 1;
     }
-    run_trapped(app, [&] { start_up_screen(app); });
-    main_loop(app);
+    try {
+        run_trapped(app, [&] { start_up_screen(app); });
+        main_loop(app);
+    } catch (const TrapError& error) {
+        // Started with "!": the failure ends the program, the terminal given back first.
+        session.leave();
+        std::fprintf(stderr, "%s\n", trap_report_line(error).c_str());
+        return 1;
+    }
     session.leave();
     return app.player.exit_code;
 }

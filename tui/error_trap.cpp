@@ -1,5 +1,27 @@
 #include "tui/error_trap.hpp"
 
+#include <algorithm>
+
+#include "core/app.hpp"
+#include "core/pass_wait.hpp"
+#include "platform/system/cp437.hpp"
+#include "tui/draw.hpp"
+#include "tui/input.hpp"
+#include "tui/text.hpp"
+#include "tui/work_area.hpp"
+
+namespace {
+constexpr double KEY_WAIT_SECONDS = 60;
+constexpr size_t DETAIL_WIDTH = 79;
+constexpr int ABORT_EXIT_CODE = 1;
+const std::string RETRY_KEYS = "RCA\x1b";
+
+void clear_work(App& app) {
+    screen_color(app.screen, 7, 0);
+    clear_work_area(app.screen, app.layout, app.font, app.player, "");
+}
+}  // namespace
+
 std::string error_text(int16_t number, int32_t location) {
     switch (number) {
         case ERR_ILLEGAL_CALL:
@@ -22,4 +44,85 @@ std::string error_text(int16_t number, int32_t location) {
 bool error_offers_retry(int16_t number) {
     return number == ERR_DEVICE_TIMEOUT || number == ERR_DEVICE_FAULT || number == ERR_DISK_NOT_READY ||
            number == ERR_DISK_MEDIA;
+}
+
+void install_error_trap(App& app) { app.error_trap_installed = app.command_line != "!"; }
+
+std::string error_dialog(App& app, const TrapError& error) {
+    screen_color(app.screen, 20, 0);
+    big_text(app.screen, app.font, app.layout.work_top, 1, 0, 0, "Error!");
+    screen_color(app.screen, 14, 0);
+    const auto row = static_cast<int16_t>(app.screen.cursor_row + 1);
+    print_at(app.screen, row, 1, "ERROR#" + number_text(error.number) + " at line " + number_text(error.location));
+    screen_color(app.screen, 15, 0);
+    print_at(app.screen, static_cast<int16_t>(row + 2), 1, error_text(error.number, error.location));
+    // Which file it was, and what is wrong with it.
+    const std::string detail = utf8_to_cp437(error.what());
+    if (!detail.empty()) {
+        screen_color(app.screen, 7, 0);
+        print_at(app.screen, static_cast<int16_t>(row + 3), 1, detail.substr(0, DETAIL_WIDTH));
+    }
+    if (!error_offers_retry(error.number)) return "";
+    print_markup(app.screen, static_cast<int16_t>(app.layout.work_top + 12), 2,
+                 "$Do you want to: @R#etry, @C#ancel, or @A#bort Program$?");
+    return std::string(1, wait_for_key_in(app, RETRY_KEYS));
+}
+
+TrapOutcome on_error(App& app, const TrapError& error) {
+    clear_work(app);
+    const std::string answer = error_dialog(app, error);
+    if (answer == "R") {
+        clear_work(app);
+        return TrapOutcome::RETRY;
+    }
+    if (answer == "A") {
+        screen_color(app.screen, 7, 0);
+        screen_clear(app.screen);
+        app.player.quit = true;
+        app.player.exit_code = ABORT_EXIT_CODE;
+        return TrapOutcome::ABORT;
+    }
+    if (answer != "C") press_any_key(app, KEY_WAIT_SECONDS);
+    clear_work(app);
+    request_refresh(app);
+    return TrapOutcome::CONTINUE;
+}
+
+void trapped(App& app, const std::function<void()>& operation) {
+    while (true) {
+        try {
+            operation();
+            return;
+        } catch (const TrapError& error) {
+            if (!app.error_trap_installed) throw;
+            const TrapOutcome outcome = on_error(app, error);
+            if (outcome == TrapOutcome::RETRY) continue;
+            throw TrapAbandoned{outcome == TrapOutcome::ABORT};
+        }
+    }
+}
+
+void press_any_key(App& app, double seconds) {
+    screen_color(app.screen, 7, 0);
+    print_at(app.screen, static_cast<int16_t>(app.layout.work_top + 14), 2, "Press any key...");
+    app.player.pending_key.clear();
+    const double until = app.dev.clock.now() + seconds;
+    while (app.dev.input.poll_key().empty()) {
+        const double left = until - app.dev.clock.now();
+        if (left <= 0) return;
+        pass_status(app);
+        idle_wait(app, std::min(left, PASS_WAIT_SECONDS));
+    }
+}
+
+std::string trap_report_line(const TrapError& error) {
+    std::string line = "tunedek: " + cp437_to_utf8("ERROR" + number_text(error.number) + "at line " +
+                                                   number_text(error.location) + ": " +
+                                                   error_text(error.number, error.location));
+    std::string detail = error.what();
+    // One line, whatever a file name holds.
+    for (char& c : detail)
+        if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
+    if (!detail.empty()) line += " (" + detail + ")";
+    return line;
 }

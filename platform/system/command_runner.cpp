@@ -3,6 +3,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+
+#include "platform/system/terminal_session.hpp"
+
 int ExecCommandRunner::run(const std::vector<std::string>& argv) {
     if (argv.empty()) return -1;
     std::vector<char*> args;
@@ -16,8 +20,20 @@ int ExecCommandRunner::run(const std::vector<std::string>& argv) {
     }
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) return -1;
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int ExecCommandRunner::run_in_terminal(const std::vector<std::string>& argv) {
+    const bool handed_over = session_ && session_->active();
+    if (handed_over) session_->leave();
+    const int status = run(argv);
+    if (handed_over && session_->enter()) {
+        // The program may have changed the terminal's size while it had it.
+        session_->resize.pending = true;
+    }
+    return status;
 }
 
 std::vector<std::string> split_command_words(const std::string& line) {

@@ -3,24 +3,39 @@
 #include <string>
 #include <vector>
 
+class TerminalSession;
+
 class CommandRunner {
 public:
     virtual ~CommandRunner() = default;
     // Returns the exit status, or -1 when the program could not be started.
     virtual int run(const std::vector<std::string>& argv) = 0;
+    // The same for a program that uses the terminal itself (a text editor): the player's screen
+    // hands the terminal over and takes it back when the program ends. The caller repaints.
+    virtual int run_in_terminal(const std::vector<std::string>& argv) { return run(argv); }
 };
 
 class ExecCommandRunner final : public CommandRunner {
 public:
+    explicit ExecCommandRunner(TerminalSession* session = nullptr) : session_(session) {}
     int run(const std::vector<std::string>& argv) override;
+    int run_in_terminal(const std::vector<std::string>& argv) override;
+
+private:
+    TerminalSession* session_;
 };
 
 class RecordingCommandRunner final : public CommandRunner {
 public:
     std::vector<std::vector<std::string>> commands;
+    int terminal_handovers = 0;
     int run(const std::vector<std::string>& argv) override {
         commands.push_back(argv);
         return 0;
+    }
+    int run_in_terminal(const std::vector<std::string>& argv) override {
+        ++terminal_handovers;
+        return run(argv);
     }
 };
 
