@@ -6,8 +6,12 @@
 #include "config/config_screen.hpp"
 #include "config/settings.hpp"
 #include "core/app.hpp"
+#include "library/catalog.hpp"
 #include "library/disc_info.hpp"
+#include "library/maintenance.hpp"
 #include "library/playlist_edit.hpp"
+#include "library/printing.hpp"
+#include "library/samples_archive.hpp"
 #include "lyrics/lyric_timing.hpp"
 #include "lyrics/lyrics_editor.hpp"
 #include "player/help_toggle.hpp"
@@ -19,6 +23,7 @@
 #include "player/timers.hpp"
 #include "player/transport.hpp"
 #include "tui/draw.hpp"
+#include "tui/error_trap.hpp"
 #include "tui/input.hpp"
 #include "tui/messages.hpp"
 #include "tui/work_area.hpp"
@@ -40,34 +45,19 @@ bool disc_identified(const App& app) { return !app.disc.idnum.empty(); }
 // Commands whose subsystems are still to come. Each is the one place its key reaches, so that
 // subsystem fills in the body.
 
-// Library maintenance: "!" "@" "#" "$" "&" "*" "(" ")".
-void rename_typed_files(App&) {}
-void rename_files_without_disc(App&) {}
-void extract_album_lyrics(App&) {}
-void make_album_file(App&) {}
-void import_lyrics(App&) {}
-void export_lyrics(App&) {}
-void extract_samples(App&) {}
-void add_samples(App&) {}
-// Printing: "?".
-void print_listing(App&) {}
 // W: the settings file in mode 9, the catalog listing in mode 11 (with the catalog), else the
 // disc information file with the PlayList.
 void write_key(App& app) {
     if (app.player.display_mode == MODE_CONFIG) {
-        write_settings_file(app.settings, app.messages, message_text(app.messages, 101));
-    } else if (app.player.display_mode != MODE_CATALOG) {
-        write_disc_info_file(app);
+        trapped(app, [&] { write_settings_file(app.settings, app.messages, message_text(app.messages, 101)); });
+    } else if (app.player.display_mode == MODE_CATALOG) {
+        save_catalog(app);
+    } else {
+        trapped(app, [&] { write_disc_info_file(app); });
     }
 }
-// The catalog: "/" and "\" in mode 11, Insert, Delete and the cursor keys there.
-void next_catalog_type(App&) {}
-void sort_catalog(App&) {}
-void delete_catalog_entry(App&) {}
-void catalog_key(App&, int /*scan_code*/) {}
 // Deleting library files: Delete in mode 2 (the disc's files) and modes 3 and 4 (the track's lyrics).
-void delete_disc_files(App&) {}
-void delete_track_lyrics(App&) {}
+void delete_track_lyrics(App& app) { delete_lyrics(app); }
 // Timers: D, Y, Z, ",", Alt-B (player/timers).
 // The frequency bars and the scope: "{" "}" ";" "'" '"' ":" and Insert in modes 7 and 8.
 void bar_delay_key(App& app, int direction) { bar_speed_key(app, direction); }
@@ -93,7 +83,13 @@ void lyric_timing(App& app) {
     sync_lyrics(app, app.lyrics);
     app.lyric_view.lyric_line = LYRIC_RESYNC;
 }
-void edit_catalog_entry(App&) {}
+// The editor had the terminal: everything is drawn again.
+void edit_catalog_file(App& app) {
+    edit_catalog_entry(app);
+    mouse_show(app);
+    draw_frame_cleared(app);
+    request_refresh(app);
+}
 // ---------------------------------------------------------------------------------------------
 
 void cycle_time_display(App& app) {
@@ -304,7 +300,7 @@ void edit_action(App& app) {
             start_track_title_edit(app);
             break;
         case MODE_CATALOG:
-            edit_catalog_entry(app);
+            edit_catalog_file(app);
             break;
         default:
             break;
@@ -313,9 +309,9 @@ void edit_action(App& app) {
     p.redraw = true;
 }
 
-void dispatch_key(App& app) {
+namespace {
+void dispatch_plain_key(App& app) {
     PlayerState& p = app.player;
-    if (p.key.size() != 1) return;
     const char k = p.key[0];
     const int16_t mode = p.display_mode;
     if (k >= '0' && k <= '9') {
@@ -421,16 +417,17 @@ void dispatch_key(App& app) {
             reset_drive(app);
             break;
         case '!':
-            if (disc_identified(app)) rename_typed_files(app);
+            if (disc_identified(app)) rename_named_files(app);
             break;
         case '@':
-            rename_files_without_disc(app);
+            rename_placeholder_files(app);
             break;
         case '#':
+            set_display_mode(app, MODE_LYRICS);
             extract_album_lyrics(app);
             break;
         case '$':
-            make_album_file(app);
+            make_album(app);
             break;
         case '%':
             tape_dub(app);
@@ -446,10 +443,10 @@ void dispatch_key(App& app) {
             export_lyrics(app);
             break;
         case '(':
-            extract_samples(app);
+            samples_archive(app, false);
             break;
         case ')':
-            add_samples(app);
+            samples_archive(app, true);
             break;
         case '<':
             drive_down(app);
@@ -471,7 +468,7 @@ void dispatch_key(App& app) {
             if (mode == MODE_CATALOG) next_catalog_type(app);
             break;
         case '?':
-            print_listing(app);
+            print_command(app);
             break;
         case '|':
             cycle_bar(app);
@@ -502,9 +499,16 @@ void dispatch_key(App& app) {
     }
 }
 
-void dispatch_extended_key(App& app) {
+}  // namespace
+
+// A failure that the user retries runs the key's command again, with the same key.
+void dispatch_key(App& app) {
+    if (app.player.key.size() == 1) trapped(app, [&] { dispatch_plain_key(app); });
+}
+
+namespace {
+void dispatch_command_key(App& app) {
     PlayerState& p = app.player;
-    if (p.key.size() != 2) return;
     const int s = static_cast<uint8_t>(p.key[1]);
     if (p.display_mode == MODE_FONT_EDITOR) {
         font_editor_key(app, s);
@@ -529,4 +533,9 @@ void dispatch_extended_key(App& app) {
     extended_command(app, s);
     if (p.quit) return;
     cursor_key(app, s);
+}
+}  // namespace
+
+void dispatch_extended_key(App& app) {
+    if (app.player.key.size() == 2) trapped(app, [&] { dispatch_command_key(app); });
 }

@@ -1,5 +1,6 @@
 #include "player/mouse_click.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <string>
 
@@ -7,6 +8,7 @@
 #include "config/config_screen.hpp"
 #include "core/app.hpp"
 #include "core/view_state.hpp"
+#include "library/catalog.hpp"
 #include "library/playlist_edit.hpp"
 #include "player/dispatch.hpp"
 #include "player/main_loop.hpp"
@@ -34,8 +36,16 @@ const std::string MODE_BAR_CODES = " -+";
 
 // The configuration screen: its cursor to a row.
 void move_config_cursor(App& app, int row) { select_configuration_row(app, row); }
-// The catalog: a click on its left columns selects a line or sorts.
-void catalog_select_or_sort(App&, int /*r*/, int /*column*/) {}
+// The catalog: a click on its left columns of the top row sorts; on another row it brings that
+// entry to the top, where E and Delete act on it.
+void catalog_select_or_sort(App& app, int r, int /*column*/) {
+    if (r == 0) {
+        sort_catalog(app);
+    } else {
+        app.catalog.first_line = static_cast<int16_t>(std::min<int>(app.catalog.first_line + r, app.lyrics.count));
+        app.player.redraw = true;
+    }
+}
 // The font editor, calendar and mixer handle the mouse themselves.
 void utility_mouse(App& app) {
     if (app.player.display_mode == MODE_MIXER) mixer_screen(app, MIXER_CLICK);

@@ -12,6 +12,7 @@
 #include "utils/calendar.hpp"
 #include "utils/help_page.hpp"
 #include "utils/mixer_screen.hpp"
+#include "views/catalog_view.hpp"
 #include "views/frequency_bars_view.hpp"
 #include "views/karaoke_view.hpp"
 #include "views/large_title_view.hpp"
@@ -44,7 +45,7 @@ const std::array<ViewEntry, 18> VIEW_TABLE = {{
     /* MODE_SCOPE */ {[](App& app, ViewState&, TimerState&) { draw_scope_view(app); }},
     /* MODE_CONFIG */ {[](App& app, ViewState&, TimerState&) { refresh_configuration_screen(app); }},
     /* MODE_ABOUT */ {[](App& app, ViewState&, TimerState&) { about_screen(app, VERSION_TEXT); }},
-    /* MODE_CATALOG */ {},
+    /* MODE_CATALOG */ {[](App& app, ViewState&, TimerState&) { draw_catalog_view(app); }},
     /* MODE_UTILITY_HELP */
     {[](App& app, ViewState& views, TimerState& timers) { draw_utility_help(app, views, timers); }},
     /* MODE_TIMER */ {[](App& app, ViewState&, TimerState& timers) { draw_timer(app, timers); }},

@@ -221,7 +221,9 @@ TEST_F(DispatchTest, CursorKeysMoveThePlayListMarkerInsteadOfSearching) {
 
     mode(MODE_CD_INFO);  // elsewhere the same keys search, and Delete leaves the PlayList alone
     scan(SCAN_HOME);
-    scan(SCAN_DELETE);
+    // Delete there asks about the disc's files: no.
+    rig.input.keys = {extended_key(SCAN_DELETE), "N"};
+    rig.pass();
     EXPECT_EQ(app().playlist.step_count, 2);
     EXPECT_TRUE(status() & CD_STATUS_PLAYING);
 }
@@ -333,7 +335,7 @@ TEST_F(DispatchTest, AltXQuitsAtOnce) {
 
 TEST_F(DispatchTest, KeysOfNoCommandChangeNothing) {
     const std::string row_before = rig.row(25);
-    for (const std::string k : {"K", "N", "\x80", "\x01", "!", "W", "{", ";"}) {
+    for (const std::string k : {"K", "N", "\x80", "\x01", "W", "{", ";"}) {
         key(k);
         EXPECT_EQ(p().display_mode, MODE_PLAYLIST) << k;
         EXPECT_FALSE(status() & CD_STATUS_PLAYING) << k;
