@@ -1,0 +1,162 @@
+#include "tui/error_trap.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "support/clocked_input.hpp"
+
+namespace {
+struct TrapTest : ::testing::Test {
+    DialogRig d{"{dir}/twelve.disc"};
+    void SetUp() override {
+        d.rig.write_file("twelve.disc", TWELVE_TRACK_DISC);
+        d.start();
+    }
+    App& app() { return *d.app; }
+    // The row that holds `text`, or 0.
+    int row_holding(const std::string& text) {
+        for (int row = 1; row <= 25; ++row)
+            if (d.row(row).find(text) != std::string::npos) return row;
+        return 0;
+    }
+    // An operation that fails `failures` times with `error`, then works; counts its runs.
+    std::function<void()> failing(int failures, TrapError error, int& runs) {
+        return [=, &runs] {
+            if (++runs <= failures) throw error;
+        };
+    }
+};
+
+const TrapError DISK_FULL(error_number_from_errno(ENOSPC), 0, "/lib/CD218267.CD: the disk is full");
+const TrapError MISSING(error_number_from_errno(ENOENT), 0, "/lib/CD218267.T01: No such file or directory");
+}  // namespace
+
+TEST(ErrorText, EachNumberHasItsTextAndOnlyCurableOnesOfferRetry) {
+    struct Case {
+        int16_t number;
+        int32_t location;
+        const char* text;
+        bool retry;
+    };
+    const Case cases[] = {
+        {5, 666, "The alternate video mode is not supported on this video card.", false},
+        {5, 12, "Illegal function call.", false},
+        {24, 0, "The printer is not ready!", true},
+        {25, 0, "The printer is not ready!", true},
+        {27, 0, "The printer is out of paper!", false},
+        {52, 0, "You have used an illegal character in your file name.", false},
+        {53, 0, "File not found. Try re-typing the name.", false},
+        {62, 0, "Invalid file!", false},
+        {64, 0, "You have used an illegal character in your file name.", false},
+        {68, 0, "Device un-available!", false},
+        {71, 0, "Problem reading the disk.", true},
+        {72, 0, "Your disk MAY be damaged, or the drive may need maintenance.", true},
+        {99, 0, "An unknown problem has occurred.", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(error_text(c.number, c.location), c.text) << c.number;
+        EXPECT_EQ(error_offers_retry(c.number), c.retry) << c.number;
+    }
+}
+
+TEST(ErrorNumbers, LinuxFailuresMapToTheTrapsNumbers) {
+    const std::pair<int, int16_t> cases[] = {{ENOENT, 53}, {ENOTDIR, 53}, {EACCES, 68}, {EROFS, 68}, {EPERM, 68}};
+    for (const auto& [err, number] : cases) EXPECT_EQ(error_number_from_errno(err), number) << err;
+    // A full disk and a failing disk are the errors the user can cure and retry.
+    EXPECT_TRUE(error_offers_retry(error_number_from_errno(ENOSPC)));
+    EXPECT_TRUE(error_offers_retry(error_number_from_errno(EIO)));
+}
+
+TEST_F(TrapTest, RetryRunsTheFailedOperationAgainUntilItWorks) {
+    d.input.keys = {"r", "R"};
+    int runs = 0;
+    trapped(app(), failing(2, DISK_FULL, runs));
+    EXPECT_EQ(runs, 3);
+    EXPECT_FALSE(app().player.quit);
+}
+
+TEST_F(TrapTest, TheReportShowsNumberTextFileAndQuestion) {
+    d.input.keys = {"", "c"};
+    int runs = 0;
+    bool seen = false;
+    const TrapError offline(ERR_DEVICE_TIMEOUT, 31, "lp refused the listing");
+    d.input.on_wait = [&] {
+        seen = true;
+        EXPECT_GT(row_holding("ERROR# 24  at line  31"), 0);
+        EXPECT_GT(row_holding("The printer is not ready!"), 0);
+        EXPECT_GT(row_holding("lp refused the listing"), 0);
+        EXPECT_EQ(d.row(app().layout.work_top + 12).substr(1, 48), "Do you want to: Retry, Cancel, or Abort Program?");
+    };
+    EXPECT_THROW(trapped(app(), failing(5, offline, runs)), TrapAbandoned);
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(runs, 1);
+}
+
+TEST_F(TrapTest, CancelGivesUpTheStepAtOnceWithoutWaitingForAKey) {
+    d.input.keys = {"C", "x"};
+    int runs = 0;
+    try {
+        trapped(app(), failing(5, DISK_FULL, runs));
+        FAIL() << "the step went on";
+    } catch (const TrapAbandoned& gone) {
+        EXPECT_FALSE(gone.abort);
+    }
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(d.input.keys.size(), 1u);  // "x" is left for the main loop
+    EXPECT_EQ(row_holding("Press any key..."), 0);
+    EXPECT_FALSE(app().player.quit);
+}
+
+TEST_F(TrapTest, AbortClearsTheScreenAndEndsTheProgram) {
+    d.input.keys = {"a"};
+    int runs = 0;
+    try {
+        trapped(app(), failing(5, DISK_FULL, runs));
+        FAIL() << "the step went on";
+    } catch (const TrapAbandoned& gone) {
+        EXPECT_TRUE(gone.abort);
+    }
+    EXPECT_TRUE(app().player.quit);
+    EXPECT_EQ(app().player.exit_code, 1);
+    for (int row = 1; row <= 25; ++row) EXPECT_EQ(d.row(row), std::string(80, ' ')) << row;
+}
+
+TEST_F(TrapTest, EscAtTheQuestionAndAFailureWithoutOneWaitForAnyKey) {
+    for (const TrapError& error : {DISK_FULL, MISSING}) {
+        d.input.keys = error_offers_retry(error.number) ? std::deque<std::string>{"x", "\x1b", "", "k", "next"}
+                                                        : std::deque<std::string>{"", "k", "next"};
+        bool asked = false;
+        d.input.on_wait = [&] { asked = asked || row_holding("Press any key...") == app().layout.work_top + 14; };
+        int runs = 0;
+        EXPECT_THROW(trapped(app(), failing(5, error, runs)), TrapAbandoned) << error.number;
+        EXPECT_TRUE(asked) << error.number;
+        EXPECT_EQ(d.input.keys, std::deque<std::string>{"next"}) << error.number;  // one key taken, no more
+        EXPECT_FALSE(app().player.quit);
+    }
+}
+
+TEST_F(TrapTest, TheKeyWaitEndsAfterAMinuteWithoutSpinning) {
+    d.input.keys = std::deque<std::string>(3100, "");
+    d.input.keys.push_back("late");
+    const double start = d.rig.clock.now();
+    int runs = 0;
+    EXPECT_THROW(trapped(app(), failing(5, MISSING, runs)), TrapAbandoned);
+    EXPECT_NEAR(d.rig.clock.now() - start, 60.0, 0.05);
+    EXPECT_EQ(d.input.keys.back(), "late");
+}
+
+TEST_F(TrapTest, WithoutTheTrapAFailurePassesThrough) {
+    app().command_line = "!";
+    install_error_trap(app());
+    int runs = 0;
+    EXPECT_THROW(trapped(app(), failing(5, DISK_FULL, runs)), TrapError);
+    EXPECT_EQ(runs, 1);
+}
+
+TEST(TrapReportLine, NamesTheNumberTheTextAndTheFileOnOneLine) {
+    EXPECT_EQ(trap_report_line(TrapError(53, 0, "/lib/x\nCD.T01: gone")),
+              "tunedek: ERROR 53 at line  0 : File not found. Try re-typing the name. (/lib/x?CD.T01: gone)");
+    EXPECT_EQ(trap_report_line(TrapError(5, 666)),
+              "tunedek: ERROR 5 at line  666 : The alternate video mode is not supported on this video card.");
+}
