@@ -29,6 +29,9 @@ constexpr zip_uint64_t ENTRY_LIMIT = zip_uint64_t{4} << 20;
 constexpr uint32_t UNIX_FILE_TYPE = 0170000, UNIX_LINK = 0120000, UNIX_FOLDER = 0040000, PLAIN_FILE_MODE = 0100644;
 
 std::string zip_message(int code) {
+    if (code == ZIP_ER_NOZIP) return "not a zip archive";
+    if (code == ZIP_ER_EXISTS) return "holds one name twice";
+    if (code == ZIP_ER_INCONS) return "damaged or cut short";
     zip_error_t error;
     zip_error_init_with_code(&error, code);
     std::string text = zip_error_strerror(&error);
@@ -203,7 +206,7 @@ ArchiveResult extract_from_archive(const std::string& archive, const std::string
     zip.zip = zip_fdopen(fd, ZIP_RDONLY | ZIP_CHECKCONS, &code);
     if (!zip.zip) {
         ::close(fd);
-        invalid_archive(archive, code == ZIP_ER_NOZIP ? "not a zip archive" : zip_message(code), outcome);
+        invalid_archive(archive, zip_message(code), outcome);
     }
     // Which entries are the disc's, and which of them may be written.
     struct Chosen {

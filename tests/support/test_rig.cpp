@@ -21,13 +21,14 @@ const char* const TWELVE_TRACK_DISC =
 TestRig::TestRig(const std::string& cdrom) : cdrom_spec(cdrom) {
     char pattern[] = "/tmp/tunedek-test-XXXXXX";
     dir = ::mkdtemp(pattern);
+    printer = std::make_unique<FilePrinter>((dir / "printer.out").string());
 }
 
 void TestRig::make() {
     if (app) return;
     const std::string spec = replace_all(cdrom_spec, "{dir}", dir.string());
     drives = std::make_unique<LocalDrives>(parse_drive_list(spec.c_str()), clock);
-    app = std::make_unique<App>(Devices{*drives, display, input, joystick, clock, commands, sound});
+    app = std::make_unique<App>(Devices{*drives, display, input, joystick, clock, commands, sound, *printer});
     attach_player_hooks(*app);
     screen_init(app->screen, 25);
 }

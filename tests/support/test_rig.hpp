@@ -9,6 +9,7 @@
 #include "platform/drives/drive_table.hpp"
 #include "platform/drives/local_drives.hpp"
 #include "platform/sound/virtual_sb16.hpp"
+#include "platform/system/printer.hpp"
 
 // Twelve tracks of 3 to 5 minutes, 48:30:17 in all (IDNUM 218267).
 extern const char* const TWELVE_TRACK_DISC;
@@ -21,6 +22,7 @@ struct TestRig {
     ScriptedJoystick joystick;
     RecordingCommandRunner commands;
     LocalSoundBlaster sound{clock};  // at 220h; silent until a test feeds its card
+    std::unique_ptr<FilePrinter> printer;  // listings go to dir / "printer.out"
     std::unique_ptr<LocalDrives> drives;
     std::unique_ptr<App> app;
     std::string cdrom_spec;
