@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -89,6 +90,28 @@ int entry_number(std::string_view entry) {
 std::string_view tail_from(const std::string& text, int16_t column) {
     const auto from = static_cast<size_t>(column - 1);
     return from < text.size() ? std::string_view(text).substr(from) : std::string_view();
+}
+
+// The text editor's words: the setting TXTED. While that is still the built-in "edit" and no
+// such program is installed, the editor the user's shell names (VISUAL, EDITOR), else vi.
+std::vector<std::string> editor_command(const App& app) {
+    const std::string& built_in = message_text(app.messages, MSG_EDITOR);
+    std::vector<std::string> words = split_command_words(app.settings.txted);
+    if (!words.empty() && app.settings.txted != built_in) return words;
+    words = split_command_words(built_in);
+    if (!words.empty() && !find_program(words[0]).empty()) return words;
+    for (const char* name : {"VISUAL", "EDITOR"}) {
+        const char* named = std::getenv(name);
+        if (named && *named && !split_command_words(named).empty()) return split_command_words(named);
+    }
+    if (!find_program("vi").empty()) return {"vi"};
+    return words;
+}
+
+std::string joined(const std::vector<std::string>& words) {
+    std::string line;
+    for (const std::string& word : words) line += (line.empty() ? "" : " ") + word;
+    return line;
 }
 
 void scroll_to(App& app, int first) {
@@ -235,13 +258,11 @@ std::string catalog_top_title(const App& app) {
 void edit_catalog_entry(App& app) {
     const std::string name = catalog_top_file(app);
     if (name.empty()) return;
-    std::vector<std::string> command = split_command_words(app.settings.txted);
-    if (command.empty()) command = split_command_words(message_text(app.messages, MSG_EDITOR));
+    std::vector<std::string> command = editor_command(app);
     if (command.empty()) return;
     const std::string path = app.player.data_path + name;
     screen_color(app.screen, 7, 0);
-    print_at(app.screen, 4, 1, "CMD=" + trim_right(app.settings.txted.empty() ? command[0] : app.settings.txted) + " " +
-                                   utf8_to_cp437(path));
+    print_at(app.screen, 4, 1, "CMD=" + utf8_to_cp437(joined(command) + " " + path));
     app.dev.display.present(app.screen);
     // The file is one argument, whatever its name holds: no shell ever sees it.
     command.push_back(path);

@@ -42,3 +42,5 @@ public:
 // Splits a command line from a settings or font file into words at blanks, so that what the
 // file says is one program and its arguments, never shell syntax.
 std::vector<std::string> split_command_words(const std::string& line);
+// The program's path on PATH (or as given when it holds a "/"), "" when there is none.
+std::string find_program(const std::string& program);

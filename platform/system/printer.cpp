@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/system/command_runner.hpp"
 #include "platform/system/trap_error.hpp"
 
 namespace {
@@ -99,26 +100,6 @@ int wait_for_child(pid_t pid, Steady::time_point deadline) {
     }
 }
 }  // namespace
-
-std::string find_program(const std::string& program) {
-    if (program.empty()) return "";
-    if (program.find('/') != std::string::npos) return ::access(program.c_str(), X_OK) == 0 ? program : "";
-    const char* path = std::getenv("PATH");
-    std::string dirs = path && *path ? path : "/usr/local/bin:/usr/bin:/bin";
-    size_t begin = 0;
-    while (begin <= dirs.size()) {
-        size_t end = dirs.find(':', begin);
-        if (end == std::string::npos) end = dirs.size();
-        std::string dir = dirs.substr(begin, end - begin);
-        if (dir.empty()) dir = ".";
-        const std::string candidate = dir + "/" + program;
-        struct stat info {};
-        if (::stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-        begin = end + 1;
-    }
-    return "";
-}
 
 void FilePrinter::print(const std::string& bytes) {
     // Never waits on the open: a FIFO nobody reads, a port with no printer, answer at once.

@@ -40,5 +40,3 @@ private:
 std::unique_ptr<Printer> open_printer();
 // Takes nothing: every listing fails as a printer that is not ready.
 Printer& no_printer();
-// The program's path on PATH (or as given when it holds a "/"), "" when there is none.
-std::string find_program(const std::string& program);

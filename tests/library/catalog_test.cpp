@@ -173,6 +173,21 @@ TEST_F(CatalogTest, EditRunsTheEditorOnTheTopEntryAsOneArgument) {
     EXPECT_EQ(rig.row(4).substr(0, 16 + path.size()), "CMD=vim -n " + path + "     ");
 }
 
+TEST_F(CatalogTest, WithoutAnEditProgramTheBuiltInSettingUsesTheUsersEditor) {
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    ::setenv("PATH", rig.dir.c_str(), 1);  // no "edit" there
+    ::unsetenv("VISUAL");
+    ::setenv("EDITOR", "myeditor --wait", 1);
+    listed(0);
+    edit_catalog_entry(app());
+    ::setenv("PATH", path.c_str(), 1);
+    ::unsetenv("EDITOR");
+    ASSERT_EQ(rig.commands.commands.size(), 1u);
+    EXPECT_EQ(rig.commands.commands[0],
+              (std::vector<std::string>{"myeditor", "--wait", rig.dir.string() + "/" + catalog_top_file(app())}));
+    EXPECT_EQ(rig.row(4).substr(0, 20), "CMD=myeditor --wait ");
+}
+
 TEST_F(CatalogTest, SavingWritesTheEntriesToCatalogTxtInTheCurrentFolder) {
     const auto here = std::filesystem::current_path();
     std::filesystem::current_path(rig.dir);
