@@ -34,8 +34,8 @@ void make_library(const std::filesystem::path& dir) {
         const std::string title = "Disc number " + std::to_string(DISCS - d);
         write(dir / (std::string(stem) + ".CD"), title + "\r\nFirst\r\nSecond\r\nThird\r\n  1  2  3\r\n");
         for (int t = 1; t <= 3; ++t) {
-            std::string lyrics = "; TITLE: Song " + std::to_string(t) + " of " + title + "\r\n; CD   : " + title +
-                                 "\r\n; ------\r\n";
+            std::string lyrics =
+                "; TITLE: Song " + std::to_string(t) + " of " + title + "\r\n; CD   : " + title + "\r\n; ------\r\n";
             for (int line = 0; line < 40; ++line) lyrics += "     " + std::to_string(100 * line) + " la la la\r\n";
             write(dir / (std::string(stem) + ".T0" + std::to_string(t)), lyrics);
         }
@@ -86,8 +86,8 @@ int main() {
         }
         const Figure scan = figure_of(scans), sort = figure_of(sorts), total = figure_of(both);
         std::printf("  %-6s %3d entries: scan %6.2f / %6.2f   3 sorts %6.2f / %6.2f   together %6.2f / %6.2f\n",
-                    names[type], app.lyrics.count, scan.median, scan.slowest, sort.median, sort.slowest,
-                    total.median, total.slowest);
+                    names[type], app.lyrics.count, scan.median, scan.slowest, sort.median, sort.slowest, total.median,
+                    total.slowest);
     }
     std::filesystem::remove_all(dir);
     return 0;

@@ -35,7 +35,9 @@ constexpr size_t FIRST_LINE_LIMIT = 4096;
 constexpr int EDITOR_NOT_STARTED = 127;
 constexpr const char* UTF8_BOM = "\xEF\xBB\xBF";
 
-int16_t type_index(int16_t type) { return static_cast<int16_t>(((type % CATALOG_TYPES) + CATALOG_TYPES) % CATALOG_TYPES); }
+int16_t type_index(int16_t type) {
+    return static_cast<int16_t>(((type % CATALOG_TYPES) + CATALOG_TYPES) % CATALOG_TYPES);
+}
 
 bool ends_with_ignoring_case(std::string_view name, std::string_view end) {
     return name.size() >= end.size() && to_upper(name.substr(name.size() - end.size())) == end;
@@ -180,8 +182,8 @@ void scan_catalog(App& app) {
         catalog.file_names[static_cast<size_t>(count)] = name;
     }
     if (skipped > 0)
-        catalog.problem = std::to_string(skipped) + (skipped == 1 ? " name" : " names") +
-                          " of the pattern left out: not files.";
+        catalog.problem =
+            std::to_string(skipped) + (skipped == 1 ? " name" : " names") + " of the pattern left out: not files.";
     store.lyrics_track = LYRICS_CATALOG;
     store.count = count;
     p.drawn_top = -1;
@@ -222,13 +224,26 @@ void next_catalog_type(App& app) {
 void catalog_key(App& app, int scan_code) {
     const int first = app.catalog.first_line, rows = app.layout.work_rows;
     switch (scan_code) {
-        case SCAN_HOME: scroll_to(app, 1); return;
-        case SCAN_UP: scroll_to(app, first - 1); return;
-        case SCAN_PAGE_UP: scroll_to(app, first - rows); return;
-        case SCAN_DOWN: scroll_to(app, first + 1); return;
-        case SCAN_PAGE_DOWN: scroll_to(app, first + rows); return;
-        case SCAN_END: scroll_to(app, app.lyrics.count); return;
-        default: return;
+        case SCAN_HOME:
+            scroll_to(app, 1);
+            return;
+        case SCAN_UP:
+            scroll_to(app, first - 1);
+            return;
+        case SCAN_PAGE_UP:
+            scroll_to(app, first - rows);
+            return;
+        case SCAN_DOWN:
+            scroll_to(app, first + 1);
+            return;
+        case SCAN_PAGE_DOWN:
+            scroll_to(app, first + rows);
+            return;
+        case SCAN_END:
+            scroll_to(app, app.lyrics.count);
+            return;
+        default:
+            return;
     }
 }
 

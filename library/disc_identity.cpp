@@ -3,7 +3,10 @@
 #include <cstdio>
 
 #include "cdrom/disc.hpp"
+#include "core/app.hpp"
 #include "core/disc_record.hpp"
+#include "core/track_bounds.hpp"
+#include "tui/text.hpp"
 
 namespace {
 std::string hex_upper(int64_t value) {
@@ -39,4 +42,13 @@ std::string library_file_name(const DiscRecord& disc, const std::string& extensi
 std::string track_extension(int16_t track) {
     const std::string digits = std::to_string(track + 100);
     return ".T" + digits.substr(digits.size() - 2);
+}
+
+std::string track_length_text(const App& app, int16_t track) {
+    if (track < 1 || track > toc_track_count(app.player.toc)) return format_mm_ss(0, 0);
+    const int32_t start = app.player.toc.entries[static_cast<size_t>(track)].start;
+    const int32_t end = track_end_frame(app, track);
+    int16_t minutes = 0, seconds = 0, frames = 0;
+    frames_to_msf(end - start, minutes, seconds, frames);
+    return format_mm_ss(minutes, seconds);
 }

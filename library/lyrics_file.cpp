@@ -50,14 +50,6 @@ const std::string& track_title(const App& app, int16_t track) {
                ? app.disc.track_titles[static_cast<size_t>(track)]
                : NO_TITLE;
 }
-
-std::string track_length_text(const App& app, int16_t track) {
-    const int32_t start = app.player.toc.entries[static_cast<size_t>(track)].start;
-    const int32_t end = track_end_frame(app, track);
-    int16_t minutes = 0, seconds = 0, frames = 0;
-    frames_to_msf(end - start, minutes, seconds, frames);
-    return format_mm_ss(minutes, seconds);
-}
 }  // namespace
 
 bool is_song_heading(std::string_view line) { return to_upper(line).find(SONG_MARK) != std::string::npos; }
@@ -156,8 +148,8 @@ void write_album_file(App& app, const std::string& comment) {
     }
     out.push_back("@TRACKS:");
     for (int16_t track = 1; track <= n; ++track)
-        out.push_back(format_template("##", track) + ". " + track_length_text(app, track) + " - " +
-                      track_title(app, track));
+        out.push_back(format_template("##", track) + ". " + track_length_text(app, track) +
+                      " - " + track_title(app, track));
     out.push_back("@ENDTRACKS");
     out.push_back("");
     for (int16_t track = 0; track <= n; ++track) {

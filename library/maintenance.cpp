@@ -23,15 +23,13 @@
 namespace {
 constexpr int MSG_NAME_CD = 40, MSG_NAME_HELP_1 = 41, MSG_NAME_HELP_2 = 42, MSG_NAME_FORM = 43, MSG_NAME_TRACKS = 44,
               MSG_NAME_PROMPT = 45;
-constexpr int MSG_EXTRACT = 46, MSG_EXTRACT_HELP = 47, MSG_ALBUM_PROMPT = 48, MSG_SONG_PROMPT = 49,
-              MSG_NOT_FOUND = 50;
+constexpr int MSG_EXTRACT = 46, MSG_EXTRACT_HELP = 47, MSG_ALBUM_PROMPT = 48, MSG_SONG_PROMPT = 49, MSG_NOT_FOUND = 50;
 constexpr int MSG_ALERT = 51, MSG_ALERT_1 = 52, MSG_ALERT_2 = 53, MSG_CONTINUE = 54, MSG_MAKE_ALBUM = 55,
               MSG_MAKE_ALBUM_HELP = 56, MSG_COMMENT = 57, MSG_DONE = 58, MSG_ERASE_LYRICS = 59;
 constexpr int MSG_IMPORT = 60, MSG_IMPORT_HELP = 61, MSG_IMPORT_PROMPT = 62, MSG_EXPORT = 63, MSG_EXPORT_HELP = 64,
               MSG_EXPORT_PROMPT = 65;
 constexpr int MSG_DELETE_LYRIC = 66, MSG_TRACK_LABEL = 67, MSG_ID_LABEL = 68, MSG_CD_LABEL = 69,
-              MSG_DELETE_LYRIC_QUESTION = 70, MSG_DELETE_CD = 71, MSG_DELETE_CD_QUESTION = 72,
-              MSG_DELETE_CD_NOTE = 73;
+              MSG_DELETE_LYRIC_QUESTION = 70, MSG_DELETE_CD = 71, MSG_DELETE_CD_QUESTION = 72, MSG_DELETE_CD_NOTE = 73;
 constexpr int16_t NAME_WIDTH = 8, ALBUM_NAME_WIDTH = 40, SONG_WIDTH = 60, COMMENT_WIDTH = 68, FILE_NAME_WIDTH = 40;
 constexpr const char* PLACEHOLDER_STEM = "CD000000";
 constexpr const char* EXTRACTING_TITLE = "Extracting...";
@@ -275,8 +273,8 @@ void delete_catalog_entry(App& app) {
         const bool deleted = delete_lyrics_dialog(app, entry_title, path);
         // Only the current track's own file takes its lyric mark away.
         const int16_t track = app.player.current_track;
-        if (deleted && !app.disc.idnum.empty() && to_upper(name) == to_upper(current_lyrics_name(app)) &&
-            track >= 0 && static_cast<size_t>(track) < app.disc.has_lyrics.size())
+        if (deleted && !app.disc.idnum.empty() && to_upper(name) == to_upper(current_lyrics_name(app)) && track >= 0 &&
+            static_cast<size_t>(track) < app.disc.has_lyrics.size())
             app.disc.has_lyrics[static_cast<size_t>(track)] = 0;
     } else {
         const size_t dot = name.rfind('.');

@@ -12,11 +12,11 @@ void rename_named_files(App& app);        // "!": {NAME}.* to CD{idnum}.*
 void rename_placeholder_files(App& app);  // "@": CD000000.* to CD{idnum}.*
 // "#": the caller shows the lyrics view first.
 void extract_album_lyrics(App& app);
-void make_album(App& app);     // "$"
-void import_lyrics(App& app);  // "&"
-void export_lyrics(App& app);  // "*"
-void delete_lyrics(App& app);  // Delete in the lyrics and karaoke views
-void delete_disc_files(App& app);  // Delete in the track-title view
+void make_album(App& app);            // "$"
+void import_lyrics(App& app);         // "&"
+void export_lyrics(App& app);         // "*"
+void delete_lyrics(App& app);         // Delete in the lyrics and karaoke views
+void delete_disc_files(App& app);     // Delete in the track-title view
 void delete_catalog_entry(App& app);  // Delete in the catalog: the top entry's file or disc
 
 // True, after telling so, when no disc is identified: the command has no file names to use.

@@ -5,6 +5,7 @@
 #include "cdrom/disc.hpp"
 #include "core/app.hpp"
 #include "library/catalog.hpp"
+#include "library/disc_identity.hpp"
 #include "platform/system/cp437.hpp"
 #include "tui/draw.hpp"
 #include "tui/error_trap.hpp"
@@ -34,16 +35,6 @@ bool has_lyrics(const App& app, int track) {
            app.disc.has_lyrics[static_cast<size_t>(track)];
 }
 
-std::string track_length(const App& app, int16_t track) {
-    const DiscToc& toc = app.player.toc;
-    const int16_t n = toc_track_count(toc);
-    const int32_t start = toc.entries[static_cast<size_t>(track)].start;
-    const int32_t end = track < n ? toc.entries[static_cast<size_t>(track + 1)].start : app.disc.disc_length;
-    int16_t minutes = 0, seconds = 0, frames = 0;
-    frames_to_msf(end - start, minutes, seconds, frames);
-    return format_mm_ss(minutes, seconds);
-}
-
 void confirm_and_print(App& app, const std::string& word, const std::vector<std::string>& lines) {
     PlayerState& p = app.player;
     screen_color(app.screen, 7, 0);
@@ -69,8 +60,8 @@ std::vector<std::string> disc_info_listing(const App& app) {
     bool any_lyrics = false;
     for (int16_t t = 1; t <= n; ++t) {
         any_lyrics = any_lyrics || has_lyrics(app, t);
-        lines.push_back(format_template("##.", t) + "  " + track_length(app, t) + (has_lyrics(app, t) ? " * " : " - ") +
-                        title_of(app, t));
+        lines.push_back(format_template("##.", t) + "  " + track_length_text(app, t) +
+                        (has_lyrics(app, t) ? " * " : " - ") + title_of(app, t));
     }
     lines.emplace_back();
     lines.push_back("Total time: " + format_mm_ss(p.position.disc_len_min, p.position.disc_len_sec) + "   (" +
@@ -91,9 +82,8 @@ std::vector<std::string> lyrics_listing(const App& app) {
 }
 
 std::vector<std::string> catalog_listing(App& app) {
-    std::vector<std::string> lines{app.dev.clock.date() + "         Catalog of " +
-                                       catalog_type_name(app.catalog.catalog_type),
-                                   RULE};
+    std::vector<std::string> lines{
+        app.dev.clock.date() + "         Catalog of " + catalog_type_name(app.catalog.catalog_type), RULE};
     for (int i = 1; i <= app.lyrics.count && i <= MAX_LYRIC_LINES; ++i) {
         const std::string& entry = app.lyrics.text[static_cast<size_t>(i)];
         lines.push_back(format_template("###", i) + (entry.size() > 3 ? entry.substr(3, CATALOG_ENTRY_WIDTH) : ""));

@@ -82,8 +82,8 @@ TEST_F(LibraryEndToEnd, F11ListsTheLibraryTheCurrentDiscInWhiteInsertSortsAndWWr
 TEST_F(LibraryEndToEnd, TheEditorGetsTheFileAsOneArgumentAndTheTerminalAndThePlayerComesBack) {
     // An editor standing in for the user's: it notes its arguments and the terminal's mode.
     const std::string notes = t.work_dir + "/editor-notes";
-    const std::string editor = t.write_file("editor.sh", "#!/bin/sh\necho \"$#:$1\" > '" + notes +
-                                                             "'\nstty -a >> '" + notes + "'\n");
+    const std::string editor =
+        t.write_file("editor.sh", "#!/bin/sh\necho \"$#:$1\" > '" + notes + "'\nstty -a >> '" + notes + "'\n");
     ::chmod(editor.c_str(), 0755);
     t.write_file("library/tunedek.cfg", "TXTED = " + editor + "\r\n");
     t.write_file("library/CD" + id + " b.CD", "Spaced name\r\n");

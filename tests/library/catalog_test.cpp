@@ -53,8 +53,8 @@ TEST(CatalogEntry, NumberNamePaddedToFourteenAndTitle) {
 
 TEST(CatalogTitle, HeadersAreDroppedAndOtherFirstLinesStay) {
     const std::pair<const char*, const char*> cases[] = {
-        {"; TITLE: Lullaby", "Lullaby"}, {"; just a comment", "just a comment"}, {"@ALBUM: Morning", "Morning"},
-        {"Evening Songs", "Evening Songs"}, {"@ALBUM:Tight", "@ALBUM:Tight"}, {"", ""}};
+        {"; TITLE: Lullaby", "Lullaby"},    {"; just a comment", "just a comment"}, {"@ALBUM: Morning", "Morning"},
+        {"Evening Songs", "Evening Songs"}, {"@ALBUM:Tight", "@ALBUM:Tight"},       {"", ""}};
     for (const auto& [line, title] : cases) EXPECT_EQ(catalog_title(line), title) << line;
 }
 
@@ -141,9 +141,9 @@ TEST_F(CatalogTest, ScrollingKeepsTheTopEntryWithinTheList) {
     struct Case {
         int from, scan_code, to;
     };
-    const Case cases[] = {{5, SCAN_HOME, 1},  {5, SCAN_UP, 4},         {1, SCAN_UP, 1},
-                          {5, SCAN_DOWN, 6},  {count, SCAN_DOWN, count}, {20, SCAN_PAGE_UP, 3},
-                          {5, SCAN_PAGE_UP, 1}, {5, SCAN_PAGE_DOWN, 22}, {25, SCAN_PAGE_DOWN, count},
+    const Case cases[] = {{5, SCAN_HOME, 1},    {5, SCAN_UP, 4},           {1, SCAN_UP, 1},
+                          {5, SCAN_DOWN, 6},    {count, SCAN_DOWN, count}, {20, SCAN_PAGE_UP, 3},
+                          {5, SCAN_PAGE_UP, 1}, {5, SCAN_PAGE_DOWN, 22},   {25, SCAN_PAGE_DOWN, count},
                           {1, SCAN_END, count}, {7, SCAN_LEFT, 7}};
     for (const Case& c : cases) {
         app().catalog.first_line = static_cast<int16_t>(c.from);

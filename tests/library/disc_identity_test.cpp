@@ -68,3 +68,12 @@ TEST(ComputeIdnum, TheFixtureDiscsKeepTheirNumbers) {
         EXPECT_EQ(rig.app->disc.xmcd_id_text, c.xmcd) << c.what;
     }
 }
+
+TEST(TrackLengthText, IsWhereTheTrackEndsLessItsStartTheLastEndingAtTheLeadOut) {
+    // Hidden audio before track 1: the last track still ends at the lead-out.
+    TestRig rig("{dir}/x.disc");
+    rig.write_file("x.disc", "03:24:00\n06:24:00\n09:24:30\nleadout 14:07:00\n");
+    rig.start();
+    const std::pair<int16_t, std::string> cases[] = {{1, "03:00"}, {2, "03:00"}, {3, "04:42"}, {0, "00:00"}, {4, "00:00"}};
+    for (const auto& [track, want] : cases) EXPECT_EQ(track_length_text(*rig.app, track), want) << track;
+}

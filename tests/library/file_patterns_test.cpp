@@ -37,10 +37,12 @@ TEST(NameMatches, StarAndQuestionMarkIgnoringCase) {
         bool match;
     };
     const Case cases[] = {
-        {"CD*.CD", "CD123456.CD", true},     {"CD*.CD", "cd123456.cd", true},  {"CD*.CD", "CD123456.CDX", false},
-        {"CD*.T??", "CD123456.T05", true},   {"CD*.T??", "CD123456.T5", false}, {"CD*.*", "CD.x", true},
+        {"CD*.CD", "CD123456.CD", true},      {"CD*.CD", "cd123456.cd", true},
+        {"CD*.CD", "CD123456.CDX", false},    {"CD*.T??", "CD123456.T05", true},
+        {"CD*.T??", "CD123456.T5", false},    {"CD*.*", "CD.x", true},
         {"CD123456.*", "CD123456.ALB", true}, {"CD123456.*", "CD1234567.ALB", false},
-        {"CD*.ALB", "XCD1.ALB", false},      {"*", "", true},                  {"CD*.CD", "CD.CD.CD", true},
+        {"CD*.ALB", "XCD1.ALB", false},       {"*", "", true},
+        {"CD*.CD", "CD.CD.CD", true},
     };
     for (const Case& c : cases) EXPECT_EQ(name_matches(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
 }
@@ -55,8 +57,8 @@ TEST_F(FolderTest, RenameKeepsTheExtensionAndNeverReplacesAFile) {
     EXPECT_EQ(result.done, 2);
     ASSERT_EQ(result.problems.size(), 1u);
     EXPECT_EQ(result.problems[0], "CD218267.T02 is there already, so SONGS.T02 keeps its name.");
-    EXPECT_EQ(names(), (std::vector<std::string>{"CD218267.CD", "CD218267.T01", "CD218267.T02", "SONGS.T02",
-                                                 "SONGSX.T03"}));
+    EXPECT_EQ(names(),
+              (std::vector<std::string>{"CD218267.CD", "CD218267.T01", "CD218267.T02", "SONGS.T02", "SONGSX.T03"}));
     std::ifstream kept(dir / "CD218267.T02");
     std::string text;
     std::getline(kept, text);

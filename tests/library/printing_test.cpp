@@ -96,9 +96,7 @@ TEST_F(PrintingTest, TheCatalogListingByteForByte) {
 TEST_F(PrintingTest, TheQuestionThenTheListingToThePrinter) {
     app().player.display_mode = MODE_CD_INFO;
     bool asked = false;
-    d.input.on_wait = [&] {
-        asked = asked || (row_holding("Are you sure you want to print the  CDInfo?") > 0);
-    };
+    d.input.on_wait = [&] { asked = asked || (row_holding("Are you sure you want to print the  CDInfo?") > 0); };
     d.input.keys = {"", "Y"};
     print_command(app());
     EXPECT_TRUE(asked);

@@ -37,8 +37,8 @@ MouseState ClockedInput::mouse() {
 
 void DialogRig::start() {
     rig.make();
-    app = std::make_unique<App>(Devices{*rig.drives, rig.display, input, rig.joystick, rig.clock, rig.commands, empty_port_bus(),
-                                             *rig.printer});
+    app = std::make_unique<App>(
+        Devices{*rig.drives, rig.display, input, rig.joystick, rig.clock, rig.commands, empty_port_bus(), *rig.printer});
     attach_player_hooks(*app);
     screen_init(app->screen, 25);
     ::setenv("TUNEDEK", rig.dir.c_str(), 1);
