@@ -67,6 +67,13 @@ std::string track_title(const App& app) {
                : "";
 }
 
+// The current track's lyric mark.
+void mark_lyrics(App& app, int16_t value) {
+    const int16_t track = app.player.current_track;
+    if (track >= 0 && static_cast<size_t>(track) < app.disc.has_lyrics.size())
+        app.disc.has_lyrics[static_cast<size_t>(track)] = value;
+}
+
 std::string current_lyrics_name(const App& app) {
     return library_file_name(app.disc, track_extension(app.player.current_track));
 }
@@ -181,9 +188,7 @@ void extract_album_lyrics(App& app) {
         title(app, EXTRACTING_TITLE);
         size_t next = k + 1;
         read_lyric_lines(store, lines, next, true);
-        const int16_t track = app.player.current_track;
-        if (track >= 0 && static_cast<size_t>(track) < app.disc.has_lyrics.size())
-            app.disc.has_lyrics[static_cast<size_t>(track)] = 1;
+        mark_lyrics(app, 1);
         app.dev.display.present(app.screen);
         app.dev.clock.sleep(1.0);
         const std::string target = find_file(app.player.data_path, current_lyrics_name(app));
@@ -232,9 +237,7 @@ void import_lyrics(App& app) {
     app.lyric_view.lyric_line = LYRIC_WAIT_RELOAD;
     p.shown_mode = -1;
     trapped(app, [&] { copy_file(typed_path(source), target); });
-    const int16_t track = p.current_track;
-    if (track >= 0 && static_cast<size_t>(track) < app.disc.has_lyrics.size())
-        app.disc.has_lyrics[static_cast<size_t>(track)] = 1;
+    mark_lyrics(app, 1);
 }
 
 void export_lyrics(App& app) {
@@ -250,11 +253,7 @@ void delete_lyrics(App& app) {
     if (app.disc.idnum.empty()) return;
     const std::string path = find_file(app.player.data_path, current_lyrics_name(app));
     if (!file_exists(path)) return;
-    if (delete_lyrics_dialog(app, track_title(app), path)) {
-        const int16_t track = app.player.current_track;
-        if (track >= 0 && static_cast<size_t>(track) < app.disc.has_lyrics.size())
-            app.disc.has_lyrics[static_cast<size_t>(track)] = 0;
-    }
+    if (delete_lyrics_dialog(app, track_title(app), path)) mark_lyrics(app, 0);
     app.player.drawn_top = -1;
 }
 
@@ -272,10 +271,8 @@ void delete_catalog_entry(App& app) {
         if (!file_exists(path)) return;
         const bool deleted = delete_lyrics_dialog(app, entry_title, path);
         // Only the current track's own file takes its lyric mark away.
-        const int16_t track = app.player.current_track;
-        if (deleted && !app.disc.idnum.empty() && to_upper(name) == to_upper(current_lyrics_name(app)) && track >= 0 &&
-            static_cast<size_t>(track) < app.disc.has_lyrics.size())
-            app.disc.has_lyrics[static_cast<size_t>(track)] = 0;
+        if (deleted && !app.disc.idnum.empty() && to_upper(name) == to_upper(current_lyrics_name(app)))
+            mark_lyrics(app, 0);
     } else {
         const size_t dot = name.rfind('.');
         delete_disc_dialog(app, entry_title, dot == std::string::npos || dot == 0 ? name : name.substr(0, dot));
