@@ -15,7 +15,8 @@ int16_t error_number_from_errno(int err) {
         case ENODEV:
         case ENXIO: return ERR_DEVICE_UNAVAILABLE;
         case ENOSPC:
-        case EDQUOT: return ERR_DISK_NOT_READY;
+        case EDQUOT:
+        case EFBIG: return ERR_DISK_NOT_READY;
         case EIO: return ERR_DISK_MEDIA;
         default: return 0;
     }

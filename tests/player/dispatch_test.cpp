@@ -1,6 +1,10 @@
 #include "player/dispatch.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
+#include <fstream>
 
 #include "platform/system/files.hpp"
 
@@ -8,6 +12,7 @@
 #include "player/main_loop.hpp"
 #include "player/mouse_click.hpp"
 #include "player/transport.hpp"
+#include "support/clocked_input.hpp"
 #include "support/test_rig.hpp"
 #include "tui/input.hpp"
 #include "tui/messages.hpp"
@@ -384,4 +389,34 @@ TEST_F(DispatchTest, StopClearsTheRepeatLabel) {
         if (stop == "X") key("X");  // the tray back in
         rig.pass(2);
     }
+
+TEST(DispatchRetry, AWriteThatFailsIsRetriedWithTheSameKeyAndTheOldFileStaysUntilItWorks) {
+    DialogRig d{"{dir}/twelve.disc"};
+    d.rig.write_file("twelve.disc", TWELVE_TRACK_DISC);
+    const std::string info = d.rig.write_file("CD218267.CD", "Old title\r\n");
+    d.start();
+    App& app = *d.app;
+    app.disc.disc_title = "New title";
+    // Writes fail as on a full disk until the question is asked; then the disk has room again.
+    rlimit saved{};
+    ::getrlimit(RLIMIT_FSIZE, &saved);
+    const auto handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit tiny = saved;
+    tiny.rlim_cur = 4;
+    ::setrlimit(RLIMIT_FSIZE, &tiny);
+    std::string old_content;
+    d.input.on_wait = [&] {
+        if (screen_row_utf8(app.screen, app.layout.work_top + 12).find("Retry") == std::string::npos) return;
+        std::ifstream in(info, std::ios::binary);
+        old_content.assign(std::istreambuf_iterator<char>(in), {});
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+    };
+    d.input.keys = {"", "R"};
+    app.player.key = "W";
+    dispatch_key(app);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, handler);
+    EXPECT_EQ(old_content, "Old title\r\n");
+    std::ifstream in(info, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}).substr(0, 11), "New title\r\n");
 }
