@@ -290,6 +290,20 @@ TEST_F(MouseTest, ConfigurationAndCatalogClicksGiveKeys) {
     EXPECT_EQ(pointer(top + 3, 30), "\\");
 }
 
+TEST_F(MouseTest, ACatalogClickOnTheTopRowSortsAndLowerDownBringsThatEntryToTheTop) {
+    for (int k = 0; k < 5; ++k) rig.write_file("CD30000" + std::to_string(k) + ".CD", "Disc " + std::to_string(k));
+    mode(MODE_CATALOG);
+    const int top = app().layout.work_top;
+    pointer(top + 3, 10);
+    rig.pass();
+    EXPECT_EQ(app().catalog.first_line, 4);
+    EXPECT_EQ(cells(top, 3, 3), "004");
+    pointer(top, 10);
+    rig.pass();
+    EXPECT_EQ(app().catalog.sort_column, 6);
+    EXPECT_EQ(app().catalog.first_line, 1);
+}
+
 TEST_F(MouseTest, ColumnOneRepeatsWhileHeldOutsideThePlayList) {
     mode(MODE_CATALOG);
     // The button is still down at the second reading: a click that waited would take it.
