@@ -13,7 +13,6 @@
 #include "tui/input.hpp"
 
 namespace {
-constexpr const char* DISC_ID = "218267";  // the twelve-track disc
 
 struct CatalogTest : ::testing::Test {
     TestRig rig{"{dir}/twelve.disc"};
