@@ -148,8 +148,8 @@ void write_album_file(App& app, const std::string& comment) {
     }
     out.push_back("@TRACKS:");
     for (int16_t track = 1; track <= n; ++track)
-        out.push_back(format_template("##", track) + ". " + track_length_text(app, track) +
-                      " - " + track_title(app, track));
+        out.push_back(format_template("##", track) + ". " + track_length_text(app, track) + " - " +
+                      track_title(app, track));
     out.push_back("@ENDTRACKS");
     out.push_back("");
     for (int16_t track = 0; track <= n; ++track) {

@@ -8,6 +8,7 @@
 #include "library/disc_identity.hpp"
 #include "library/disc_info.hpp"
 #include "library/file_patterns.hpp"
+#include "library/library_text.hpp"
 #include "library/lyrics_file.hpp"
 #include "lyrics/lyric_store.hpp"
 #include "platform/system/cp437.hpp"

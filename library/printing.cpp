@@ -93,7 +93,7 @@ std::vector<std::string> catalog_listing(App& app) {
 
 std::string listing_bytes(const std::vector<std::string>& lines) {
     std::string bytes;
-    for (const std::string& line : lines) bytes += cp437_to_utf8(line) + LINE_END;
+    for (const std::string& line : encode_text_lines(lines)) bytes += line + LINE_END;
     return bytes + FORM_FEED;
 }
 

@@ -19,6 +19,7 @@
 #include "platform/screen/terminal_screen.hpp"
 #include "platform/sound/open_sound_card.hpp"
 #include "platform/system/cp437.hpp"
+#include "platform/system/open_printer.hpp"
 #include "platform/system/terminal_session.hpp"
 #include "player/batch.hpp"
 #include "player/error_handler.hpp"

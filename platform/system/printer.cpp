@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "platform/system/command_runner.hpp"
+#include "platform/system/open_printer.hpp"
 #include "platform/system/trap_error.hpp"
 
 namespace {

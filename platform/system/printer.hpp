@@ -2,7 +2,6 @@
 // Where a listing is printed: the print spooler (lp) when it is installed, or the file or device
 // named by TUNEDEK_PRINTER, which wins when it is set. A printer that does not take the listing
 // throws TrapError with the printer's numbers (24 time-out, 25 fault), so the user may retry.
-#include <memory>
 #include <string>
 
 class Printer {
@@ -36,7 +35,5 @@ private:
     double time_limit_;
 };
 
-// TUNEDEK_PRINTER set and not empty: that file or device; otherwise the spooler.
-std::unique_ptr<Printer> open_printer();
 // Takes nothing: every listing fails as a printer that is not ready.
 Printer& no_printer();

@@ -190,6 +190,7 @@ TEST_F(CatalogTest, WithoutAnEditProgramTheBuiltInSettingUsesTheUsersEditor) {
 TEST_F(CatalogTest, SavingWritesTheEntriesToCatalogTxtInTheCurrentFolder) {
     const auto here = std::filesystem::current_path();
     std::filesystem::current_path(rig.dir);
+    rig.write_file("CD218267.T05", "; TITLE: Fr\xC3\xA8re Jacques\r\n");
     app().player.display_mode = MODE_CATALOG;
     listed(1);
     sort_catalog(app());
@@ -198,8 +199,9 @@ TEST_F(CatalogTest, SavingWritesTheEntriesToCatalogTxtInTheCurrentFolder) {
     std::ifstream in(rig.dir / CATALOG_FILE, std::ios::binary);
     const std::string saved((std::istreambuf_iterator<char>(in)), {});
     std::filesystem::current_path(here);
-    // Each entry as a line, trailing blanks gone.
+    // Each entry as a line, trailing blanks gone, in UTF-8 like the library files.
     EXPECT_NE(saved.find(". CD100000.T01  first words typed by hand\r\n"), std::string::npos) << saved;
     EXPECT_NE(saved.find(". CD218267.T03  Lullaby\r\n"), std::string::npos);
+    EXPECT_NE(saved.find(". CD218267.T05  Fr\xC3\xA8re Jacques\r\n"), std::string::npos);
     EXPECT_EQ(saved.find(";"), std::string::npos);  // no header lines
 }

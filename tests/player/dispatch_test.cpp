@@ -389,6 +389,7 @@ TEST_F(DispatchTest, StopClearsTheRepeatLabel) {
         if (stop == "X") key("X");  // the tray back in
         rig.pass(2);
     }
+}
 
 TEST(DispatchRetry, AWriteThatFailsIsRetriedWithTheSameKeyAndTheOldFileStaysUntilItWorks) {
     DialogRig d{"{dir}/twelve.disc"};

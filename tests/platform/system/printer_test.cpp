@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/system/open_printer.hpp"
 #include "platform/system/trap_error.hpp"
 
 namespace {
