@@ -6,6 +6,8 @@
 struct DiscRecord {
     std::string idnum;  // "" = no disc identified
     std::string xmcd_id_text;
+    std::string freedb_id;       // 8 hex digits, "" when not known
+    std::string musicbrainz_id;  // 28 characters, "" when not known
     int32_t disc_length = 0;
     std::string disc_title;
     std::array<std::string, 101> track_titles;  // 0..100
@@ -16,4 +18,5 @@ struct DiscRecord {
     // last saved: a change to any of them is saved, even while the disc title is the default.
     std::string info_as_read;
     int16_t edit_request = 0;
+    int16_t titles_carried = 0;  // the titles came from the disc itself (its sheet, tags or CD-Text)
 };
