@@ -158,7 +158,8 @@ private:
 
 // Loads what `read` makes of a source, or no disc with the reason it gives.
 template <typename Read>
-std::unique_ptr<DiscAudio> load_image(DriveState& drive, const std::string& path, Read read) {
+std::unique_ptr<DiscAudio> load_image(DriveState& drive, const std::string& path, CarriedTitles* titles,
+                                      bool from_sheet, Read read) {
     DiscImage image;
     try {
         image = read();
@@ -179,6 +180,7 @@ std::unique_ptr<DiscAudio> load_image(DriveState& drive, const std::string& path
     insert_disc_image(drive, image);
     // The disc plays; the drive still says what the rip lacks.
     if (!image.problem.empty()) drive_set_problem(drive, image.problem);
+    if (titles) *titles = carried_titles_of(image, from_sheet);
     return disc_image_audio(std::move(image));
 }
 }  // namespace
@@ -220,16 +222,17 @@ void load_disc_file(DriveState& drive, const std::string& path) {
     insert_disc_layout(drive, layout);
 }
 
-std::unique_ptr<DiscAudio> load_cue_sheet(DriveState& drive, const std::string& path) {
-    return load_image(drive, path, [&] { return parse_cue_sheet(path); });
+std::unique_ptr<DiscAudio> load_cue_sheet(DriveState& drive, const std::string& path, CarriedTitles* titles) {
+    return load_image(drive, path, titles, true, [&] { return parse_cue_sheet(path); });
 }
 
-std::unique_ptr<DiscAudio> load_folder(DriveState& drive, const std::string& path, size_t changer_slot) {
+std::unique_ptr<DiscAudio> load_folder(DriveState& drive, const std::string& path, size_t changer_slot,
+                                       CarriedTitles* titles) {
     if (folder_is_changer(path)) {
         const std::vector<std::string> sheets = cue_files_in(path);
-        return load_cue_sheet(drive, sheets[changer_slot % sheets.size()]);
+        return load_cue_sheet(drive, sheets[changer_slot % sheets.size()], titles);
     }
-    return load_image(drive, path, [&] { return layout_audio_folder(path); });
+    return load_image(drive, path, titles, false, [&] { return layout_audio_folder(path); });
 }
 
 void load_device(DriveState& drive) { no_disc(drive, ""); }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/drives/carried_titles.hpp"
 #include "platform/drives/cue_sheet.hpp"
 #include "platform/drives/virtual_drive.hpp"
 
@@ -42,11 +43,13 @@ void load_empty_drive(DriveState& drive);
 // A silent disc described by a ".disc" file.
 void load_disc_file(DriveState& drive, const std::string& path);
 // A CD image or rip: a CUE sheet and the files it names. A sheet that makes no disc gives its
-// fault ("<file>:<line>: <reason>") as the problem.
-std::unique_ptr<DiscAudio> load_cue_sheet(DriveState& drive, const std::string& path);
+// fault ("<file>:<line>: <reason>") as the problem. `titles`, when given, gets what the disc's
+// sheet and files name.
+std::unique_ptr<DiscAudio> load_cue_sheet(DriveState& drive, const std::string& path, CarriedTitles* titles = nullptr);
 // A folder of audio files, one per track. A folder of CUE sheets and no audio files is a
 // changer: the sheet numbered `changer_slot` (counting round the sheets in name order) is loaded.
-std::unique_ptr<DiscAudio> load_folder(DriveState& drive, const std::string& path, size_t changer_slot = 0);
+std::unique_ptr<DiscAudio> load_folder(DriveState& drive, const std::string& path, size_t changer_slot = 0,
+                                       CarriedTitles* titles = nullptr);
 // A physical drive, before its worker has looked at it: door closed, no disc read yet.
 void load_device(DriveState& drive);
 

@@ -257,6 +257,28 @@ void DriveClient::mixer_write(uint8_t index, uint8_t value) {
     if (!send_bytes(socket_fd_, encode_message(MSG_MIXER_WRITE, encode_mixer_write(index, value)))) disconnect();
 }
 
+bool DriveClient::exchange_titles(int16_t drive, CarriedTitles& titles) {
+    const std::vector<uint8_t> payload{static_cast<uint8_t>(drive & 0xFF), static_cast<uint8_t>((drive >> 8) & 0xFF)};
+    if (!send_bytes(socket_fd_, encode_message(MSG_TITLES_FETCH, payload))) return false;
+    Message message;
+    while (receive_message(socket_fd_, input_, message, REPLY_TIMEOUT)) {
+        if (message.type == MSG_TITLES) return decode_carried_titles(message.payload, titles);
+        if (message.type == MSG_UNSUPPORTED) return false;
+        if (!send_bytes(socket_fd_, encode_message(MSG_UNSUPPORTED, {message.type}))) return false;
+    }
+    return false;
+}
+
+CarriedTitles DriveClient::disc_titles(int16_t drive) {
+    CarriedTitles titles;
+    if (!ensure_connected()) return titles;
+    if (!exchange_titles(drive, titles)) {
+        disconnect();
+        return CarriedTitles{};
+    }
+    return titles;
+}
+
 std::string DriveClient::disc_problem(int16_t drive) {
     if (!ensure_connected()) return DRIVE_SERVER_UNREACHABLE;
     const auto& header = *reinterpret_cast<const DrivePageHeader*>(page_.base);

@@ -63,6 +63,8 @@ public:
     InstallationCheck installation_check() override;
     void send_request(int16_t drive, DeviceRequest& request) override;
     std::string disc_problem(int16_t drive) override;
+    // Asked of the server; none when it cannot be reached.
+    CarriedTitles disc_titles(int16_t drive) override;
 
     // A block of the card's DSP input and its registers. Without a server: silence, and the
     // registers as last seen.
@@ -82,6 +84,7 @@ private:
     void disconnect();
     bool exchange(int16_t drive, DeviceRequest& request);
     bool exchange_sound(int64_t cursor, bool carry_on, SoundBlock& block);
+    bool exchange_titles(int16_t drive, CarriedTitles& titles);
 
     DriveClientSetup setup_;
     std::unique_ptr<DriveServerStarter> starter_;

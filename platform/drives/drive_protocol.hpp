@@ -15,7 +15,7 @@
 
 // Raised whenever the messages or the shared page change shape; it is part of the server's name,
 // so a player of another build never talks to a server that reads its bytes differently.
-constexpr uint32_t DRIVE_PROTOCOL_VERSION = 3;
+constexpr uint32_t DRIVE_PROTOCOL_VERSION = 4;
 
 // The clock the drives' states are timed by, in the server and in every client alike
 // (steady_clock is CLOCK_MONOTONIC, one clock for all processes).
@@ -66,6 +66,8 @@ enum MessageType : uint8_t {
     MSG_SOUND_FETCH = 4,    // client -> server: a block of the sound card's DSP input (sound_messages.hpp)
     MSG_SOUND_BLOCK = 5,    // server -> client: the block and the card's mixer registers
     MSG_MIXER_WRITE = 6,    // client -> server: a mixer register written; not answered
+    MSG_TITLES_FETCH = 7,   // client -> server: drive (word); what its disc names itself
+    MSG_TITLES = 8,         // server -> client: the titles (carried_titles.hpp)
     MSG_UNSUPPORTED = 127,  // either way: payload is the type that was not understood
 };
 

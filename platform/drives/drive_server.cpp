@@ -170,6 +170,10 @@ bool serve_client(DriverService& drives, LocalDrives& local, PageWriter& writer,
             // Kept as a card keeps them: the next server of this user starts with them.
             if (!setup.mixer_path.empty()) save_mixer_file(setup.mixer_path, setup.card->mixer());
             continue;
+        } else if (message.type == MSG_TITLES_FETCH) {
+            if (message.payload.size() != 2) return false;
+            const auto drive = static_cast<int16_t>(message.payload[0] | (message.payload[1] << 8));
+            answer = encode_message(MSG_TITLES, encode_carried_titles(drives.disc_titles(drive)));
         } else if (message.type == MSG_UNSUPPORTED) {
             continue;
         } else {

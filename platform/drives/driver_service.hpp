@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/drives/carried_titles.hpp"
+
 struct DeviceRequest {
     std::array<uint8_t, 26> bytes{};  // header (13) and command fields, little-endian
     uint8_t* control = nullptr;      // the block the transfer address points at
@@ -25,4 +27,6 @@ public:
     virtual void send_request(int16_t drive, DeviceRequest& request) = 0;
     // Why the drive shows no disc (a malformed CUE sheet, a missing file), or "".
     virtual std::string disc_problem(int16_t drive) = 0;
+    // The titles the disc in the drive names itself (sheet, tags, CD-Text); none without a disc.
+    virtual CarriedTitles disc_titles(int16_t) { return {}; }
 };

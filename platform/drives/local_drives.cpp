@@ -18,7 +18,9 @@ bool is_close_tray(const DeviceRequest& request) {
 }
 }  // namespace
 
-std::unique_ptr<DiscAudio> load_drive(DriveState& drive, const DriveEntry& entry, size_t changer_slot) {
+std::unique_ptr<DiscAudio> load_drive(DriveState& drive, const DriveEntry& entry, size_t changer_slot,
+                                      CarriedTitles* titles) {
+    if (titles) *titles = CarriedTitles{};
     const uint32_t generation = drive.generation, play_serial = drive.play_serial;
     drive = DriveState{};
     drive.generation = generation + 1;
@@ -41,9 +43,9 @@ std::unique_ptr<DiscAudio> load_drive(DriveState& drive, const DriveEntry& entry
             load_disc_file(drive, entry.path);
             return nullptr;
         case DRIVE_CUE_SHEET:
-            return load_cue_sheet(drive, entry.path);
+            return load_cue_sheet(drive, entry.path, titles);
         case DRIVE_FOLDER:
-            return load_folder(drive, entry.path, changer_slot);
+            return load_folder(drive, entry.path, changer_slot, titles);
         case DRIVE_DEVICE:
         case DRIVE_ANALOG:
         case DRIVE_CDIO_IMAGE:
@@ -75,7 +77,7 @@ LocalDrives::LocalDrives(std::vector<DriveEntry> entries, Clock& clock, DriveAud
                 std::make_unique<DrivePlayback>(i, states_[i], slots_[i]->lock, clock_, audio.open_sink(i), *output_);
         {
             std::lock_guard<std::mutex> hold(slots_[i]->lock);
-            set_audio(i, load_drive(states_[i], entries_[i]));
+            set_audio(i, load_drive(states_[i], entries_[i], 0, &slots_[i]->titles));
         }
         if (is_physical_drive(entries_[i].kind))
             slots_[i]->physical = open_physical_drive(
@@ -101,7 +103,7 @@ void LocalDrives::load_next_changer_disc(size_t index) {
     const auto volume = state.volume;
     const bool locked = state.locked;
     ++slot.changer_slot;
-    set_audio(index, load_drive(state, entries_[index], slot.changer_slot));
+    set_audio(index, load_drive(state, entries_[index], slot.changer_slot, &slot.titles));
     state.volume = volume;
     state.locked = locked;
 }
@@ -149,6 +151,14 @@ std::string LocalDrives::disc_problem(int16_t drive) {
     if (!state) return std::string();
     std::lock_guard<std::mutex> hold(slot->lock);
     return drive_problem(*state);
+}
+
+CarriedTitles LocalDrives::disc_titles(int16_t drive) {
+    Slot* slot = nullptr;
+    const DriveState* state = find(drive, &slot);
+    if (!state) return {};
+    std::lock_guard<std::mutex> hold(slot->lock);
+    return drive_ready(*state) ? slot->titles : CarriedTitles{};
 }
 
 DriveState LocalDrives::drive_snapshot(size_t index) {

@@ -23,7 +23,9 @@ constexpr size_t MAX_LOCAL_DRIVES = 23;   // D: to Z:
 // Loads the disc an entry names into a drive (door closed, stopped) and returns its sound, or
 // nullptr for a silent disc or none. A path that does not exist gives a drive with no disc and
 // says so in `problem`. A changer's folder loads its disc numbered `changer_slot`.
-std::unique_ptr<DiscAudio> load_drive(DriveState& drive, const DriveEntry& entry, size_t changer_slot = 0);
+// `titles`, when given, gets what the disc names itself (nothing for a disc that names nothing).
+std::unique_ptr<DiscAudio> load_drive(DriveState& drive, const DriveEntry& entry, size_t changer_slot = 0,
+                                      CarriedTitles* titles = nullptr);
 
 struct DriveAudioSetup {
     // The sink of drive `index` (0 for D:). Unset: the drives make no sound and run by the clock.
@@ -45,6 +47,7 @@ public:
     InstallationCheck installation_check() override;
     void send_request(int16_t drive, DeviceRequest& request) override;
     std::string disc_problem(int16_t drive) override;
+    CarriedTitles disc_titles(int16_t drive) override;
 
     // In drive-number order from FIRST_LOCAL_DRIVE. Without audio nothing else touches them;
     // with audio, read them through drive_snapshot.
@@ -73,6 +76,7 @@ private:
         size_t changer_slot = 0;
         std::unique_ptr<DrivePlayback> playback;
         std::unique_ptr<PhysicalDrive> physical;  // a drive of the machine; goes before its audio thread
+        CarriedTitles titles;  // of the disc in the tray
     };
     DriveState* find(int16_t drive, Slot** slot);
     // With `lock` held: hands the disc's sound to the drive's audio thread.

@@ -54,6 +54,7 @@ public:
     InstallationCheck installation_check() override { return drives_.installation_check(); }
     void send_request(int16_t drive, DeviceRequest& request) override { drives_.send_request(drive, request); }
     std::string disc_problem(int16_t drive) override { return drives_.disc_problem(drive); }
+    CarriedTitles disc_titles(int16_t drive) override { return drives_.disc_titles(drive); }
     void fetch(int64_t cursor, bool carry_on, SoundBlock& block) override { link_.fetch(cursor, carry_on, block); }
     void mixer_write(uint8_t index, uint8_t value) override { link_.mixer_write(index, value); }
 

@@ -26,6 +26,7 @@ public:
         inner_.send_request(drive, request);
     }
     std::string disc_problem(int16_t drive) override { return inner_.disc_problem(drive); }
+    CarriedTitles disc_titles(int16_t drive) override { return inner_.disc_titles(drive); }
 
 private:
     DriverService& inner_;

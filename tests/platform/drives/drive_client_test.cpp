@@ -17,6 +17,7 @@
 #include "platform/drives/local_drives.hpp"
 #include "platform/drives/open_drives.hpp"
 #include "cdrom/sound_blaster.hpp"
+#include "support/audio_fixtures.hpp"
 #include "support/drive_fixtures.hpp"
 #include "platform/sound/mixer_file.hpp"
 #include "support/forked_drive_server.hpp"
@@ -101,6 +102,23 @@ TEST(DriveClient, PlaysAndReadsThroughTheServer) {
     EXPECT_EQ(drives->disc_problem(3), "");
     // A drive the configuration does not have is the server's to refuse.
     EXPECT_EQ(cd_read_disc_info(*drives, 4, info), REQUEST_DONE | REQUEST_ERROR | ERROR_UNKNOWN_UNIT);
+}
+
+TEST(DriveClient, AsksTheServerForTheTitlesItsDiscCarries) {
+    ClientRig rig;
+    write_ramp(rig.dir.path + "/a.wav", 0, 300);
+    const std::string sheet = rig.dir.write(
+        "a.cue", "TITLE \"Over The Socket\"\nFILE a.wav WAVE\nTRACK 01 AUDIO\nTITLE \"One\"\nINDEX 01 00:00:00\n");
+    const DriveServerSetup setup = rig.server_setup("fedcba9876543210", 1);
+    auto starter = std::make_unique<ForkingStarter>(setup, std::vector<DriveEntry>{{DRIVE_CUE_SHEET, sheet}}, rig.started);
+    DriveClient drives(DriveClientSetup{setup.address, 1, FIRST_LOCAL_DRIVE}, std::move(starter), rig.clock);
+    const CarriedTitles titles = drives.disc_titles(3);
+    EXPECT_EQ(titles.sources[TITLES_FROM_SHEET].disc.title, "Over The Socket");
+    ASSERT_EQ(titles.sources[TITLES_FROM_SHEET].tracks.size(), 1u);
+    EXPECT_EQ(titles.sources[TITLES_FROM_SHEET].tracks[0].title, "One");
+    EXPECT_FALSE(titles_present(drives.disc_titles(4).sources[TITLES_FROM_SHEET]));
+    // The link is still good for the drive's requests.
+    EXPECT_EQ(cd_disc_ready(drives, 3), 1);
 }
 
 TEST(DriveClient, AnswersReadsFromTheSharedPageWithoutARoundTrip) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "cdrom/requests.hpp"
+#include "support/audio_fixtures.hpp"
 #include "support/changer_fixture.hpp"
 #include "support/drive_fixtures.hpp"
 
@@ -115,4 +116,17 @@ TEST(LocalDrives, AChangerPutsInItsNextDiscEachTimeTheTrayCloses) {
     }
     // The drive's own settings stay with it.
     EXPECT_EQ(drives.drive_states()[0].volume, (std::array<uint8_t, 4>{10, 20, 30, 40}));
+}
+
+TEST(LocalDrives, ReportTheTitlesTheDiscInTheTrayCarries) {
+    TempFolder dir;
+    write_ramp(dir.file("a.wav"), 0, 300);
+    const std::string sheet = dir.write("a.cue", "TITLE \"In The Tray\"\nFILE a.wav WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n");
+    ManualClock clock;
+    LocalDrives drives(parse_drive_list((sheet + ";empty").c_str()), clock);
+    EXPECT_EQ(drives.disc_titles(3).sources[TITLES_FROM_SHEET].disc.title, "In The Tray");
+    EXPECT_FALSE(titles_present(drives.disc_titles(4).sources[TITLES_FROM_SHEET]));
+    EXPECT_FALSE(titles_present(drives.disc_titles(9).sources[TITLES_FROM_SHEET]));
+    drives.drive_states()[0].door_open = true;
+    EXPECT_FALSE(titles_present(drives.disc_titles(3).sources[TITLES_FROM_SHEET]));
 }

@@ -1,0 +1,46 @@
+#include "platform/audio/audio_tags.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <taglib/fileref.h>
+#include <taglib/tfilestream.h>
+#include <taglib/tpropertymap.h>
+#include <unistd.h>
+
+namespace {
+std::string utf8(const TagLib::String& text) { return text.to8Bit(true); }
+
+int open_regular(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return -1;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+}  // namespace
+
+bool read_audio_tags(const std::string& path, AudioTags& tags) {
+    tags = AudioTags{};
+    const int fd = open_regular(path);
+    if (fd < 0) return false;
+    TagLib::FileStream stream(fd, true);  // closes the descriptor when it goes
+    if (!stream.isOpen()) {
+        ::close(fd);
+        return false;
+    }
+    const TagLib::FileRef file(&stream, false);
+    if (file.isNull() || !file.tag()) return false;
+    const TagLib::Tag* tag = file.tag();
+    tags.album = utf8(tag->album());
+    tags.artist = utf8(tag->artist());
+    tags.title = utf8(tag->title());
+    tags.track_number = static_cast<int>(tag->track());
+    const TagLib::PropertyMap properties = file.file()->properties();
+    const auto album_artist = properties.find("ALBUMARTIST");
+    if (album_artist != properties.end() && !album_artist->second.isEmpty())
+        tags.album_artist = utf8(album_artist->second.front());
+    return true;
+}
