@@ -11,6 +11,8 @@
 #include "core/disc_record.hpp"
 #include "core/playlist.hpp"
 #include "library/disc_identity.hpp"
+#include "library/disc_ids.hpp"
+#include "library/disc_titles.hpp"
 #include "library/library_text.hpp"
 #include "library/playlist_edit.hpp"
 #include "platform/system/files.hpp"
@@ -42,12 +44,12 @@ double value_ignoring_blanks(std::string_view text) {
     return numeric_value(digits);
 }
 
+bool equal_ignoring_case(std::string_view a, std::string_view b) { return to_upper(a) == to_upper(b); }
+}  // namespace
+
 std::string default_track_title(int16_t track) { return "Track " + std::to_string(track); }
 
 std::string default_disc_title(const DiscRecord& disc) { return library_file_name(disc, INFO_EXTENSION); }
-
-bool equal_ignoring_case(std::string_view a, std::string_view b) { return to_upper(a) == to_upper(b); }
-}  // namespace
 
 void parse_playlist_line(PlayList& list, const std::string& line, int16_t track_count, int16_t current_track,
                          bool switch_on) {
@@ -221,6 +223,12 @@ void identify_disc(App& app) {
     app.lyric_view.lyric_line = LYRIC_RESYNC;
     if (p.display_mode != MODE_FREQ_BARS) app.lyrics.lyrics_track = LYRICS_RELOAD;
     read_disc_info_file(app);
+    compute_disc_ids(app.disc, p.toc);
+    app.disc.titles_carried = 0;
+    // An information file always wins; without one, the titles the disc carries count as read.
+    if (!app.disc.idnum.empty() && !app.disc.info_file_exists &&
+        fill_carried_titles(app.disc, app.dev.drives.disc_titles(p.drive), p.track_count))
+        app.disc.edit_request = 0;
     scan_lyric_files(app.disc, p.track_count, p.data_path);
     if (p.repeat_mode != REPEAT_DRIVE) {
         const int16_t rept = setting(app.settings, SET_REPT);

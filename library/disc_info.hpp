@@ -18,6 +18,10 @@ constexpr int16_t MAX_PLAYLIST_STEPS = 100;
 // repeat mode from the settings.
 void identify_disc(App& app);
 
+// The titles of a disc no file names: "Track" + blank + number, and the information file's name.
+std::string default_track_title(int16_t track);
+std::string default_disc_title(const DiscRecord& disc);
+
 // Fills the titles and the PlayList of a disc of `track_count` tracks from its information file
 // in `data_path`, or the defaults when there is none. Throws TrapError when the file cannot be read.
 void read_disc_info_file(DiscRecord& disc, PlayList& list, int16_t track_count, int16_t current_track,

@@ -1,0 +1,86 @@
+#include "library/disc_titles.hpp"
+
+#include <algorithm>
+
+#include "core/disc_record.hpp"
+#include "library/disc_info.hpp"
+#include "platform/system/cp437.hpp"
+
+namespace {
+// A performer or title before they are joined and cut to the record's limit.
+constexpr size_t PART_LIMIT = 4 * TITLE_LIMIT;
+
+std::string_view trimmed(std::string_view text) {
+    const size_t begin = text.find_first_not_of(" \t");
+    if (begin == std::string_view::npos) return {};
+    return text.substr(begin, text.find_last_not_of(" \t") - begin + 1);
+}
+
+// The first source's text that is not empty, and which source gave it.
+template <typename Pick>
+std::string first_named(const CarriedTitles& titles, Pick pick, size_t* from = nullptr) {
+    for (size_t k = 0; k < titles.sources.size(); ++k) {
+        const std::string text = record_text(pick(titles.sources[k]), PART_LIMIT);
+        if (!text.empty()) {
+            if (from) *from = k;
+            return text;
+        }
+    }
+    return "";
+}
+
+const CarriedText* track_text(const TitleSource& source, int16_t track) {
+    const size_t index = static_cast<size_t>(track - 1);
+    return index < source.tracks.size() ? &source.tracks[index] : nullptr;
+}
+}  // namespace
+
+std::string record_text(std::string_view utf8, size_t limit) {
+    // Cut long before converting: a 100 KB title costs no more than a short one.
+    const size_t keep = limit >= utf8.size() ? utf8.size() : std::min(utf8.size(), limit * 4 + 8);
+    const std::string cp437 = utf8_to_cp437(trimmed(utf8.substr(0, keep)));
+    return std::string(trimmed(std::string_view(cp437).substr(0, limit)));
+}
+
+std::string performer_title(std::string_view performer, std::string_view title) {
+    if (performer.empty()) return std::string(title);
+    if (title.empty()) return std::string(performer);
+    return std::string(performer) + " / " + std::string(title);
+}
+
+bool disc_untitled(const DiscRecord& disc, int16_t track_count) {
+    if (disc.disc_title != default_disc_title(disc)) return false;
+    const int16_t n = std::min<int16_t>(track_count, MAX_TITLE_TRACKS);
+    for (int16_t t = 1; t <= n; ++t)
+        if (disc.track_titles[static_cast<size_t>(t)] != default_track_title(t)) return false;
+    return true;
+}
+
+bool fill_carried_titles(DiscRecord& disc, const CarriedTitles& titles, int16_t track_count) {
+    bool filled = false;
+    const std::string disc_performer = first_named(titles, [](const TitleSource& s) { return s.disc.performer; });
+    const std::string album = first_named(titles, [](const TitleSource& s) { return s.disc.title; });
+    if (!album.empty() || !disc_performer.empty()) {
+        disc.disc_title = record_text(performer_title(disc_performer, album));
+        filled = true;
+    }
+    const int16_t n = std::min<int16_t>(track_count, MAX_TITLE_TRACKS);
+    for (int16_t t = 1; t <= n; ++t) {
+        size_t from = 0;
+        const std::string title = first_named(
+            titles,
+            [t](const TitleSource& s) {
+                const CarriedText* text = track_text(s, t);
+                return text ? text->title : std::string();
+            },
+            &from);
+        if (title.empty()) continue;
+        const CarriedText* text = track_text(titles.sources[from], t);
+        const std::string performer = record_text(text->performer, PART_LIMIT);
+        disc.track_titles[static_cast<size_t>(t)] =
+            record_text(performer.empty() || performer == disc_performer ? title : performer_title(performer, title));
+        filled = true;
+    }
+    disc.titles_carried = filled ? 1 : 0;
+    return filled;
+}

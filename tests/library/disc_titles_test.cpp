@@ -1,0 +1,146 @@
+#include "library/disc_titles.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "core/disc_record.hpp"
+#include "library/disc_identity.hpp"
+#include "library/disc_info.hpp"
+#include "support/audio_fixtures.hpp"
+#include "support/tag_fixtures.hpp"
+#include "support/test_rig.hpp"
+
+namespace {
+DiscRecord untitled_record() {
+    DiscRecord disc;
+    disc.idnum = "045000";
+    disc.disc_title = default_disc_title(disc);
+    for (int16_t t = 1; t <= MAX_TITLE_TRACKS; ++t) disc.track_titles[static_cast<size_t>(t)] = default_track_title(t);
+    return disc;
+}
+
+std::string file_text(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+}  // namespace
+
+TEST(FillCarriedTitles, TakesEachTitleFromTheFirstSourceThatNamesIt) {
+    CarriedTitles titles;
+    TitleSource& sheet = titles.sources[TITLES_FROM_SHEET];
+    TitleSource& tags = titles.sources[TITLES_FROM_TAGS];
+    TitleSource& text = titles.sources[TITLES_FROM_CD_TEXT];
+    sheet.disc = {"Sheet Album", ""};
+    sheet.tracks = {{"Sheet One", "The Band"}, {"", ""}};
+    tags.disc = {"Tag Album", "The Band"};
+    tags.tracks = {{"Tag One", ""}, {"Tag Two", "Guest"}, {"", ""}};
+    text.disc = {"Text Album", "Text Band"};
+    text.tracks = {{"Text One", ""}, {"Text Two", ""}, {"Text Three", "The Band"}, {"Text Four", "Other"}};
+    DiscRecord disc = untitled_record();
+    EXPECT_TRUE(fill_carried_titles(disc, titles, 5));
+    EXPECT_EQ(disc.disc_title, "The Band / Sheet Album");  // the sheet's title, the tags' performer
+    EXPECT_EQ(disc.track_titles[1], "Sheet One");          // the disc's own performer is not repeated
+    EXPECT_EQ(disc.track_titles[2], "Guest / Tag Two");
+    EXPECT_EQ(disc.track_titles[3], "Text Three");
+    EXPECT_EQ(disc.track_titles[4], "Other / Text Four");
+    EXPECT_EQ(disc.track_titles[5], "Track 5");  // no source names it
+    EXPECT_EQ(disc.titles_carried, 1);
+
+    DiscRecord bare = untitled_record();
+    EXPECT_FALSE(fill_carried_titles(bare, CarriedTitles{}, 3));
+    EXPECT_EQ(bare.disc_title, "CD045000.CD");
+    EXPECT_EQ(bare.titles_carried, 0);
+    EXPECT_TRUE(disc_untitled(bare, 3));
+    EXPECT_FALSE(disc_untitled(disc, 5));
+}
+
+TEST(FillCarriedTitles, CutsAbsurdTitlesAndTrackListsToTheRecord) {
+    CarriedTitles titles;
+    TitleSource& text = titles.sources[TITLES_FROM_CD_TEXT];
+    text.disc = {std::string(100000, 'A'), ""};
+    text.tracks.assign(2000, CarriedText{"Same", ""});
+    DiscRecord disc = untitled_record();
+    fill_carried_titles(disc, titles, 120);
+    EXPECT_EQ(disc.disc_title, std::string(TITLE_LIMIT, 'A'));
+    EXPECT_EQ(disc.track_titles[99], "Same");
+    EXPECT_EQ(disc.track_titles[100], "");  // the record holds titles of tracks 1 to 99
+}
+
+TEST(RecordText, KeepsEveryCharacterOneCellWide) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"  Caf\xC3\xA9  ", "Caf\x82"},          // trimmed, in code page 437
+        {"\xE2\x98\x83 snow", "? snow"},         // what the code page lacks
+        {"Red\x1B[31mAlert\r\nNext", "Red\x1B[31mAlert\r\nNext"},  // shown as glyphs, never sent raw
+        {std::string(70, 'x'), std::string(64, 'x')},
+    };
+    for (const auto& [in, want] : cases) EXPECT_EQ(record_text(in), want) << in;
+    EXPECT_EQ(performer_title("A", "B"), "A / B");
+    EXPECT_EQ(performer_title("", "B"), "B");
+    EXPECT_EQ(performer_title("A", ""), "A");
+}
+
+namespace {
+constexpr int FLAC_16 = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
+constexpr int OGG_VORBIS = SF_FORMAT_OGG | SF_FORMAT_VORBIS;
+
+// A rip whose sheet names the disc but not its tracks, which its tagged FLAC and Ogg files name.
+struct RipRig {
+    TestRig rig{"{dir}/rip/rip.cue"};
+    explicit RipRig(const std::string& sheet_title = "TITLE \"Sheet Album\"\nPERFORMER \"Sheet Band\"\n") {
+        std::filesystem::create_directories(rig.dir / "rip");
+        const std::string one = (rig.dir / "rip/01.flac").string(), two = (rig.dir / "rip/02.ogg").string();
+        write_ramp(one, 0, 900, 0, FLAC_16);
+        write_ramp(two, 0, 600, 0, OGG_VORBIS);
+        write_tags(one, {"Tag Album", "", "Sheet Band", "First Song", 1});
+        write_tags(two, {"Tag Album", "", "Guest Singer", "Second Song", 2});
+        rig.write_file("rip/rip.cue", sheet_title + "FILE \"01.flac\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                                                    "FILE \"02.ogg\" WAVE\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n");
+    }
+    App& app() { return *rig.app; }
+};
+}  // namespace
+
+TEST(IdentifyDisc, FillsTheTitlesARipCarriesAndShowsThemAtOnce) {
+    RipRig r;
+    r.rig.write_file("tunedek.cfg", "EDIT = 1\n");
+    r.rig.start();
+    r.rig.pass();
+    EXPECT_EQ(r.app().disc.disc_title, "Sheet Band / Sheet Album");
+    EXPECT_EQ(r.app().disc.track_titles[1], "First Song");
+    EXPECT_EQ(r.app().disc.track_titles[2], "Guest Singer / Second Song");
+    EXPECT_EQ(r.app().disc.info_file_exists, 0);
+    EXPECT_EQ(r.app().disc.edit_request, 0);  // a disc that names itself is not an unknown disc
+    EXPECT_NE(r.rig.row(1).find("Sheet Band / Sheet Album"), std::string::npos) << r.rig.row(1);
+    EXPECT_NE(r.rig.row(2).find("First Song"), std::string::npos) << r.rig.row(2);
+    EXPECT_FALSE(r.app().disc.freedb_id.empty());
+    // Nothing is written until the user saves, and then the titles are saved as typed ones are.
+    const std::filesystem::path info = r.rig.dir / library_file_name(r.app().disc, ".CD");
+    EXPECT_FALSE(std::filesystem::exists(info));
+    r.rig.input.keys.push_back("W");
+    r.rig.pass();
+    EXPECT_EQ(file_text(info), "Sheet Band / Sheet Album\r\nFirst Song\r\nGuest Singer / Second Song\r\n  1  2\r\n");
+}
+
+TEST(IdentifyDisc, TakesTheTagsWhenTheSheetNamesNothing) {
+    RipRig r("");
+    r.rig.start();
+    EXPECT_EQ(r.app().disc.disc_title, "Tag Album");
+    EXPECT_EQ(r.app().disc.track_titles[2], "Guest Singer / Second Song");
+}
+
+TEST(IdentifyDisc, LetsAnInformationFileWinOverWhatTheDiscCarries) {
+    RipRig r;
+    r.rig.start();
+    const std::string name = library_file_name(r.app().disc, ".CD");
+    r.rig.write_file(name, "Typed Title\r\nTyped One\r\n");
+    identify_disc(r.app());
+    EXPECT_EQ(r.app().disc.disc_title, "Typed Title");
+    EXPECT_EQ(r.app().disc.track_titles[1], "Typed One");
+    EXPECT_EQ(r.app().disc.track_titles[2], "Track 2");
+    EXPECT_EQ(r.app().disc.titles_carried, 0);
+}
