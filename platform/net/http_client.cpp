@@ -2,12 +2,23 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <utility>
 
 namespace {
+
+bool take_from(std::deque<HttpAnswer>& answers, uint64_t request, HttpAnswer& answer) {
+    for (auto it = answers.begin(); it != answers.end(); ++it) {
+        if (it->request != request) continue;
+        answer = std::move(*it);
+        answers.erase(it);
+        return true;
+    }
+    return false;
+}
 
 class NoNetService final : public NetService {
 public:
@@ -18,11 +29,12 @@ public:
         refused_.push_back(answer);
         return answer.request;
     }
-    bool take_answer(HttpAnswer& answer) override {
-        if (refused_.empty()) return false;
-        answer = refused_.front();
-        refused_.pop_front();
-        return true;
+    bool take_answer(uint64_t request, HttpAnswer& answer) override {
+        return take_from(refused_, request, answer);
+    }
+    void forget(uint64_t request) override {
+        HttpAnswer dropped;
+        take_from(refused_, request, dropped);
     }
 
 private:
@@ -167,12 +179,15 @@ uint64_t HttpClient::submit(const std::string& url) {
     return request;
 }
 
-bool HttpClient::take_answer(HttpAnswer& answer) {
+bool HttpClient::take_answer(uint64_t request, HttpAnswer& answer) {
     std::lock_guard<std::mutex> hold(lock_);
-    if (done_.empty()) return false;
-    answer = std::move(done_.front());
-    done_.pop_front();
-    return true;
+    return take_from(done_, request, answer);
+}
+
+void HttpClient::forget(uint64_t request) {
+    std::lock_guard<std::mutex> hold(lock_);
+    HttpAnswer dropped;
+    if (!take_from(done_, request, dropped)) forgotten_.push_back(request);
 }
 
 void HttpClient::run() {
@@ -209,7 +224,11 @@ void HttpClient::run() {
             curl_easy_cleanup(easy);
             running.erase(found);
             std::lock_guard<std::mutex> hold(lock_);
-            done_.push_back(std::move(answer));
+            const auto unwanted = std::find(forgotten_.begin(), forgotten_.end(), answer.request);
+            if (unwanted != forgotten_.end())
+                forgotten_.erase(unwanted);
+            else
+                done_.push_back(std::move(answer));
         }
         // Sleeps until a socket or a timer of a transfer is due, or submit and the destructor wake it.
         curl_multi_poll(multi, nullptr, 0, 1000, nullptr);

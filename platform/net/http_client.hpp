@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 struct HttpAnswer {
     uint64_t request = 0;
@@ -22,8 +23,10 @@ public:
     virtual ~NetService() = default;
     // Hands a GET of `url` over and returns its number (never 0).
     virtual uint64_t submit(const std::string& url) = 0;
-    // Takes a finished answer when there is one; never waits.
-    virtual bool take_answer(HttpAnswer& answer) = 0;
+    // Takes the answer to `request` when it has come; never waits.
+    virtual bool take_answer(uint64_t request, HttpAnswer& answer) = 0;
+    // The answer to `request` is no longer wanted: it is dropped when it comes.
+    virtual void forget(uint64_t request) = 0;
 };
 
 // Refuses every request at once, for a player without network access (and for tests).
@@ -48,7 +51,8 @@ public:
     HttpClient& operator=(const HttpClient&) = delete;
 
     uint64_t submit(const std::string& url) override;
-    bool take_answer(HttpAnswer& answer) override;
+    bool take_answer(uint64_t request, HttpAnswer& answer) override;
+    void forget(uint64_t request) override;
 
 private:
     struct Pending {
@@ -61,6 +65,7 @@ private:
     std::mutex lock_;
     std::deque<Pending> waiting_;  // handed over, not yet taken by the worker
     std::deque<HttpAnswer> done_;  // finished, not yet taken by the player
+    std::vector<uint64_t> forgotten_;  // in flight, their answers unwanted
     uint64_t next_request_ = 1;
     bool quit_ = false;
     void* multi_ = nullptr;  // the worker's CURLM, set before the worker starts

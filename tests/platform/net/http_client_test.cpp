@@ -16,10 +16,10 @@ HttpClientSetup test_setup(double timeout = 5) {
 }
 
 // Polls like the player does, a pass at a time; bounded generously for a loaded machine.
-bool wait_answer(NetService& net, HttpAnswer& answer, double seconds = 20) {
+bool wait_answer(NetService& net, uint64_t request, HttpAnswer& answer, double seconds = 20) {
     const double until = steady_seconds() + seconds;
     while (steady_seconds() < until) {
-        if (net.take_answer(answer)) return true;
+        if (net.take_answer(request, answer)) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return false;
@@ -30,16 +30,13 @@ TEST(HttpClient, FetchesInTheBackgroundAndNamesItself) {
     LocalHttpServer server;
     server.answer("/hello", {200, "{\"ok\": true}"});
     HttpClient client(test_setup());
-    HttpAnswer answer;
-    EXPECT_FALSE(client.take_answer(answer));
     const uint64_t first = client.submit(server.url() + "/hello?x=1");
     const uint64_t second = client.submit(server.url() + "/missing");
+    const uint64_t third = client.submit(server.url() + "/hello");
     EXPECT_NE(first, second);
+    client.forget(third);
     std::map<uint64_t, HttpAnswer> answers;
-    for (int k = 0; k < 2; ++k) {
-        ASSERT_TRUE(wait_answer(client, answer));
-        answers[answer.request] = answer;
-    }
+    for (uint64_t request : {second, first}) ASSERT_TRUE(wait_answer(client, request, answers[request]));
     EXPECT_EQ(answers[first].status, 200);
     EXPECT_EQ(answers[first].body, "{\"ok\": true}");
     EXPECT_EQ(answers[first].failure, "");
@@ -47,7 +44,9 @@ TEST(HttpClient, FetchesInTheBackgroundAndNamesItself) {
     EXPECT_EQ(answers[second].status, 404);
     EXPECT_EQ(answers[second].failure, "");
     const std::vector<SeenRequest> seen = server.requests();
-    ASSERT_EQ(seen.size(), 2u);
+    ASSERT_GE(seen.size(), 2u);
+    HttpAnswer dropped;
+    EXPECT_FALSE(wait_answer(client, third, dropped, 0.5));
     EXPECT_EQ(seen[0].user_agent, "Tunedek-test/1.0 ( https://example.invalid/contact )");
 }
 
@@ -70,8 +69,7 @@ TEST(HttpClient, RefusesWhatItMustNotTake) {
     for (const auto& c : cases) {
         const uint64_t request = client.submit(c.url);
         HttpAnswer answer;
-        ASSERT_TRUE(wait_answer(client, answer)) << c.url;
-        EXPECT_EQ(answer.request, request);
+        ASSERT_TRUE(wait_answer(client, request, answer)) << c.url;
         EXPECT_EQ(answer.failure, c.failure) << c.url;
         if (!c.failure.empty()) {
             EXPECT_TRUE(answer.body.empty()) << c.url;
@@ -85,9 +83,9 @@ TEST(HttpClient, GivesUpOnASlowServerAtItsTimeOut) {
     server.answer("/slow", {200, "late"});
     server.set_delay(30);
     HttpClient client(test_setup(0.3));
-    client.submit(server.url() + "/slow");
+    const uint64_t request = client.submit(server.url() + "/slow");
     HttpAnswer answer;
-    ASSERT_TRUE(wait_answer(client, answer));
+    ASSERT_TRUE(wait_answer(client, request, answer));
     EXPECT_TRUE(answer.timed_out);
     EXPECT_EQ(answer.failure, "no answer within 0.3 s");
 }
@@ -108,8 +106,9 @@ TEST(NoNetService, RefusesEveryRequest) {
     NetService& none = no_net_service();
     const uint64_t request = none.submit("https://musicbrainz.org/");
     HttpAnswer answer;
-    ASSERT_TRUE(none.take_answer(answer));
+    EXPECT_FALSE(none.take_answer(request + 1, answer));
+    ASSERT_TRUE(none.take_answer(request, answer));
     EXPECT_EQ(answer.request, request);
     EXPECT_EQ(answer.failure, NO_NETWORK);
-    EXPECT_FALSE(none.take_answer(answer));
+    EXPECT_FALSE(none.take_answer(request, answer));
 }

@@ -1,0 +1,56 @@
+#pragma once
+// Looking a disc up at MusicBrainz and gnudb: the services' addresses, the lookup under way and
+// what it found, and the note row 1 shows about it.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/drives/carried_titles.hpp"
+
+// One release a service knows the disc as.
+struct ReleaseChoice {
+    TitleSource titles;  // disc title and performer, each track's title and performer (UTF-8)
+    std::string year, country, format;
+    std::string service;  // "MusicBrainz" or "gnudb"
+};
+
+// One line of a gnudb query's answer: where to read the entry.
+struct GnudbMatch {
+    std::string category, disc_id, title;
+};
+
+enum LookupStage : uint8_t {
+    LOOKUP_IDLE,
+    LOOKUP_MUSICBRAINZ_TURN,  // waiting for MusicBrainz's one request a second
+    LOOKUP_MUSICBRAINZ,
+    LOOKUP_GNUDB_QUERY,
+    LOOKUP_GNUDB_READ,
+};
+
+struct LookupState {
+    // From the settings and the environment at start-up.
+    bool enabled = false;
+    std::string musicbrainz_url, gnudb_url;
+    std::string gnudb_hello;  // "user+host+Tunedek+version", as gnudb's hello= takes it
+
+    // The lookup under way.
+    LookupStage stage = LOOKUP_IDLE;
+    bool by_hand = false;
+    int16_t drive = 0;
+    std::string musicbrainz_id, freedb_id, toc_words;
+    uint64_t request = 0;  // the request whose answer is awaited
+    double musicbrainz_last = -1e9;  // when MusicBrainz was last asked
+    std::vector<GnudbMatch> gnudb_matches;
+    size_t gnudb_next = 0;
+    std::vector<ReleaseChoice> found;
+    std::string failure;  // the first reason a service gave no answer
+    bool timed_out = false;
+
+    // Discs looked up without being asked, so each is tried once a run.
+    std::vector<std::string> attempted;
+
+    // What row 1 says in the disc title's place, and until when; "" for nothing.
+    std::string note;
+    double note_until = 0;
+    bool note_shown = false;
+};
