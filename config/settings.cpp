@@ -15,7 +15,7 @@ struct SettingDefault {
     const char* description;
 };
 
-const std::array<SettingDefault, NUMERIC_SETTINGS> DEFAULTS = {{
+const std::array<SettingDefault, FILE_SETTINGS> DEFAULTS = {{
     {"MODE", 1, 0, 12, "Initial display mode..(Same as FKEY; 0=Help):"},
     {"FULL", 0, 0, 1, "Full-screen mode on startup.................:"},
     {"PRG", 1, 0, 1, "Use programmed playlist if available........:"},
@@ -29,6 +29,7 @@ const std::array<SettingDefault, NUMERIC_SETTINGS> DEFAULTS = {{
     {"REPT", 0, 0, 3, "Initial repeat mode.(0=No,1=One,2=STP,3=All):"},
     {"KBACK", 0, 0, 7, "Karaoke Background colour...................:"},
     {"KTEXT", 7, 0, 15, "Karaoke Text colour.........................:"},
+    {"LOOKUP", 1, 0, 1, "Look up unknown discs online................:"},
 }};
 
 // The editor default and the settings file name are configuration: they are the built-in
@@ -68,7 +69,7 @@ void read_setting_line(SettingsTable& settings, const std::string& line) {
         const size_t begin = value.find_first_not_of(' ');
         settings.txted = begin == std::string::npos ? "" : value.substr(begin);
     } else {
-        for (int16_t i = 1; i <= NUMERIC_SETTINGS; ++i) {
+        for (int16_t i = 1; i <= FILE_SETTINGS; ++i) {
             Setting& s = settings.numeric[static_cast<size_t>(i)];
             if (s.key == key) {
                 s.value = to_int16(round_half_even(numeric_value(value)));
@@ -80,7 +81,7 @@ void read_setting_line(SettingsTable& settings, const std::string& line) {
 }  // namespace
 
 void load_default_settings(SettingsTable& settings, const MessageTable&, const std::string& data_path) {
-    for (int16_t i = 1; i <= NUMERIC_SETTINGS; ++i) {
+    for (int16_t i = 1; i <= FILE_SETTINGS; ++i) {
         const SettingDefault& d = DEFAULTS[static_cast<size_t>(i - 1)];
         settings.numeric[static_cast<size_t>(i)] = Setting{d.key, d.value, d.minimum, d.maximum, d.description};
     }
@@ -103,7 +104,7 @@ void read_settings_file(SettingsTable& settings, const MessageTable&, const std:
 
 void write_settings_file(const SettingsTable& settings, const MessageTable&, const std::string& name) {
     std::vector<std::string> lines{"; TUNEDEK CONFIG FILE"};
-    for (int16_t i = 1; i <= NUMERIC_SETTINGS; ++i) {
+    for (int16_t i = 1; i <= FILE_SETTINGS; ++i) {
         const Setting& s = settings.numeric[static_cast<size_t>(i)];
         lines.push_back(s.key + " =" + number_text(s.value));
     }

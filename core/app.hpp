@@ -11,6 +11,7 @@
 #include "core/config_screen_state.hpp"
 #include "core/disc_record.hpp"
 #include "core/line_editor_state.hpp"
+#include "core/lookup_state.hpp"
 #include "core/lyric_store.hpp"
 #include "core/lyric_view.hpp"
 #include "core/message_table.hpp"
@@ -25,6 +26,7 @@
 #include "platform/clock/clock.hpp"
 #include "platform/drives/driver_service.hpp"
 #include "platform/input/input_device.hpp"
+#include "platform/net/http_client.hpp"
 #include "platform/screen/screen_device.hpp"
 #include "platform/screen/text_screen.hpp"
 #include "platform/sound/port_bus.hpp"
@@ -42,6 +44,8 @@ struct Devices {
     PortBus& ports = empty_port_bus();
     // Where listings go; a printer that takes nothing unless given.
     Printer& printer = no_printer();
+    // The web services the disc lookups ask; none unless given.
+    NetService& net = no_net_service();
 };
 
 struct App {
@@ -66,6 +70,7 @@ struct App {
     LyricStore lyrics;
     LyricView lyric_view;
     CatalogState catalog;
+    LookupState lookup;
     PlayerHooks hooks;
     std::string command_line;
     // Failures raise the report and its questions; without the trap ("!") they end the program.

@@ -7,6 +7,9 @@
 constexpr int16_t NUMERIC_SETTINGS = 13;
 constexpr int16_t SET_MODE = 1, SET_FULL = 2, SET_PRG = 3, SET_EDIT = 4, SET_PLAY = 5, SET_EXIT = 6, SET_VIDEO = 7,
                   SET_INTRO = 8, SET_FFREV = 9, SET_VDEV = 10, SET_REPT = 11, SET_KBACK = 12, SET_KTEXT = 13;
+// Numeric settings the file keeps beyond the thirteen the configuration screen shows.
+constexpr int16_t SET_LOOKUP = 14;  // look unknown discs up at MusicBrainz and gnudb: 0 no, 1 yes
+constexpr int16_t FILE_SETTINGS = 14;
 
 struct Setting {
     std::string key;
@@ -17,7 +20,7 @@ struct Setting {
 };
 
 struct SettingsTable {
-    std::array<Setting, 17> numeric;  // 1..13 used
+    std::array<Setting, 17> numeric;  // 1..FILE_SETTINGS used
     std::string joy;
     std::string txted;
     std::string path;  // ends in "/" when it comes from the environment or the current directory

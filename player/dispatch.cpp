@@ -14,6 +14,7 @@
 #include "library/samples_archive.hpp"
 #include "lyrics/lyric_timing.hpp"
 #include "lyrics/lyrics_editor.hpp"
+#include "player/disc_lookup.hpp"
 #include "player/help_toggle.hpp"
 #include "player/main_loop.hpp"
 #include "player/mouse_click.hpp"
@@ -352,6 +353,9 @@ void dispatch_plain_key(App& app) {
             jumble(app);
             cue_current_track(app);
             refresh_panel(app);
+            break;
+        case 'K':
+            lookup_by_hand(app);
             break;
         case 'L':
             reload_disc(app);

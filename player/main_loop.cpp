@@ -4,6 +4,7 @@
 #include "cdrom/requests.hpp"
 #include "core/app.hpp"
 #include "platform/sound/sound_card.hpp"
+#include "player/disc_lookup.hpp"
 #include "player/dispatch.hpp"
 #include "player/error_handler.hpp"
 #include "player/mouse_click.hpp"
@@ -104,6 +105,7 @@ void main_loop_pass(App& app) {
         dispatch_extended_key(app);
     }
     if (p.quit) return;
+    disc_lookup_pass(app);
     show_play_state(app);
     p.current_track = p.position.track;
     if (p.current_track != p.shown_track) update_track_bounds(app);

@@ -22,6 +22,7 @@
 #include "platform/system/open_printer.hpp"
 #include "platform/system/terminal_session.hpp"
 #include "player/batch.hpp"
+#include "player/disc_lookup.hpp"
 #include "player/error_handler.hpp"
 #include "player/main_loop.hpp"
 #include "player/status_panel.hpp"
@@ -76,6 +77,7 @@ bool start_up_before_screen(App& app) {
     p.data_path = app.settings.path;
     // Batch commands on the command line run here.
     if (!run_batch_commands(app)) return false;
+    configure_lookup(app);
     return true;
 }
 
@@ -156,7 +158,8 @@ int tunedek_main(int argc, char** argv) {
     ExecCommandRunner commands(&session);
     std::unique_ptr<PortBus> ports = open_port_bus(clock, sb_base_port(std::getenv("BLASTER")), *drives);
     std::unique_ptr<Printer> printer = open_printer();
-    App app(Devices{*drives, display, input, joystick, clock, commands, *ports, *printer});
+    HttpClient net(HttpClientSetup{lookup_user_agent()});
+    App app(Devices{*drives, display, input, joystick, clock, commands, *ports, *printer, net});
     attach_player_hooks(app);
     app.command_line = joined_arguments(argc, argv);
     screen_init(app.screen, 25);

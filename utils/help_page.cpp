@@ -56,6 +56,7 @@ const HelpItem HELP_ITEMS[] = {
     {16, 37, true, "@DEL#/@BCKSPC#", "..Delete Current/Previous step"},
     {17, 37, true, "@J#/@C#", ".........Jumble/Clear, Use All tracks"},
     {18, 37, true, "@L#/@W#", ".........Load/Write(save) PlayList"},
+    {19, 37, true, "@K#", "...........Look up disc titles online"},
     {20, 37, true, "$Note:# Keys marked with `$*#' change with mode", nullptr},
 };
 

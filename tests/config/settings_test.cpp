@@ -77,6 +77,10 @@ TEST_F(SettingsTest, DefaultsComeFromTheBuiltInTable) {
     EXPECT_EQ(settings.txted, "edit");
     EXPECT_EQ(settings.path, path);
     EXPECT_EQ(setting(settings, SET_INTRO), 15);
+    // Kept by the file beyond the screen's thirteen: lookups are on, as in every ripper.
+    EXPECT_EQ(settings.numeric[SET_LOOKUP].key, "LOOKUP");
+    EXPECT_EQ(setting(settings, SET_LOOKUP), 1);
+    EXPECT_EQ(settings.numeric[SET_LOOKUP].maximum, 1);
 }
 
 TEST_F(SettingsTest, LinesFollowTheKeyGrammar) {
@@ -101,6 +105,7 @@ TEST_F(SettingsTest, LinesFollowTheKeyGrammar) {
         {"; MODE = 5 comment", SET_MODE, 1},
         {"MODEX = 5", SET_MODE, 1},
         {"MODE 5", SET_MODE, 1},
+        {"LOOKUP = 0", SET_LOOKUP, 0},
     };
     for (const Case& c : cases) {
         load_default_settings(settings, messages, path);
@@ -126,7 +131,7 @@ TEST_F(SettingsTest, WritesTheTableLineByLine) {
     EXPECT_EQ(read(dir / "lib" / "tunedek.cfg"),
               "; TUNEDEK CONFIG FILE\r\n"
               "MODE = 1 \r\nFULL = 0 \r\nPRG = 1 \r\nEDIT = 0 \r\nPLAY = 0 \r\nEXIT = 0 \r\nVIDEO = 0 \r\n"
-              "INTRO = 15 \r\nFFREV = 5 \r\nVDEV = 0 \r\nREPT =-1 \r\nKBACK = 0 \r\nKTEXT = 7 \r\n"
+              "INTRO = 15 \r\nFFREV = 5 \r\nVDEV = 0 \r\nREPT =-1 \r\nKBACK = 0 \r\nKTEXT = 7 \r\nLOOKUP = 1 \r\n"
               "JOY =p- + s mf     v\r\n");
 }
 

@@ -61,6 +61,8 @@ TmuxHarness::TmuxHarness() {
     env["TUNEDEK"] = work_dir + "/library";
     env["TUNEDEK_AUDIO"] = "null";
     env["TUNEDEK_DRIVE_IDLE"] = "3";
+    // No test reaches the internet: a test that wants lookups serves them and says where.
+    env["TUNEDEK_LOOKUP"] = "off";
     env["TERM"] = "xterm-256color";
     env["LANG"] = "C.UTF-8";
 }
@@ -214,7 +216,9 @@ void end_drive_servers(const std::string& runtime_dir) {
 }
 
 int run_plain(const std::map<std::string, std::string>& env, const std::vector<std::string>& args, std::string& output) {
-    std::string command = env_prefix(env) + " " + quote(TUNEDEK_BINARY);
+    std::map<std::string, std::string> offline = env;
+    offline.emplace("TUNEDEK_LOOKUP", "off");
+    std::string command = env_prefix(offline) + " " + quote(TUNEDEK_BINARY);
     for (const auto& a : args) command += " " + quote(a);
     command += " </dev/null 2>&1";
     FILE* pipe = ::popen(command.c_str(), "r");

@@ -26,6 +26,8 @@ struct TestRig {
     std::unique_ptr<LocalDrives> drives;
     std::unique_ptr<App> app;
     std::string cdrom_spec;
+    // TUNEDEK_LOOKUP at start: no test looks a disc up unless it serves the answers itself.
+    std::string lookup = "off";
 
     // `cdrom` as TUNEDEK_CDROM would say it; "{dir}" in it stands for the rig's folder.
     explicit TestRig(const std::string& cdrom = "empty");

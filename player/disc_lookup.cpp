@@ -1,0 +1,185 @@
+#include "player/disc_lookup.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
+#include <strings.h>
+
+#include "core/app.hpp"
+#include "library/disc_ids.hpp"
+#include "library/disc_info.hpp"
+#include "library/disc_titles.hpp"
+#include "library/metadata_lookup.hpp"
+#include "player/main_loop.hpp"
+#include "player/status_panel.hpp"
+#include "tui/draw.hpp"
+#include "tui/work_area.hpp"
+#include "tui/yes_no.hpp"
+#include "views/release_chooser.hpp"
+
+namespace {
+constexpr int NOTE_ROW = 1, NOTE_COLUMN = 8, NOTE_WIDTH = 64;
+constexpr int16_t NOTE_COLOUR = 14;
+
+std::string version_number() {
+    const std::string text = VERSION_TEXT;
+    return text.substr(0, text.find(' '));
+}
+
+std::string environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+std::string without_trailing_slash(std::string url) {
+    while (!url.empty() && url.back() == '/') url.pop_back();
+    return url;
+}
+
+// The disc in the drive is the one the lookup is about.
+bool same_disc(const App& app) {
+    const LookupState& lookup = app.lookup;
+    return !app.disc.idnum.empty() && app.player.drive == lookup.drive &&
+           app.disc.musicbrainz_id == lookup.musicbrainz_id && app.disc.freedb_id == lookup.freedb_id;
+}
+
+std::string disc_key(const DiscRecord& disc) { return disc.musicbrainz_id + " " + disc.freedb_id; }
+
+bool untitled_without_file(const App& app) {
+    return !app.disc.info_file_exists && !app.disc.titles_carried && disc_untitled(app.disc, app.player.track_count);
+}
+
+bool automatic_lookup_due(const App& app) {
+    const LookupState& lookup = app.lookup;
+    if (!lookup.enabled || app.disc.idnum.empty() || !untitled_without_file(app)) return false;
+    if (app.disc.musicbrainz_id.empty() && app.disc.freedb_id.empty()) return false;
+    return std::find(lookup.attempted.begin(), lookup.attempted.end(), disc_key(app.disc)) == lookup.attempted.end();
+}
+
+void set_note(App& app, const std::string& text, double seconds) {
+    app.lookup.note = text;
+    app.lookup.note_until =
+        seconds < 0 ? std::numeric_limits<double>::infinity() : app.dev.clock.now() + seconds;
+}
+
+void begin(App& app, bool by_hand) {
+    const PlayerState& p = app.player;
+    const std::string toc_words = cddb_toc_words(toc_layout(p.toc, app.disc.disc_length));
+    lookup_begin(app.lookup, app.dev.net, app.disc, p.drive, toc_words, by_hand, app.dev.clock.now());
+    set_note(app, LOOKING_UP_TEXT, -1);
+}
+
+// The titles found, in the record and at once in the information file, so the next start needs
+// no network.
+void take_release(App& app, const ReleaseChoice& release) {
+    PlayerState& p = app.player;
+    apply_release(app.disc, release, p.track_count);
+    if (disc_untitled(app.disc, p.track_count)) {
+        set_note(app, LOOKUP_NOT_FOUND_TEXT, LOOKUP_NOTE_SECONDS);
+        return;
+    }
+    app.lookup.note.clear();
+    write_disc_info_file(app);
+    app.disc.info_file_exists = 1;
+    scan_lyric_files(app.disc, p.track_count, p.data_path);
+    p.shown_track = -1;
+    request_refresh(app);
+    draw_frame(app);
+}
+
+void found(App& app) {
+    LookupState& lookup = app.lookup;
+    // Titles typed while the answer was on its way are the user's: they stay.
+    if (!lookup.by_hand && !untitled_without_file(app)) {
+        set_note(app, LOOKUP_KEPT_TEXT, LOOKUP_NOTE_SECONDS);
+        return;
+    }
+    lookup.note.clear();
+    const std::vector<ReleaseChoice> releases = lookup.found;
+    int choice = 0;
+    const bool asked = releases.size() > 1 || (lookup.by_hand && !disc_untitled(app.disc, app.player.track_count));
+    if (releases.size() > 1) choice = choose_release(app, releases);
+    if (choice >= 0 && lookup.by_hand && !disc_untitled(app.disc, app.player.track_count)) {
+        screen_color(app.screen, 7, 0);
+        clear_work_area(app.screen, app.layout, app.font, app.player, "");
+        print_markup(app.screen, app.layout.work_top + 1, 2,
+                     "$" + std::string(LOOKUP_REPLACE_QUESTION) + "#  " +
+                         record_text(performer_title(releases[static_cast<size_t>(choice)].titles.disc.performer,
+                                                     releases[static_cast<size_t>(choice)].titles.disc.title)));
+        if (ask_yes_no(app) != ANSWER_YES) choice = -1;
+    }
+    if (choice >= 0) take_release(app, releases[static_cast<size_t>(choice)]);
+    // The view the dialog covered comes back whole.
+    if (asked) set_display_mode(app, app.player.display_mode);
+}
+
+// Row 1 shows the note in the disc title's place while it stands, then the title again. Put
+// each pass, so a redraw of the frame cannot hide it.
+void show_note(App& app) {
+    LookupState& lookup = app.lookup;
+    const bool standing = !lookup.note.empty() && app.dev.clock.now() < lookup.note_until;
+    if (!standing && !lookup.note_shown) return;
+    if (!standing) lookup.note.clear();
+    std::string text = (standing ? lookup.note : app.disc.disc_title).substr(0, NOTE_WIDTH);
+    text.resize(NOTE_WIDTH, ' ');
+    screen_color(app.screen, standing ? NOTE_COLOUR : 7, 0);
+    print_at(app.screen, NOTE_ROW, NOTE_COLUMN, text);
+    screen_color(app.screen, 7, 0);
+    lookup.note_shown = standing;
+}
+}  // namespace
+
+std::string lookup_user_agent() { return "Tunedek/" + version_number() + " ( " + TUNEDEK_CONTACT + " )"; }
+
+void configure_lookup(App& app) {
+    LookupState& lookup = app.lookup;
+    lookup.enabled = setting(app.settings, SET_LOOKUP) != 0;
+    const std::string choice = environment("TUNEDEK_LOOKUP");
+    if (::strcasecmp(choice.c_str(), "off") == 0) lookup.enabled = false;
+    if (::strcasecmp(choice.c_str(), "on") == 0) lookup.enabled = true;
+    const std::string musicbrainz = environment("TUNEDEK_MUSICBRAINZ_URL"), gnudb = environment("TUNEDEK_GNUDB_URL");
+    lookup.musicbrainz_url = without_trailing_slash(musicbrainz.empty() ? MUSICBRAINZ_URL : musicbrainz);
+    lookup.gnudb_url = without_trailing_slash(gnudb.empty() ? GNUDB_URL : gnudb);
+    lookup.gnudb_hello = gnudb_hello(environment("TUNEDEK_GNUDB_EMAIL"), version_number());
+}
+
+void disc_lookup_pass(App& app) {
+    LookupState& lookup = app.lookup;
+    if (lookup.stage == LOOKUP_IDLE && automatic_lookup_due(app)) {
+        lookup.attempted.push_back(disc_key(app.disc));
+        begin(app, false);
+    }
+    if (lookup.stage != LOOKUP_IDLE && !same_disc(app)) {
+        // The disc went (the tray opened, another drive): its answer is of no use now.
+        lookup_cancel(lookup, app.dev.net);
+        lookup.note.clear();
+    }
+    if (lookup.stage != LOOKUP_IDLE) {
+        switch (lookup_step(lookup, app.dev.net, app.dev.clock.now())) {
+            case LOOKUP_FOUND:
+                found(app);
+                break;
+            case LOOKUP_NOT_FOUND:
+                set_note(app, LOOKUP_NOT_FOUND_TEXT, LOOKUP_NOTE_SECONDS);
+                break;
+            case LOOKUP_FAILED:
+                set_note(app, LOOKUP_FAILED_TEXT + record_text(lookup.failure, NOTE_WIDTH), LOOKUP_NOTE_SECONDS);
+                break;
+            case LOOKUP_NOTHING_YET:
+                break;
+        }
+    }
+    show_note(app);
+}
+
+void lookup_by_hand(App& app) {
+    if (app.disc.idnum.empty() || app.lookup.stage != LOOKUP_IDLE) return;
+    if (!app.lookup.enabled) {
+        set_note(app, LOOKUP_OFF_TEXT, LOOKUP_NOTE_SECONDS);
+        show_note(app);
+        return;
+    }
+    if (app.disc.musicbrainz_id.empty() && app.disc.freedb_id.empty()) return;
+    begin(app, true);
+    show_note(app);
+}
