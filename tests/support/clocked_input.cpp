@@ -37,11 +37,12 @@ MouseState ClockedInput::mouse() {
 
 void DialogRig::start() {
     rig.make();
-    app = std::make_unique<App>(
-        Devices{*rig.drives, rig.display, input, rig.joystick, rig.clock, rig.commands, empty_port_bus(), *rig.printer});
+    app = std::make_unique<App>(Devices{*rig.drives, rig.display, input, rig.joystick, rig.clock, rig.commands,
+                                        empty_port_bus(), *rig.printer, rig.net ? *rig.net : no_net_service()});
     attach_player_hooks(*app);
     screen_init(app->screen, 25);
     ::setenv("TUNEDEK", rig.dir.c_str(), 1);
+    ::setenv("TUNEDEK_LOOKUP", rig.lookup.c_str(), 1);
     if (start_up_before_screen(*app)) start_up_screen(*app);
     resume_point(*app);
 }

@@ -28,7 +28,8 @@ void TestRig::make() {
     if (app) return;
     const std::string spec = replace_all(cdrom_spec, "{dir}", dir.string());
     drives = std::make_unique<LocalDrives>(parse_drive_list(spec.c_str()), clock);
-    app = std::make_unique<App>(Devices{*drives, display, input, joystick, clock, commands, sound, *printer});
+    app = std::make_unique<App>(
+        Devices{*drives, display, input, joystick, clock, commands, sound, *printer, net ? *net : no_net_service()});
     attach_player_hooks(*app);
     screen_init(app->screen, 25);
 }

@@ -28,6 +28,7 @@ struct TestRig {
     std::string cdrom_spec;
     // TUNEDEK_LOOKUP at start: no test looks a disc up unless it serves the answers itself.
     std::string lookup = "off";
+    NetService* net = nullptr;  // the web services the player asks; none unless a test gives them
 
     // `cdrom` as TUNEDEK_CDROM would say it; "{dir}" in it stands for the rig's folder.
     explicit TestRig(const std::string& cdrom = "empty");
