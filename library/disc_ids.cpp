@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "core/disc_record.hpp"
+#include "platform/drives/request_codes.hpp"
 
 namespace {
 constexpr uint8_t CONTROL_DATA_BIT = 0x40;  // the data bit of the control nibble, as the table holds it
@@ -38,10 +39,10 @@ TocLayout toc_layout(const DiscToc& toc, int32_t disc_length) {
     const int16_t n = toc_track_count(toc);
     for (int16_t k = 1; k <= n; ++k) {
         const TocEntry& entry = toc.entries[static_cast<size_t>(k)];
-        layout.starts.push_back(entry.start);
+        layout.starts.push_back(entry.start + PREGAP_FRAMES);
         layout.data.push_back((entry.control & CONTROL_DATA_BIT) != 0);
     }
-    layout.lead_out = n > 0 ? toc.entries[1].start + disc_length : 0;
+    layout.lead_out = n > 0 ? toc.entries[1].start + PREGAP_FRAMES + disc_length : 0;
     return layout;
 }
 

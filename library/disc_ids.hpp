@@ -26,8 +26,8 @@ struct DiscIds {
     std::string musicbrainz;  // "" for no disc
 };
 
-// The layout of the drive's table: its starts and control bits, and the lead-out at track 1's
-// start plus `disc_length`.
+// The layout of the drive's table (which counts from the end of the two-second pregap): its
+// starts and control bits, and the lead-out at track 1's start plus `disc_length`.
 TocLayout toc_layout(const DiscToc& toc, int32_t disc_length);
 // freedb counts every track up to the real lead-out; MusicBrainz leaves out a data track at the
 // end of the disc. An empty or impossible table gives no IDs.

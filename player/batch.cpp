@@ -22,6 +22,8 @@ namespace {
 constexpr const char* PROGRAM_NAME = "tunedek";
 constexpr const char* CREDIT_TEXT = "Tunedek, the audio-CD player for text screens";
 constexpr const char* NO_CD_INSERTED = "No CD inserted.";
+constexpr const char* FREEDB_LABEL = "freedb ID: ";
+constexpr const char* MUSICBRAINZ_LABEL = "MusicBrainz ID: ";
 constexpr const char* WAITING_TEXT = "Waiting for song end (Press any key to continue).";
 // Between two looks at the drive while WAIT waits for the track to end.
 constexpr double WAIT_STEP_SECONDS = 0.1;
@@ -50,7 +52,8 @@ constexpr const char* USAGE_TEXT =
     "  EJEC         open the tray, or close it when it is open\n"
     "  NOAU         open the tray when a disc is in the drive\n"
     "  NODA         open or close the tray when no disc can be read\n"
-    "  INFO         list the tracks with their lengths, and the disc's total time\n"
+    "  INFO         list the tracks with their lengths, the disc's total time and its IDs\n"
+    "  DSID         print the disc's freedb (CDDB) ID and its MusicBrainz disc ID\n"
     "  TRAC         print the title of the current track\n"
     "  TNUM         print the number of the current track\n"
     "  TITL         print the disc title\n"
@@ -74,6 +77,10 @@ constexpr const char* USAGE_TEXT =
     "  TUNEDEK_AUDIO  the audio output: alsa (default), alsa:NAME or null\n"
     "  BLASTER        Sound Blaster settings; the base port follows \"A\" (default A220)\n"
     "  TUNEDEK_SEED   a fixed seed for the random generator (shuffled and random play)\n"
+    "  TUNEDEK_LOOKUP off or on: look unknown discs up at MusicBrainz and gnudb (over LOOKUP\n"
+    "                 in tunedek.cfg; on by default)\n"
+    "  TUNEDEK_MUSICBRAINZ_URL, TUNEDEK_GNUDB_URL  other addresses for the two services\n"
+    "  TUNEDEK_GNUDB_EMAIL  the address gnudb is told (default: anonymous@localhost)\n"
     "\n"
     "  --help       show this text\n"
     "  --version    show the version\n";
@@ -113,6 +120,12 @@ void say_disc_title(const App& app) {
     say("Disc: " + app.disc.disc_title);
 }
 
+// The IDs the metadata services know the disc by; "-" when the table gives none.
+void say_disc_ids(const App& app) {
+    say(FREEDB_LABEL + (app.disc.freedb_id.empty() ? "-" : app.disc.freedb_id));
+    say(MUSICBRAINZ_LABEL + (app.disc.musicbrainz_id.empty() ? "-" : app.disc.musicbrainz_id));
+}
+
 // PLAY and SING: the track of the word's number, -1 a random one, anything else track 1.
 void choose_track(App& app, int n) {
     PlayerState& p = app.player;
@@ -149,6 +162,7 @@ void disc_listing(App& app) {
     say("");
     say("Total time: " + format_mm_ss(p.position.disc_len_min, p.position.disc_len_sec) + "   (" +
         number_text(app.disc.disc_length) + "frames )");
+    say_disc_ids(app);
 }
 
 // Every drive, one line each: its number, letter, IDNUM and disc title.
@@ -310,6 +324,8 @@ bool run_batch_command(App& app, const std::string& word) {
         if (code == "EJEC" || (code == "NOAU" && disc) || (code == "NODA" && !disc)) eject_or_close(app);
     } else if (code == "INFO") {
         disc_listing(app);
+    } else if (code == "DSID") {
+        say_disc_ids(app);
     } else if (code == "TRAC") {
         say_playing(app);
     } else if (code == "TNUM") {

@@ -12,6 +12,14 @@
 
 namespace {
 constexpr const char* XMCD_LABEL = "XMCD ID= ";
+constexpr const char* FREEDB_LABEL = "FREEDB ID= ";
+constexpr const char* MUSICBRAINZ_LABEL = "MUSICBRAINZ ID=";
+constexpr size_t ID_WIDTH = 28;
+
+std::string padded(std::string text, size_t width) {
+    text.resize(width, ' ');
+    return text;
+}
 
 // BASIC's STR$: a blank for the sign of a positive number, no trailing blank.
 std::string signed_number(int value) { return trim_right(number_text(value)); }
@@ -39,4 +47,8 @@ void draw_utility_help(App& app, ViewState& views, const TimerState& timers) {
              message_text(app.messages, 32) + format_template("###", frames - views.last_frames) + "   ");
     views.last_frames = frames;
     print_at(app.screen, 5, READOUT_COLUMN, XMCD_LABEL + app.disc.xmcd_id_text);
+    // The IDs the metadata services know the disc by, below the xmcd one.
+    print_at(app.screen, 6, READOUT_COLUMN, padded(FREEDB_LABEL + app.disc.freedb_id, ID_WIDTH));
+    print_at(app.screen, 7, READOUT_COLUMN, MUSICBRAINZ_LABEL);
+    print_at(app.screen, 8, READOUT_COLUMN, padded(app.disc.musicbrainz_id, ID_WIDTH));
 }

@@ -6,8 +6,8 @@
 
 #include "core/disc_record.hpp"
 #include "library/disc_identity.hpp"
-#include "platform/drives/cue_sheet.hpp"
 #include "support/audio_fixtures.hpp"
+#include "support/test_rig.hpp"
 
 // Expected values are worked out from the algorithms' definitions, not by libdiscid:
 // freedb: n = sum of the digit sums of each track's start in whole seconds (Red Book / 75),
@@ -52,16 +52,19 @@ TEST(DiscIds, MatchTheAlgorithmsOnHandMadeAndRealWorldTables) {
 }
 
 TEST(DiscIds, ComeFromTheDrivesTableAndTheDiscLength) {
-    // The twelve-track fixture disc: starts 00:02:00 ... 43:21:21, lead-out 48:32:17.
+    // The twelve-track fixture disc: starts 00:02:00 ... 43:21:21, lead-out 48:32:17 (Red Book),
+    // which the drive's table holds counted from the end of the pregap.
     const int32_t starts[] = {150, 18783, 34887, 49720, 69000, 85580, 102040, 117988, 135000, 156344, 176260, 195096};
     DiscToc toc;
     for (int32_t start : starts) {
         TocEntry entry;
-        entry.start = start;
+        entry.start = start - 150;
         toc.entries.push_back(entry);
     }
     toc.entries[12].control = 0x40;  // the last track holds data
     const TocLayout layout = toc_layout(toc, 218267);
+    EXPECT_EQ(layout.starts.front(), 150);
+    EXPECT_EQ(layout.starts.back(), 195096);
     EXPECT_EQ(layout.lead_out, 218417);
     EXPECT_EQ(layout.data, (std::vector<bool>{false, false, false, false, false, false, false, false, false, false,
                                               false, true}));
@@ -76,28 +79,22 @@ TEST(DiscIds, ComeFromTheDrivesTableAndTheDiscLength) {
 }
 
 TEST(DiscIds, EqualTheDiscIdARipperWroteInTheSheet) {
-    TempFolder dir;
-    write_ramp(dir.file("01.wav"), 0, 1000);
-    write_ramp(dir.file("02.wav"), 0, 600);
-    write_ramp(dir.file("03.wav"), 0, 400);
+    TestRig rig{"{dir}/rip.cue"};
+    write_ramp((rig.dir / "01.wav").string(), 0, 1000);
+    write_ramp((rig.dir / "02.wav").string(), 0, 600);
+    write_ramp((rig.dir / "03.wav").string(), 0, 400);
     // As EAC writes a rip with the gaps appended to the previous track.
-    const DiscImage image = parse_cue_sheet(dir.write(
+    rig.write_file(
         "rip.cue",
         "REM GENRE Rock\r\nREM DATE 2001\r\nREM DISCID 0D001A03\r\nREM COMMENT \"ExactAudioCopy v1.6\"\r\n"
         "PERFORMER \"The Band\"\r\nTITLE \"The Album\"\r\n"
         "FILE \"01.wav\" WAVE\r\n  TRACK 01 AUDIO\r\n    INDEX 01 00:00:00\r\n  TRACK 02 AUDIO\r\n"
         "    INDEX 00 00:12:00\r\nFILE \"02.wav\" WAVE\r\n    INDEX 01 00:00:00\r\n  TRACK 03 AUDIO\r\n"
-        "    INDEX 00 00:07:00\r\nFILE \"03.wav\" WAVE\r\n    INDEX 01 00:00:00\r\n"));
-    TocLayout layout;
-    for (const ImageTrack& track : image.tracks) {
-        layout.starts.push_back(track.start);
-        layout.data.push_back(!track.is_audio);
-    }
-    layout.lead_out = image.lead_out;
-    std::string written;
-    for (const auto& [key, value] : image.remarks)
-        if (key == "DISCID") written = value;
-    const DiscIds ids = disc_ids_of(layout);
-    EXPECT_EQ(::strcasecmp(ids.freedb.c_str(), written.c_str()), 0) << ids.freedb << " " << written;
-    EXPECT_EQ(ids.musicbrainz, "TNF9OT1ZjkoAITiCKDglDCht8Z0-");
+        "    INDEX 00 00:07:00\r\nFILE \"03.wav\" WAVE\r\n    INDEX 01 00:00:00\r\n");
+    rig.start();
+    // Through the drive's table, as the player identifies the disc.
+    const std::string written = rig.app->dev.drives.disc_titles(rig.app->player.drive).sheet_disc_id;
+    EXPECT_EQ(written, "0D001A03");
+    EXPECT_EQ(::strcasecmp(rig.app->disc.freedb_id.c_str(), written.c_str()), 0) << rig.app->disc.freedb_id;
+    EXPECT_EQ(rig.app->disc.musicbrainz_id, "TNF9OT1ZjkoAITiCKDglDCht8Z0-");
 }

@@ -173,7 +173,15 @@ TEST_F(BatchTest, InfoListsEveryTrackAndTheTotal) {
                 std::to_string(k) + "\n";
     }
     want += "\nTotal time: 48:30   ( 218267 frames )\n";
+    want += "freedb ID: 7c0b5e0c\nMusicBrainz ID: Eaq6hK2pfyjLR8hEPK76r795c2g-\n";
     EXPECT_EQ(got.out, want);
+    EXPECT_EQ(got.exit_code, 0);
+}
+
+TEST_F(BatchTest, DsidPrintsTheDiscIds) {
+    // Worked out from the twelve tracks' starts in seconds and the lead-out (library/disc_ids_test).
+    const Outcome got = run("DSID");
+    EXPECT_EQ(got.out, "freedb ID: 7c0b5e0c\nMusicBrainz ID: Eaq6hK2pfyjLR8hEPK76r795c2g-\n");
     EXPECT_EQ(got.exit_code, 0);
 }
 
@@ -355,7 +363,8 @@ TEST_F(BatchTest, HelpAndVersion) {
          {"CONFIG:",       "CHECK",    "UNIT",          "IFCD",    "IFAU",         "PLAY",     "SING", "WAIT", "NEXT",
           "PREV",          "STOP",     "EJEC",          "NOAU",    "NODA",         "INFO",     "TRAC", "TNUM", "TITL",
           "ELAP",          "VOLU",     "IFST",          "IFPL",    "SCAN",         "LOCK",     "UNLO", "VERS", "NOEX",
-          "TUNEDEK_CDROM", "TUNEDEK ", "TUNEDEK_AUDIO", "BLASTER", "TUNEDEK_SEED", "--version"})
+          "TUNEDEK_CDROM", "TUNEDEK ", "TUNEDEK_AUDIO", "BLASTER", "TUNEDEK_SEED", "--version",
+          "DSID",          "TUNEDEK_LOOKUP", "TUNEDEK_MUSICBRAINZ_URL", "TUNEDEK_GNUDB_URL"})
         EXPECT_NE(help.out.find(word), std::string::npos) << word;
     const Outcome version = run("--Version");
     EXPECT_EQ(version.exit_code, 0);

@@ -36,6 +36,21 @@ TEST_F(UtilityHelpTest, ShowsTheXmcdIdentityOfTheDisc) {
     EXPECT_EQ(v.cells(5, 50, static_cast<int>(want.size())), want);
 }
 
+TEST_F(UtilityHelpTest, ShowsTheFreedbAndMusicBrainzIdsBelowIt) {
+    v.app().disc.freedb_id = "7c0b5e0c";
+    v.app().disc.musicbrainz_id = "Eaq6hK2pfyjLR8hEPK76r795c2g-";
+    v.draw_pass();
+    EXPECT_EQ(v.cells(6, 50, 28), "FREEDB ID= 7c0b5e0c         ");
+    EXPECT_EQ(v.cells(7, 50, 15), "MUSICBRAINZ ID=");
+    EXPECT_EQ(v.cells(8, 50, 28), "Eaq6hK2pfyjLR8hEPK76r795c2g-");
+    // Another disc's shorter IDs leave nothing of the old ones.
+    v.app().disc.freedb_id = "";
+    v.app().disc.musicbrainz_id = "";
+    v.draw_pass();
+    EXPECT_EQ(v.cells(6, 50, 28), "FREEDB ID=                  ");
+    EXPECT_EQ(v.cells(8, 50, 28), std::string(28, ' '));
+}
+
 TEST_F(UtilityHelpTest, ThePendingEventIsShownOnEntry) {
     v.timers.event_time = "12:30:00";
     v.timers.event_track = 5;
