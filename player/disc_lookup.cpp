@@ -69,6 +69,20 @@ void begin(App& app, bool by_hand) {
     set_note(app, LOOKING_UP_TEXT, -1);
 }
 
+// Row 1 shows the note in the disc title's place while it stands, then the title again. Put
+// each pass, so a redraw of the frame cannot hide it.
+void show_note(App& app) {
+    LookupState& lookup = app.lookup;
+    const bool standing = !lookup.note.empty() && app.dev.clock.now() < lookup.note_until;
+    if (!standing && !lookup.note_shown) return;
+    if (!standing) lookup.note.clear();
+    std::string text = (standing ? lookup.note : app.disc.disc_title).substr(0, NOTE_WIDTH);
+    text.resize(NOTE_WIDTH, ' ');
+    screen_color(app.screen, standing ? NOTE_COLOUR : 7, 0);
+    print_at(app.screen, NOTE_ROW, NOTE_COLUMN, text);
+    screen_color(app.screen, 7, 0);
+    lookup.note_shown = standing;
+}
 // The titles found, in the record and at once in the information file, so the next start needs
 // no network.
 void take_release(App& app, const ReleaseChoice& release) {
@@ -95,6 +109,7 @@ void found(App& app) {
         return;
     }
     lookup.note.clear();
+    show_note(app);
     const std::vector<ReleaseChoice> releases = lookup.found;
     int choice = 0;
     const bool asked = releases.size() > 1 || (lookup.by_hand && !disc_untitled(app.disc, app.player.track_count));
@@ -113,20 +128,6 @@ void found(App& app) {
     if (asked) set_display_mode(app, app.player.display_mode);
 }
 
-// Row 1 shows the note in the disc title's place while it stands, then the title again. Put
-// each pass, so a redraw of the frame cannot hide it.
-void show_note(App& app) {
-    LookupState& lookup = app.lookup;
-    const bool standing = !lookup.note.empty() && app.dev.clock.now() < lookup.note_until;
-    if (!standing && !lookup.note_shown) return;
-    if (!standing) lookup.note.clear();
-    std::string text = (standing ? lookup.note : app.disc.disc_title).substr(0, NOTE_WIDTH);
-    text.resize(NOTE_WIDTH, ' ');
-    screen_color(app.screen, standing ? NOTE_COLOUR : 7, 0);
-    print_at(app.screen, NOTE_ROW, NOTE_COLUMN, text);
-    screen_color(app.screen, 7, 0);
-    lookup.note_shown = standing;
-}
 }  // namespace
 
 std::string lookup_user_agent() { return "Tunedek/" + version_number() + " ( " + TUNEDEK_CONTACT + " )"; }
