@@ -10,6 +10,7 @@
 #include "library/disc_identity.hpp"
 #include "library/disc_info.hpp"
 #include "support/audio_fixtures.hpp"
+#include "support/lyric_fixtures.hpp"
 #include "support/tag_fixtures.hpp"
 #include "support/test_rig.hpp"
 
@@ -22,12 +23,6 @@ DiscRecord untitled_record() {
     return disc;
 }
 
-std::string file_text(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
 }  // namespace
 
 TEST(FillCarriedTitles, TakesEachTitleFromTheFirstSourceThatNamesIt) {
@@ -123,7 +118,7 @@ TEST(IdentifyDisc, FillsTheTitlesARipCarriesAndShowsThemAtOnce) {
     EXPECT_FALSE(std::filesystem::exists(info));
     r.rig.input.keys.push_back("W");
     r.rig.pass();
-    EXPECT_EQ(file_text(info), "Sheet Band / Sheet Album\r\nFirst Song\r\nGuest Singer / Second Song\r\n  1  2\r\n");
+    EXPECT_EQ(file_bytes(info), "Sheet Band / Sheet Album\r\nFirst Song\r\nGuest Singer / Second Song\r\n  1  2\r\n");
 }
 
 TEST(IdentifyDisc, TakesTheTagsWhenTheSheetNamesNothing) {

@@ -14,6 +14,7 @@
 #include "support/clocked_input.hpp"
 #include "tui/input.hpp"
 #include "support/lookup_fixtures.hpp"
+#include "support/lyric_fixtures.hpp"
 #include "support/test_rig.hpp"
 
 namespace {
@@ -56,12 +57,6 @@ struct FakeNet final : NetService {
 
 const FixtureRelease ALBUM = {"Found Album", "Found Band", "2001-02-03", "DE", "CD", {"Uno", "Guest / Dos", "Tres"}};
 
-std::string file_text(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
 
 struct LookupTest : ::testing::Test {
     FakeNet net;
@@ -95,7 +90,7 @@ TEST_F(LookupTest, FillsAnUnknownDiscFromTheAnswerAndWritesItsFileAtOnce) {
     EXPECT_EQ(app().disc.disc_title, "Found Band / Found Album");
     EXPECT_EQ(title_row().substr(0, 24), "Found Band / Found Album");
     EXPECT_EQ(app().disc.track_titles[2], "Guest / Dos");
-    EXPECT_EQ(file_text(info_file()), "Found Band / Found Album\r\nUno\r\nGuest / Dos\r\nTres\r\n  1  2  3\r\n");
+    EXPECT_EQ(file_bytes(info_file()), "Found Band / Found Album\r\nUno\r\nGuest / Dos\r\nTres\r\n  1  2  3\r\n");
     // The next start reads the file and asks nobody.
     identify_disc(app());
     rig.pass(3);
@@ -214,5 +209,5 @@ TEST_F(ChooserTest, LookingUpByHandAsksBeforeReplacingTitles) {
     pass();
     EXPECT_EQ(d.app->disc.disc_title, "Found Band / Found Album");
     EXPECT_EQ(d.app->disc.track_titles[1], "Uno");
-    EXPECT_EQ(file_text(d.rig.dir / "CD045000.CD").substr(0, 26), "Found Band / Found Album\r\n");
+    EXPECT_EQ(file_bytes(d.rig.dir / "CD045000.CD").substr(0, 26), "Found Band / Found Album\r\n");
 }

@@ -19,3 +19,9 @@ bool write_tags(const std::string& path, const TagsToWrite& tags) {
     }
     return file.save();
 }
+
+std::vector<std::string> titles_of(const TitleSource& source) {
+    std::vector<std::string> out;
+    for (const CarriedText& t : source.tracks) out.push_back(t.performer.empty() ? t.title : t.performer + "|" + t.title);
+    return out;
+}

@@ -1,6 +1,9 @@
 #pragma once
 // Tags written into test audio files by TagLib, as a tagger would.
 #include <string>
+#include <vector>
+
+#include "platform/drives/carried_titles.hpp"
 
 struct TagsToWrite {
     std::string album, album_artist, artist, title;
@@ -9,3 +12,6 @@ struct TagsToWrite {
 
 // Writes the tags into the file at `path` (FLAC, Ogg, ...); false when TagLib cannot.
 bool write_tags(const std::string& path, const TagsToWrite& tags);
+
+// Each track of a source as "Performer|Title", or the title alone when it has no performer.
+std::vector<std::string> titles_of(const TitleSource& source);

@@ -9,12 +9,6 @@
 namespace {
 constexpr int FLAC_16 = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
 constexpr int OGG_VORBIS = SF_FORMAT_OGG | SF_FORMAT_VORBIS;
-
-std::vector<std::string> titles_of(const TitleSource& source) {
-    std::vector<std::string> out;
-    for (const CarriedText& t : source.tracks) out.push_back(t.performer.empty() ? t.title : t.performer + "|" + t.title);
-    return out;
-}
 }  // namespace
 
 TEST(CarriedTitles, ComeFromTheSheetAndFromEachFileThatHoldsOneTrack) {

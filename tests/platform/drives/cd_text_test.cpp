@@ -3,14 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/audio_fixtures.hpp"
-
-namespace {
-std::vector<std::string> titles_of(const TitleSource& source) {
-    std::vector<std::string> out;
-    for (const CarriedText& t : source.tracks) out.push_back(t.performer.empty() ? t.title : t.performer + "|" + t.title);
-    return out;
-}
-}  // namespace
+#include "support/tag_fixtures.hpp"
 
 TEST(CdText, IsReadThroughLibcdioFromAnImageThatCarriesIt) {
     TempFolder dir;
