@@ -9,6 +9,7 @@
 #include <utility>
 
 namespace {
+constexpr int IDLE_WAIT_MS = 3600 * 1000;
 
 bool take_from(std::deque<HttpAnswer>& answers, uint64_t request, HttpAnswer& answer) {
     for (auto it = answers.begin(); it != answers.end(); ++it) {
@@ -230,8 +231,12 @@ void HttpClient::run() {
             else
                 done_.push_back(std::move(answer));
         }
-        // Sleeps until a socket or a timer of a transfer is due, or submit and the destructor wake it.
-        curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+        // Sleeps until a socket or a timer of a transfer is due, or submit and the destructor wake
+        // it; with nothing in flight, only they can.
+        long due_ms = -1;
+        curl_multi_timeout(multi, &due_ms);
+        const int wait_ms = running.empty() ? IDLE_WAIT_MS : static_cast<int>(due_ms < 0 ? 1000 : std::min(due_ms, 1000L));
+        curl_multi_poll(multi, nullptr, 0, wait_ms, nullptr);
     }
     for (auto& [easy, transfer] : running) {
         curl_multi_remove_handle(multi, easy);

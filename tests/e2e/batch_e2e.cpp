@@ -70,7 +70,8 @@ TEST_F(BatchEndToEnd, InfoListsTheTracksAndTheTotal) {
         std::snprintf(number, sizeof number, "%3d.", k);
         want += std::string(number) + "  " + lengths[k - 1] + " - Song number " + std::to_string(k) + "\n";
     }
-    EXPECT_EQ(out, want + "\nTotal time: 48:30   ( 218267 frames )\n");
+    EXPECT_EQ(out, want + "\nTotal time: 48:30   ( 218267 frames )\n"
+                          "freedb ID: 7c0b5e0c\nMusicBrainz ID: Eaq6hK2pfyjLR8hEPK76r795c2g-\n");
 }
 
 TEST_F(BatchEndToEnd, UnknownWordIsNamedAndTheNextRuns) {
