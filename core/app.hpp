@@ -26,7 +26,7 @@
 #include "platform/clock/clock.hpp"
 #include "platform/drives/driver_service.hpp"
 #include "platform/input/input_device.hpp"
-#include "platform/net/http_client.hpp"
+#include "platform/net/net_service.hpp"
 #include "platform/screen/screen_device.hpp"
 #include "platform/screen/text_screen.hpp"
 #include "platform/sound/port_bus.hpp"

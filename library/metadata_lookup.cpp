@@ -8,7 +8,7 @@
 #include "core/disc_record.hpp"
 #include "library/disc_info.hpp"
 #include "library/disc_titles.hpp"
-#include "platform/net/http_client.hpp"
+#include "platform/net/net_service.hpp"
 
 namespace {
 using Json = nlohmann::json;

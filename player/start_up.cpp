@@ -16,6 +16,7 @@
 #include "platform/drives/open_drives.hpp"
 #include "platform/input/linux_joystick.hpp"
 #include "platform/input/terminal_input.hpp"
+#include "platform/net/http_client.hpp"
 #include "platform/screen/terminal_screen.hpp"
 #include "platform/sound/open_sound_card.hpp"
 #include "platform/system/cp437.hpp"

@@ -1,22 +1,20 @@
 #include "platform/drives/cd_text.hpp"
 
 #include <cdio/cdtext.h>
-#include <cdio/logging.h>
+
+#include "platform/drives/cd_device.hpp"
 
 namespace {
 std::string field(const cdtext_t* text, cdtext_field_t which, track_t track) {
     const char* value = cdtext_get_const(text, which, track);
     return value ? value : "";
 }
-
-// libcdio speaks on stderr by default, which would land on the player's screen.
-void ignore_log(cdio_log_level_t, const char*) {}
 }  // namespace
 
 TitleSource cd_text_titles(CdIo_t* cdio) {
     TitleSource source;
     if (!cdio) return source;
-    cdio_log_set_handler(ignore_log);
+    quiet_libcdio();
     const cdtext_t* text = cdio_get_cdtext(cdio);
     if (!text) return source;
     source.disc = CarriedText{field(text, CDTEXT_FIELD_TITLE, 0).substr(0, CARRIED_TEXT_LIMIT),
@@ -32,10 +30,16 @@ TitleSource cd_text_titles(CdIo_t* cdio) {
     return source;
 }
 
-TitleSource image_cd_text(const std::string& cue_path) {
-    cdio_log_set_handler(ignore_log);
-    CdIo_t* cdio = cdio_open(cue_path.c_str(), DRIVER_BINCUE);
+namespace {
+TitleSource opened_cd_text(const std::string& path, driver_id_t driver) {
+    quiet_libcdio();
+    CdIo_t* cdio = cdio_open(path.c_str(), driver);
     TitleSource source = cd_text_titles(cdio);
     if (cdio) cdio_destroy(cdio);
     return source;
 }
+}  // namespace
+
+TitleSource image_cd_text(const std::string& cue_path) { return opened_cd_text(cue_path, DRIVER_BINCUE); }
+
+TitleSource device_cd_text(const std::string& device) { return opened_cd_text(device, DRIVER_DEVICE); }

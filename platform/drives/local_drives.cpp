@@ -81,7 +81,8 @@ LocalDrives::LocalDrives(std::vector<DriveEntry> entries, Clock& clock, DriveAud
         }
         if (is_physical_drive(entries_[i].kind))
             slots_[i]->physical = open_physical_drive(
-                entries_[i], PhysicalDriveLink{i, states_[i], slots_[i]->lock, slots_[i]->playback.get(), clock_});
+                entries_[i], PhysicalDriveLink{i, states_[i], slots_[i]->lock, slots_[i]->playback.get(), clock_,
+                                               &slots_[i]->titles});
     }
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/drives/cd_device.hpp"
+#include "platform/drives/cd_text.hpp"
 #include "platform/drives/image_tray.hpp"
 #include "platform/drives/paranoia_source.hpp"
 #include "platform/drives/request_codes.hpp"
@@ -350,9 +351,14 @@ void PhysicalDrive::load_disc(const DriveToc& toc) {
     cdrom_subchnl q{};
     int error = 0;
     const bool have_q = setup_.mode == PHYSICAL_ANALOG && cdrom_read_subchannel(*setup_.io, q, error) >= 0;
+    const TitleSource cd_text = setup_.read_cd_text ? setup_.read_cd_text() : TitleSource{};
     {
         std::lock_guard<std::mutex> hold(link_.lock);
         DriveState& state = link_.state;
+        if (link_.titles) {
+            *link_.titles = CarriedTitles{};
+            link_.titles->sources[TITLES_FROM_CD_TEXT] = cd_text;
+        }
         insert_drive_toc(state, toc);
         ranges_ = audio_ranges(toc);
         audio_ = audio;
@@ -415,5 +421,6 @@ std::unique_ptr<PhysicalDrive> open_physical_drive(const DriveEntry& entry, Phys
         return std::make_shared<ReadAheadAudio>(make_paranoia_source(path, image), audio_ranges(toc),
                                                 toc.lead_out - PREGAP_FRAMES);
     };
+    setup.read_cd_text = [path, image] { return image ? image_cd_text(path) : device_cd_text(path); };
     return std::make_unique<PhysicalDrive>(std::move(setup), link);
 }

@@ -19,6 +19,7 @@
 
 #include "platform/clock/clock.hpp"
 #include "platform/drives/analog_drive.hpp"
+#include "platform/drives/carried_titles.hpp"
 #include "platform/drives/cdrom_ioctl.hpp"
 #include "platform/drives/drive_table.hpp"
 #include "platform/drives/drive_toc.hpp"
@@ -35,6 +36,8 @@ struct PhysicalDriveSetup {
     // Digital: the sound of a disc just read. Unset, or without an audio thread, the disc is
     // silent and its play runs by the clock.
     std::function<std::shared_ptr<ReadAheadAudio>(const DriveToc&)> open_audio;
+    // The CD-Text of a disc just read (on the worker: it may take the drive a moment). Unset: none.
+    std::function<TitleSource()> read_cd_text;
     // How often the drive's status is read while it answers quickly; a slow one is asked less often.
     double look_seconds = 0.5;
     // Analog: how often the Q channel is read while the drive plays.
@@ -54,6 +57,7 @@ struct PhysicalDriveLink {
     std::mutex& lock;         // guards state, against the request path and the audio thread
     DrivePlayback* playback;  // the drive's audio thread, or nullptr
     Clock& clock;
+    CarriedTitles* titles = nullptr;  // what the disc in the tray names itself; guarded by lock
 };
 
 class PhysicalDrive {

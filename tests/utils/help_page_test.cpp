@@ -44,7 +44,7 @@ TEST_F(HelpPageTest, TheKeyTableStandsInItsColumns) {
         {16, " F5/F6....Large Track/CD Title      DEL/BCKSPC..Delete Current/Previous step"},
         {17, " F7/F8....Frequency Bars/Scope      J/C.........Jumble/Clear, Use All tracks"},
         {18, " F9.......Configuration             L/W.........Load/Write(save) PlayList"},
-        {19, " F11......Catalog (\\=type,INS=Sort)"},
+        {19, " F11......Catalog (\\=type,INS=Sort) K...........Look up disc titles online"},
         {20, " F12/U....Utility Help              Note: Keys marked with `*' change with mode"},
     };
     for (const auto& [r, want] : rows) EXPECT_EQ(row(r), want) << r;

@@ -312,3 +312,23 @@ TEST(PhysicalDriveImage, EjectAndCloseReadTheImageAfresh) {
     rig.play_to_the_end();
     EXPECT_EQ(rig.frames_heard(), ramp(140, 10));
 }
+
+TEST(PhysicalDriveImage, ReportsTheCdTextOfTheDiscItRead) {
+    TempFolder dir;
+    dir.write("disc.bin", raw_ramp(BASE, 225));
+    const std::string cue = dir.write(
+        "disc.cue", "PERFORMER \"Text Band\"\nTITLE \"Text Album\"\nFILE \"disc.bin\" BINARY\n  TRACK 01 AUDIO\n"
+                    "    TITLE \"Text One\"\n    INDEX 01 00:00:00\n  TRACK 02 AUDIO\n    TITLE \"Text Two\"\n"
+                    "    PERFORMER \"Guest\"\n    INDEX 01 00:01:00\n");
+    ManualClock clock;
+    LocalDrives drives(std::vector<DriveEntry>{{DRIVE_CDIO_IMAGE, "cdio:" + cue}}, clock);
+    ASSERT_EQ(cd_disc_ready(drives, D), 1) << drives.disc_problem(D);
+    const TitleSource text = drives.disc_titles(D).sources[TITLES_FROM_CD_TEXT];
+    EXPECT_EQ(text.disc.title, "Text Album");
+    EXPECT_EQ(text.disc.performer, "Text Band");
+    ASSERT_EQ(text.tracks.size(), 2u);
+    EXPECT_EQ(text.tracks[1].title, "Text Two");
+    EXPECT_EQ(text.tracks[1].performer, "Guest");
+    // The disc's own sheet is not read: a physical disc has none.
+    EXPECT_FALSE(titles_present(drives.disc_titles(D).sources[TITLES_FROM_SHEET]));
+}
