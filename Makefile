@@ -39,6 +39,7 @@ clang: deps
 test: unit e2e asan clang
 
 bench: build
+	@scripts/install-deps.sh --bench
 	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b; done
 
 clean:

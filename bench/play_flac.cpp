@@ -175,9 +175,16 @@ public:
         given_ -= inner_->delay();
         inner_->drop();
     }
+    int64_t rewind(int64_t pairs) override {
+        std::lock_guard<std::mutex> hold(mutex_);
+        const int64_t back = inner_->rewind(pairs);
+        given_ -= back;
+        return back;
+    }
     bool wait(SinkWakeup& wake, bool for_room, double seconds) override {
         return inner_->wait(wake, for_room, seconds);
     }
+    double buffer_seconds() const override { return inner_->buffer_seconds(); }
     // Pairs heard so far.
     int64_t heard() {
         std::lock_guard<std::mutex> hold(mutex_);

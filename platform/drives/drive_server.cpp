@@ -167,6 +167,7 @@ bool serve_client(DriverService& drives, LocalDrives& local, PageWriter& writer,
             uint8_t index = 0, value = 0;
             if (!decode_mixer_write(message.payload, index, value)) return false;
             setup.card->mixer_write(index, value);
+            local.wake_audio();
             // Kept as a card keeps them: the next server of this user starts with them.
             if (!setup.mixer_path.empty()) save_mixer_file(setup.mixer_path, setup.card->mixer());
             continue;
@@ -365,14 +366,14 @@ int drive_server_main(int argc, char** argv) {
     [[maybe_unused]] const int moved = ::chdir("/");
     SystemClock clock;
     // The sound card hears the drives; through ALSA its master is the machine's Master control.
-    const AudioChoice choice = parse_audio_choice(audio);
+    const AudioChoice choice = resolve_audio_choice(parse_audio_choice(audio));
     SoundCard card(choice.kind == AUDIO_ALSA ? make_alsa_master(choice.device) : nullptr);
     setup.card = &card;
     setup.mixer_path = mixer_file_path(directory);
     Sb16Mixer kept;
     if (load_mixer_file(setup.mixer_path, kept)) card.restore_mixer(kept);
     SoundCardTap tap(card);
-    DriveAudioSetup audio_setup = drive_audio_from(audio, clock);
+    DriveAudioSetup audio_setup = drive_audio_from(choice, clock);
     audio_setup.tap = &tap;
     LocalDrives drives(entries, clock, audio_setup);
     signal_drive_server_ready(ready_fd);

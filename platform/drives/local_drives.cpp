@@ -55,8 +55,7 @@ std::unique_ptr<DiscAudio> load_drive(DriveState& drive, const DriveEntry& entry
     return nullptr;
 }
 
-DriveAudioSetup drive_audio_from(const char* tunedek_audio, Clock& clock) {
-    const AudioChoice choice = parse_audio_choice(tunedek_audio);
+DriveAudioSetup drive_audio_from(const AudioChoice& choice, Clock& clock) {
     DriveAudioSetup setup;
     setup.open_sink = [choice, &clock](size_t) -> std::shared_ptr<AudioSink> { return open_audio_sink(choice, clock); };
     return setup;
@@ -187,5 +186,12 @@ void LocalDrives::take_moved() {
 }
 
 void LocalDrives::set_output_gain(double gain) {
-    if (output_) output_->gain.store(gain);
+    if (!output_) return;
+    output_->gain.store(gain);
+    wake_audio();
+}
+
+void LocalDrives::wake_audio() {
+    for (const std::unique_ptr<Slot>& slot : slots_)
+        if (slot->playback) slot->playback->wake();
 }

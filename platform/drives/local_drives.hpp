@@ -33,8 +33,8 @@ struct DriveAudioSetup {
     // Where the output passes on its way (the sound card), or nullptr.
     PlaybackTap* tap = nullptr;
 };
-// The output TUNEDEK_AUDIO names (see parse_audio_choice), a sink of its own for each drive.
-DriveAudioSetup drive_audio_from(const char* tunedek_audio, Clock& clock);
+// The output chosen (see resolve_audio_choice), a sink of its own for each drive.
+DriveAudioSetup drive_audio_from(const AudioChoice& choice, Clock& clock);
 
 class LocalDrives final : public DriverService {
 public:
@@ -67,8 +67,10 @@ public:
     // (-1 without audio, or while a publisher takes them); take_moved() reads it empty.
     int moved_fd() const;
     void take_moved();
-    // The gain of every drive's output (the mixer's master and CD volumes together; 1 = unity).
+    // The gain of every drive's output when no tap gives it (1 = unity).
     void set_output_gain(double gain);
+    // Makes every audio thread look at its drive and the output's levels: after a mixer change.
+    void wake_audio();
 
 private:
     struct Slot {

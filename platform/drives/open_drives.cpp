@@ -56,11 +56,14 @@ public:
     std::string disc_problem(int16_t drive) override { return drives_.disc_problem(drive); }
     CarriedTitles disc_titles(int16_t drive) override { return drives_.disc_titles(drive); }
     void fetch(int64_t cursor, bool carry_on, SoundBlock& block) override { link_.fetch(cursor, carry_on, block); }
-    void mixer_write(uint8_t index, uint8_t value) override { link_.mixer_write(index, value); }
+    void mixer_write(uint8_t index, uint8_t value) override {
+        link_.mixer_write(index, value);
+        drives_.wake_audio();
+    }
 
 private:
     DriveAudioSetup audio(Clock& clock) {
-        DriveAudioSetup setup = drive_audio_from(std::getenv("TUNEDEK_AUDIO"), clock);
+        DriveAudioSetup setup = drive_audio_from(resolve_audio_choice(parse_audio_choice(std::getenv("TUNEDEK_AUDIO"))), clock);
         setup.tap = &tap_;
         return setup;
     }

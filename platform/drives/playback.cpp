@@ -6,7 +6,7 @@
 #include "platform/drives/request_codes.hpp"
 
 namespace {
-constexpr int32_t PAIRS_PER_FRAME = SINK_RATE / FRAMES_PER_SECOND;  // 588
+constexpr int64_t PAIRS_PER_FRAME = DRIVE_PAIRS_PER_FRAME;
 // How long a thread with nothing to play sleeps between looks, when nothing wakes it.
 constexpr double IDLE_WAIT_SECONDS = 3600;
 
@@ -30,10 +30,9 @@ void scale_pairs(int16_t* stereo, size_t pairs, Wide left, Wide right) {
 }
 }  // namespace
 
-void scale_channels(int16_t* stereo, size_t pairs, const std::array<uint8_t, 4>& volume, double gain) {
-    gain = std::clamp(gain, 0.0, 256.0);
-    const int64_t left = std::llround(volume[0] / 255.0 * gain * UNITY);
-    const int64_t right = std::llround(volume[1] / 255.0 * gain * UNITY);
+void scale_channels(int16_t* stereo, size_t pairs, double left_gain, double right_gain) {
+    const int64_t left = std::llround(std::clamp(left_gain, 0.0, 256.0) * UNITY);
+    const int64_t right = std::llround(std::clamp(right_gain, 0.0, 256.0) * UNITY);
     if (left == UNITY && right == UNITY) return;
     // Up to unity a sample times its factor fits in 32 bits, which the compiler can run in vectors.
     if (left <= UNITY && right <= UNITY)
@@ -64,41 +63,107 @@ void DrivePlayback::drop_queued() {
     if (output_.tap) output_.tap->cut(index_, clock_.now());
 }
 
+void DrivePlayback::publish_locked(bool& published) {
+    if (publisher_) {
+        publisher_(index_, state_);
+        published = true;
+    }
+}
+
+void DrivePlayback::stop_sounding(bool paused) {
+    Cursor& c = cursor_;
+    const int64_t heard = c.handed - std::clamp<int64_t>(sink_->delay(), 0, c.handed);
+    drop_queued();
+    if (!paused) return;
+    // The device knows better than the clock which pair it played last.
+    bool published = false;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        drive_pause_heard(state_, c.serial, heard);
+        publish_locked(published);
+    }
+    if (!published) output_.moved.signal();
+}
+
 void DrivePlayback::fall_back_to_null_sink() {
     if (output_.tap) output_.tap->cut(index_, clock_.now());
     sink_ = make_null_sink(clock_);
-    // What the device had queued is lost with it: go on from the last frame heard.
+    // What the device had queued is lost with it: go on from the last pair heard.
     Cursor& c = cursor_;
-    const auto heard_frames = static_cast<int32_t>(c.last_heard / PAIRS_PER_FRAME);
-    c.next_frame = std::min(c.start + heard_frames, c.end);
-    c.handed = int64_t{c.next_frame - c.start} * PAIRS_PER_FRAME;
-    c.block_pairs = c.block_at = 0;
+    c.handed = c.tapped = c.last_heard;
+    c.block_pairs = 0;
+    levels_known_ = false;
+    apply_levels(volume_);
 }
 
-void DrivePlayback::fill(DiscAudio& audio, const std::array<uint8_t, 4>& volume, double gain) {
+void DrivePlayback::apply_levels(const std::array<uint8_t, 4>& volume) {
+    volume_ = volume;
+    const ChannelGains output = output_.tap ? output_.tap->set_volume(index_, volume[0], volume[1])
+                                            : ChannelGains{output_.gain.load(), output_.gain.load()};
+    const ChannelGains wanted{volume[0] / 255.0 * output.left, volume[1] / 255.0 * output.right};
+    if (levels_known_ && wanted == levels_) return;
+    levels_ = wanted;
+    levels_known_ = true;
+    const ChannelGains scale = sink_->set_volume(wanted.left, wanted.right) ? ChannelGains{} : wanted;
+    if (scale == scale_) return;
+    scale_ = scale;
+    cursor_.block_pairs = 0;  // scaled afresh
+    if (cursor_.serial != 0) rewrite_queued();
+}
+
+void DrivePlayback::rewrite_queued() {
     Cursor& c = cursor_;
+    const int64_t queued = std::clamp<int64_t>(sink_->delay(), 0, c.handed);
+    const int64_t wanted = queued - std::min(queued, PLAYBACK_REWRITE_KEEP_PAIRS);
+    if (wanted <= 0) return;
+    const int64_t back = std::clamp<int64_t>(sink_->rewind(wanted), 0, wanted);
+    c.handed -= back;
+    if (wanted - back <= PLAYBACK_REWRITE_KEEP_PAIRS) return;
+    // A device that cannot take its queue back: it is thrown away, and the sound goes on from
+    // the pair heard now, at the new level.
+    const int64_t heard = c.handed - std::clamp<int64_t>(sink_->delay(), 0, c.handed);
+    drop_queued();
+    c.handed = c.tapped = heard;
+}
+
+void DrivePlayback::fill(DiscAudio& audio) {
+    Cursor& c = cursor_;
+    // When the next pair handed over will be heard: the tap places what passes by it.
+    double heard_base = 0;
+    int64_t base_pair = 0;
+    auto measure = [&] {
+        if (!output_.tap) return;
+        base_pair = c.begin + c.handed;
+        heard_base = clock_.now() + static_cast<double>(std::max<int64_t>(sink_->delay(), 0)) / SINK_RATE;
+    };
+    measure();
     while (true) {
-        if (c.block_at >= c.block_pairs) {
-            if (c.next_frame >= c.end) return;
-            const int32_t frames = std::min(PLAYBACK_BLOCK_FRAMES, c.end - c.next_frame);
-            c.block_pairs = int64_t{frames} * PAIRS_PER_FRAME;
+        const int64_t next = c.begin + c.handed;
+        if (next >= c.end) return;
+        if (next < c.block_begin || next >= c.block_begin + c.block_pairs) {
+            const int64_t frame = next / PAIRS_PER_FRAME;
+            const int64_t frames =
+                std::min<int64_t>(PLAYBACK_BLOCK_FRAMES, (c.end - frame * PAIRS_PER_FRAME + PAIRS_PER_FRAME - 1) / PAIRS_PER_FRAME);
+            c.block_begin = frame * PAIRS_PER_FRAME;
+            c.block_pairs = frames * PAIRS_PER_FRAME;
             c.block.resize(static_cast<size_t>(c.block_pairs) * 2);
-            audio.render(c.next_frame + PREGAP_FRAMES, frames, c.block.data());
-            scale_channels(c.block.data(), static_cast<size_t>(c.block_pairs), volume, gain);
-            // The block follows straight on from what the sink has queued.
-            if (output_.tap)
-                output_.tap->pass(index_, c.block.data(), c.block_pairs,
-                                  clock_.now() + static_cast<double>(sink_->delay()) / SINK_RATE);
-            c.next_frame += frames;
-            c.block_at = 0;
+            audio.render(static_cast<int32_t>(frame) + PREGAP_FRAMES, static_cast<int32_t>(frames), c.block.data());
+            const int64_t tap_from = std::max(c.block_begin, c.begin + c.tapped);
+            const int64_t tap_to = std::min(c.block_begin + c.block_pairs, c.end);
+            if (output_.tap && tap_from < tap_to) {
+                output_.tap->pass(index_, c.block.data() + (tap_from - c.block_begin) * 2, tap_to - tap_from,
+                                  heard_base + static_cast<double>(tap_from - base_pair) / SINK_RATE);
+                c.tapped = tap_to - c.begin;
+            }
+            scale_channels(c.block.data(), static_cast<size_t>(c.block_pairs), scale_.left, scale_.right);
         }
-        const int64_t left = c.block_pairs - c.block_at;
-        const int64_t taken = sink_->write(c.block.data() + c.block_at * 2, left);
+        const int64_t left = std::min(c.block_begin + c.block_pairs, c.end) - next;
+        const int64_t taken = sink_->write(c.block.data() + (next - c.block_begin) * 2, left);
         if (taken < 0) {
             fall_back_to_null_sink();
+            measure();
             continue;
         }
-        c.block_at += taken;
         c.handed += taken;
         if (taken < left) return;
     }
@@ -119,7 +184,7 @@ void DrivePlayback::run() {
         DriveTransport transport;
         bool audible;
         uint32_t serial;
-        int32_t start, end;
+        int32_t start, offset, end;
         std::array<uint8_t, 4> volume;
         std::shared_ptr<DiscAudio> audio;
         {
@@ -128,6 +193,7 @@ void DrivePlayback::run() {
             audible = state_.audible;
             serial = state_.play_serial;
             start = state_.play_start;
+            offset = state_.play_offset;
             end = state_.play_end;
             volume = state_.volume;
             audio = audio_;
@@ -135,14 +201,16 @@ void DrivePlayback::run() {
         const bool sounding = transport == TRANSPORT_PLAYING && audible && audio;
         if (cursor_.serial != 0 && (!sounding || serial != cursor_.serial)) {
             // Paused, stopped, moved or played afresh: what is queued is not to be heard.
-            drop_queued();
+            stop_sounding(transport == TRANSPORT_PAUSED && serial == cursor_.serial);
             forget_play();
         }
         if (sounding && cursor_.serial == 0) {
             cursor_.serial = serial;
-            cursor_.start = cursor_.next_frame = start;
-            cursor_.end = end;
+            cursor_.offset = offset;
+            cursor_.begin = int64_t{start} * PAIRS_PER_FRAME + offset;
+            cursor_.end = int64_t{end} * PAIRS_PER_FRAME;
         }
+        apply_levels(volume);
         if (cursor_.serial == 0) {
             if (holding && clock_.now() - idle_since >= PLAYBACK_RELEASE_SECONDS) {
                 sink_->release();
@@ -152,28 +220,31 @@ void DrivePlayback::run() {
             continue;
         }
         holding = true;
-        fill(*audio, volume, output_.gain.load(std::memory_order_relaxed));
-        const int64_t delay = std::clamp<int64_t>(sink_->delay(), 0, cursor_.handed);
+        fill(*audio);
+        Cursor& c = cursor_;
+        const bool all_handed = c.begin + c.handed >= c.end;
+        if (all_handed && !c.played_out) {
+            sink_->play_out();
+            c.played_out = true;
+        }
+        const int64_t delay = std::clamp<int64_t>(sink_->delay(), 0, c.handed);
+        const bool settled = sink_->delay_settled();
         const double measured_at = clock_.now();
-        cursor_.last_heard = cursor_.handed - delay;
-        const bool all_handed = cursor_.next_frame >= cursor_.end && cursor_.block_at >= cursor_.block_pairs;
+        c.last_heard = c.handed - delay;
         bool ended = false;
         bool published = false;
         {
             std::lock_guard<std::mutex> hold(lock_);
-            if (state_.play_serial == cursor_.serial && state_.transport == TRANSPORT_PLAYING) {
-                state_.frames_heard = static_cast<double>(cursor_.last_heard) / PAIRS_PER_FRAME;
-                state_.frames_handed = static_cast<double>(cursor_.handed) / PAIRS_PER_FRAME;
+            if (state_.play_serial == c.serial && state_.transport == TRANSPORT_PLAYING) {
+                state_.frames_heard = static_cast<double>(c.offset + c.last_heard) / PAIRS_PER_FRAME;
+                state_.frames_handed = static_cast<double>(c.offset + c.handed) / PAIRS_PER_FRAME;
                 state_.heard_at = measured_at;
                 if (all_handed && delay == 0) {
                     drive_end_play(state_);
                     ended = true;
                 }
             }
-            if (publisher_) {
-                publisher_(index_, state_);
-                published = true;
-            }
+            publish_locked(published);
         }
         if (!published) output_.moved.signal();
         if (ended) {
@@ -181,9 +252,10 @@ void DrivePlayback::run() {
             woken = true;
             continue;
         }
+        const double look_again = settled ? sink_->buffer_seconds() : PLAYBACK_SETTLE_SECONDS;
         if (!all_handed)
-            woken = sink_->wait(wake_, true, SINK_BUFFER_SECONDS);
+            woken = sink_->wait(wake_, true, look_again);
         else
-            woken = sink_->wait(wake_, false, static_cast<double>(delay) / SINK_RATE + 0.001);
+            woken = sink_->wait(wake_, false, std::min(look_again, static_cast<double>(delay) / SINK_RATE + 0.001));
     }
 }

@@ -15,6 +15,15 @@ constexpr uint32_t DEVICE_DOOR_OPEN = 1u << 0, DEVICE_UNLOCKED = 1u << 1, DEVICE
 constexpr uint8_t ADDRESS_RED_BOOK = 1;
 constexpr uint8_t Q_ADR_POSITION = 1;
 
+// A heard part that is a whole number of frames must not read as one frame less for rounding.
+constexpr double FRAME_ROUNDING = 1e-6;
+
+double frames_heard_at(const DriveState& drive, double now) {
+    const double heard = drive.frames_heard;
+    if (!(drive.frames_handed > heard)) return heard;
+    return std::min(drive.frames_handed, heard + std::max(0.0, now - drive.heard_at) * FRAMES_PER_SECOND);
+}
+
 struct Answer {
     bool failed = false;
     uint16_t code = 0;
@@ -160,10 +169,22 @@ Answer answer_read(const DriveState& drive, double now, DeviceRequest& request) 
     }
 }
 
+void forget_resume(DriveState& drive) {
+    drive.resume_position = 0;
+    drive.resume_offset = 0;
+}
+
 void stop_here(DriveState& drive, double now) {
     drive.head_position = drive_position(drive, now);
     drive.transport = TRANSPORT_STOPPED;
-    drive.resume_position = 0;
+    forget_resume(drive);
+}
+
+void pause_at_pair(DriveState& drive, int64_t pair) {
+    pair = std::clamp<int64_t>(pair, int64_t{drive.play_start} * DRIVE_PAIRS_PER_FRAME,
+                               int64_t{drive.play_end} * DRIVE_PAIRS_PER_FRAME);
+    drive.resume_position = static_cast<int32_t>(pair / DRIVE_PAIRS_PER_FRAME);
+    drive.resume_offset = static_cast<int32_t>(pair % DRIVE_PAIRS_PER_FRAME);
 }
 
 Answer answer_control(DriveState& drive, double now, DeviceRequest& request) {
@@ -193,7 +214,7 @@ Answer answer_control(DriveState& drive, double now, DeviceRequest& request) {
                 // The disc is read afresh, with the head at its first track.
                 drive.door_open = false;
                 drive.transport = TRANSPORT_STOPPED;
-                drive.resume_position = 0;
+                forget_resume(drive);
                 drive.head_position = first_track_hsg(drive);
             }
             return {};
@@ -202,19 +223,20 @@ Answer answer_control(DriveState& drive, double now, DeviceRequest& request) {
     }
 }
 
-void begin_play(DriveState& drive, int32_t start, double now) {
+void begin_play(DriveState& drive, int32_t start, double now, int32_t offset = 0) {
     drive.transport = TRANSPORT_PLAYING;
     drive.play_start = start;
+    drive.play_offset = drive.audible ? offset : 0;
     drive.play_started_at = now;
     ++drive.play_serial;
-    drive.frames_heard = drive.frames_handed = 0;
+    drive.frames_heard = drive.frames_handed = static_cast<double>(drive.play_offset) / DRIVE_PAIRS_PER_FRAME;
     drive.heard_at = now;
 }
 
 Answer answer_seek(DriveState& drive, const DeviceRequest& request) {
     if (!drive_ready(drive)) return fail(ERROR_NOT_READY);
     drive.transport = TRANSPORT_STOPPED;
-    drive.resume_position = 0;
+    forget_resume(drive);
     drive.head_position = std::clamp(request_address(request, 20), 0, lead_out_hsg(drive));
     return {};
 }
@@ -227,7 +249,7 @@ Answer answer_play(DriveState& drive, double now, const DeviceRequest& request) 
     // No count, or one that runs past the disc, plays to the lead-out.
     const int64_t wanted_end = static_cast<int64_t>(start) + count;
     const int32_t end = count <= 0 || wanted_end > lead_out ? lead_out : static_cast<int32_t>(wanted_end);
-    drive.resume_position = 0;
+    forget_resume(drive);
     if (start >= end) {
         // Nothing left to play: the play is over as soon as it began.
         drive.transport = TRANSPORT_STOPPED;
@@ -243,13 +265,20 @@ Answer answer_play(DriveState& drive, double now, const DeviceRequest& request) 
 Answer answer_stop(DriveState& drive, double now) {
     switch (drive.transport) {
         case TRANSPORT_PLAYING:
-            // The first STOP AUDIO only pauses, keeping where to resume.
-            drive.resume_position = drive_position(drive, now);
+            // The first STOP AUDIO only pauses, keeping where to resume: the sample heard last,
+            // when the sound is heard.
+            if (drive.audible) {
+                const int64_t heard = std::llround(frames_heard_at(drive, now) * DRIVE_PAIRS_PER_FRAME);
+                pause_at_pair(drive, int64_t{drive.play_start} * DRIVE_PAIRS_PER_FRAME + heard);
+            } else {
+                drive.resume_position = drive_position(drive, now);
+                drive.resume_offset = 0;
+            }
             drive.transport = TRANSPORT_PAUSED;
             break;
         case TRANSPORT_PAUSED:
             drive.head_position = drive.resume_position;
-            drive.resume_position = 0;
+            forget_resume(drive);
             drive.transport = TRANSPORT_STOPPED;
             break;
         case TRANSPORT_STOPPED:
@@ -261,8 +290,8 @@ Answer answer_stop(DriveState& drive, double now) {
 Answer answer_resume(DriveState& drive, double now) {
     if (!drive_ready(drive)) return fail(ERROR_NOT_READY);
     if (drive.transport != TRANSPORT_PAUSED) return {};
-    begin_play(drive, drive.resume_position, now);
-    drive.resume_position = 0;
+    begin_play(drive, drive.resume_position, now, drive.resume_offset);
+    forget_resume(drive);
     return {};
 }
 }  // namespace
@@ -272,16 +301,6 @@ DriveTransport drive_transport(const DriveState& drive, double now) {
     return drive.transport;
 }
 
-namespace {
-// A heard part that is a whole number of frames must not read as one frame less for rounding.
-constexpr double FRAME_ROUNDING = 1e-6;
-
-double frames_heard_at(const DriveState& drive, double now) {
-    const double heard = drive.frames_heard;
-    if (!(drive.frames_handed > heard)) return heard;
-    return std::min(drive.frames_handed, heard + std::max(0.0, now - drive.heard_at) * FRAMES_PER_SECOND);
-}
-}  // namespace
 
 int32_t drive_position(const DriveState& drive, double now) {
     switch (drive.transport) {
@@ -314,7 +333,13 @@ void drive_end_play(DriveState& drive) {
     drive.head_position = drive.play_end;
     drive.play_ended = true;
     drive.transport = TRANSPORT_STOPPED;
-    drive.resume_position = 0;
+    forget_resume(drive);
+    ++drive.generation;
+}
+
+void drive_pause_heard(DriveState& drive, uint32_t serial, int64_t heard_pairs) {
+    if (drive.transport != TRANSPORT_PAUSED || drive.play_serial != serial) return;
+    pause_at_pair(drive, int64_t{drive.play_start} * DRIVE_PAIRS_PER_FRAME + drive.play_offset + heard_pairs);
     ++drive.generation;
 }
 
@@ -385,7 +410,7 @@ void drive_insert_disc(DriveState& drive, const int32_t* red_book_starts, int co
     drive.door_open = false;
     drive.transport = TRANSPORT_STOPPED;
     drive.play_ended = false;
-    drive.resume_position = 0;
+    forget_resume(drive);
     drive.play_start = drive.play_end = 0;
     ++drive.play_serial;
     drive.head_position = first_track_hsg(drive);

@@ -11,6 +11,7 @@
 #include "platform/drives/driver_service.hpp"
 
 constexpr int DRIVE_MAX_TRACKS = 99;
+constexpr int32_t DRIVE_PAIRS_PER_FRAME = 588;  // stereo sample pairs in a frame of 1/75 s
 constexpr int DRIVE_PROBLEM_SIZE = 256;
 
 enum DriveTransport : uint8_t { TRANSPORT_STOPPED, TRANSPORT_PLAYING, TRANSPORT_PAUSED };
@@ -37,6 +38,8 @@ struct DriveState {
     int32_t play_end = 0;         // HSG frame where it ends (exclusive); kept while paused
     double play_started_at = 0;   // monotonic seconds when the play (re)started
     int32_t resume_position = 0;  // HSG frame a paused play continues from
+    int32_t resume_offset = 0;    // and the pair in it where its sound stopped
+    int32_t play_offset = 0;      // the pair of play_start where the sound of the play begins
     int32_t head_position = 0;    // HSG frame a stopped drive reports: where a seek or a play left it
     // The drive stopped because its last play ran to its end; any command that moves the
     // transport (a stop, a seek, a play, the door) clears it. A stop is not an end of play.
@@ -50,8 +53,9 @@ struct DriveState {
     // Advances with every play or resume and every disc load, so the audio thread can tell a
     // new play of the same range from the one it was sounding.
     uint32_t play_serial = 0;
-    // Of the current play, in frames from play_start (fractions count samples): how much had
-    // been heard at heard_at (monotonic seconds), and how much had been handed to the device.
+    // Of the current play, in frames from play_start (fractions count samples, and the play's
+    // sound begins at play_offset): how much had been heard at heard_at (monotonic seconds), and
+    // how much had been handed to the device.
     // Between two measurements the heard part runs on by the clock, up to what was handed over.
     double frames_heard = 0;
     double frames_handed = 0;
@@ -75,6 +79,9 @@ bool is_read_only_request(const DeviceRequest& request);
 void drive_settle(DriveState& drive, double now);
 // Ends the current play where its range ends, as its last frame has been heard.
 void drive_end_play(DriveState& drive);
+// A paused drive whose play `serial` was paused: its sound stopped after `heard_pairs` pairs of
+// the play, as the device counted them. A resume goes on from the pair after.
+void drive_pause_heard(DriveState& drive, uint32_t serial, int64_t heard_pairs);
 // The transport as it stands at `now` (a play past its end reads as stopped).
 DriveTransport drive_transport(const DriveState& drive, double now);
 // The HSG frame under the head at `now`.

@@ -12,16 +12,6 @@ uint8_t dsp_byte(int32_t mono) {
     return static_cast<uint8_t>(std::clamp(DSP_SILENCE + ((mono + 128) >> 8), 0, 255));
 }
 
-void scale(int16_t* stereo, int64_t pairs, StereoGain gain) {
-    if (gain.left == 1 && gain.right == 1) return;
-    for (int64_t k = 0; k < pairs; ++k) {
-        const double left = std::lround(stereo[2 * k] * gain.left);
-        const double right = std::lround(stereo[2 * k + 1] * gain.right);
-        stereo[2 * k] = static_cast<int16_t>(std::clamp(left, -32768.0, 32767.0));
-        stereo[2 * k + 1] = static_cast<int16_t>(std::clamp(right, -32768.0, 32767.0));
-    }
-}
-
 StereoGain times(StereoGain a, StereoGain b) { return {a.left * b.left, a.right * b.right}; }
 }  // namespace
 
@@ -34,8 +24,9 @@ int64_t dsp_sample_index(double seconds) {
 SampleRing::Source& SampleRing::source(size_t index) {
     if (sources_.size() <= index) sources_.resize(index + 1);
     Source& s = sources_[index];
-    if (s.mono.empty()) {
-        s.mono.assign(SIZE, 0);
+    if (s.stamp.empty()) {
+        s.left.assign(SIZE, 0);
+        s.right.assign(SIZE, 0);
         s.stamp.assign(SIZE, -1);
     }
     return s;
@@ -51,14 +42,15 @@ void SampleRing::feed(size_t source_index, const int16_t* stereo, int64_t pairs,
         s.has_pending = false;
     }
     for (int64_t k = 0; k < pairs; ++k) {
-        const int32_t both = stereo[2 * k] + stereo[2 * k + 1];
         if (!s.has_pending) {
-            s.pending = both;
+            s.pending_left = stereo[2 * k];
+            s.pending_right = stereo[2 * k + 1];
             s.has_pending = true;
             continue;
         }
         const size_t slot = static_cast<size_t>(s.next & (SIZE - 1));
-        s.mono[slot] = (s.pending + both) / 4;
+        s.left[slot] = s.pending_left + stereo[2 * k];
+        s.right[slot] = s.pending_right + stereo[2 * k + 1];
         s.stamp[slot] = s.next;
         ++s.next;
         s.has_pending = false;
@@ -66,7 +58,7 @@ void SampleRing::feed(size_t source_index, const int16_t* stereo, int64_t pairs,
 }
 
 void SampleRing::cut(size_t source_index, double heard_at) {
-    if (source_index >= sources_.size() || sources_[source_index].mono.empty()) return;
+    if (source_index >= sources_.size() || sources_[source_index].stamp.empty()) return;
     Source& s = sources_[source_index];
     const int64_t from = std::max(dsp_sample_index(heard_at), s.next - SIZE);
     for (int64_t n = from; n < s.next; ++n) {
@@ -77,11 +69,18 @@ void SampleRing::cut(size_t source_index, double heard_at) {
     s.has_pending = false;
 }
 
-uint8_t SampleRing::sample(int64_t index) const {
+uint8_t SampleRing::sample(int64_t index, const std::vector<StereoGain>& gains) const {
     int32_t mono = 0;
     const size_t slot = static_cast<size_t>(index & (SIZE - 1));
-    for (const Source& s : sources_)
-        if (!s.stamp.empty() && s.stamp[slot] == index) mono += s.mono[slot];
+    for (size_t k = 0; k < sources_.size(); ++k) {
+        const Source& s = sources_[k];
+        if (s.stamp.empty() || s.stamp[slot] != index) continue;
+        const StereoGain gain = k < gains.size() ? gains[k] : StereoGain{};
+        if (gain.left == 1 && gain.right == 1)
+            mono += (s.left[slot] + s.right[slot]) / 4;
+        else
+            mono += static_cast<int32_t>(std::lround((s.left[slot] * gain.left + s.right[slot] * gain.right) / 4));
+    }
     return dsp_byte(mono);
 }
 
@@ -98,26 +97,15 @@ StereoGain SoundCard::output_gain() const {
     return times(cd, sb16_gain(sb16_master_level(mixer_)));
 }
 
-void SoundCard::play_through(size_t source, int16_t* stereo, int64_t pairs, double heard_at) {
-    StereoGain cd, master;
-    {
-        std::lock_guard<std::mutex> hold(lock_);
-        cd = sb16_gain(sb16_cd_level(mixer_));
-        if (!master_elsewhere_) master = sb16_gain(sb16_master_level(mixer_));
-    }
-    scale(stereo, pairs, cd);
-    {
-        std::lock_guard<std::mutex> hold(lock_);
-        ring_.feed(source, stereo, pairs, heard_at);
-    }
-    scale(stereo, pairs, master);
+void SoundCard::feed(size_t source, const int16_t* stereo, int64_t pairs, double heard_at) {
+    std::lock_guard<std::mutex> hold(lock_);
+    ring_.feed(source, stereo, pairs, heard_at);
 }
 
-void SoundCard::feed(size_t source, const int16_t* stereo, int64_t pairs, double heard_at) {
-    std::vector<int16_t> heard(stereo, stereo + 2 * std::max<int64_t>(pairs, 0));
+void SoundCard::set_source_volume(size_t source, uint8_t left, uint8_t right) {
     std::lock_guard<std::mutex> hold(lock_);
-    scale(heard.data(), pairs, sb16_gain(sb16_cd_level(mixer_)));
-    ring_.feed(source, heard.data(), pairs, heard_at);
+    if (source_volume_.size() <= source) source_volume_.resize(source + 1);
+    source_volume_[source] = StereoGain{left / 255.0, right / 255.0};
 }
 
 void SoundCard::cut(size_t source, double heard_at) {
@@ -130,8 +118,13 @@ void SoundCard::fetch(int64_t cursor, double now, SoundBlock& block, bool carry_
     const bool astray = cursor < heard - DSP_SYNC_WINDOW || cursor > heard + DSP_SYNC_WINDOW;
     if (cursor < 0 || (astray && !carry_on)) cursor = heard;
     std::lock_guard<std::mutex> hold(lock_);
+    // What the DSP hears of each drive: after the drive's volumes and the CD level.
+    const StereoGain cd = sb16_gain(sb16_cd_level(mixer_));
+    std::vector<StereoGain> gains(std::max(source_volume_.size(), ring_.source_count()));
+    for (size_t k = 0; k < gains.size(); ++k) gains[k] = times(k < source_volume_.size() ? source_volume_[k] : StereoGain{}, cd);
     block.start = cursor;
-    for (int32_t k = 0; k < SOUND_BLOCK_SAMPLES; ++k) block.samples[static_cast<size_t>(k)] = ring_.sample(cursor + k);
+    for (int32_t k = 0; k < SOUND_BLOCK_SAMPLES; ++k)
+        block.samples[static_cast<size_t>(k)] = ring_.sample(cursor + k, gains);
     block.mixer = mixer_;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // The virtual Sound Blaster 16 as hardware: its mixer register file and what its DSP's input
-// hears, which is the drives' sound after the CD level, kept as a ring of recent samples at
-// the DSP's direct-input rate, each with the time it is heard. The drives' audio threads pass
+// hears, which is the drives' sound after their volumes and the CD level, kept as a ring of
+// recent and coming samples at the DSP's direct-input rate, each with the time it is heard. The
+// levels are applied as the samples are read, so that a change is heard at once however far
+// ahead the drives have queued their sound. The drives' audio threads pass
 // their output through it; the card's owner (the drive server, or a test) answers the player's
 // sample blocks and mixer writes from it. Every operation may be called from any thread.
 #include <array>
@@ -29,25 +31,27 @@ struct SoundBlock {
     Sb16Mixer mixer;
 };
 
-// Recent output of each source (a drive), mixed to mono at the DSP's rate and placed by the
-// time it is heard.
+// Recent and coming output of each source (a drive) at the DSP's rate, placed by the time it
+// is heard.
 class SampleRing {
 public:
-    static constexpr int64_t SIZE = 1 << 15;  // about 1.5 seconds
+    static constexpr int64_t SIZE = 1 << 16;  // about 3 seconds: a second queued ahead, and more
     // `pairs` stereo pairs at CARD_OUTPUT_RATE from `source`, the first heard at `heard_at`
     // (monotonic seconds). Output that follows on from the last feed of the source continues it.
     void feed(size_t source, const int16_t* stereo, int64_t pairs, double heard_at);
     // Forgets what `source` was to sound from `heard_at` on: it was thrown away unheard.
     void cut(size_t source, double heard_at);
-    // The DSP's byte for sample index `index`: all sources mixed, DSP_SILENCE where none sounded.
-    uint8_t sample(int64_t index) const;
+    // The DSP's byte for sample index `index`: all sources mixed to mono, each at its gains
+    // (`gains[source]`, unity beyond the list), DSP_SILENCE where none sounded.
+    uint8_t sample(int64_t index, const std::vector<StereoGain>& gains = {}) const;
+    size_t source_count() const { return sources_.size(); }
 
 private:
     struct Source {
-        std::vector<int32_t> mono;   // by index modulo SIZE
-        std::vector<int64_t> stamp;  // the index each slot holds, -1 for none
-        int64_t next = -1;           // where the next feed continues
-        int32_t pending = 0;         // a pair waiting for its partner (sum of left and right)
+        std::vector<int32_t> left, right;  // sums of the two pairs of a sample, by index modulo SIZE
+        std::vector<int64_t> stamp;        // the index each slot holds, -1 for none
+        int64_t next = -1;                 // where the next feed continues
+        int32_t pending_left = 0, pending_right = 0;  // a pair waiting for its partner
         bool has_pending = false;
     };
     Source& source(size_t index);
@@ -71,16 +75,15 @@ public:
     explicit SoundCard(std::unique_ptr<MasterVolume> master = nullptr);
 
     // ---- the drives' side
-    // Passes a drive's output through the card, in place: the CD level is applied, the result
-    // is what the DSP hears from `heard_at` on, and then the master level is applied unless the
-    // sound system's master control carries it.
-    void play_through(size_t source, int16_t* stereo, int64_t pairs, double heard_at);
-    // The gain play_through applies (CD and, unless elsewhere, master), for an output path that
-    // scales by itself.
-    StereoGain output_gain() const;
-    // What the DSP hears, without changing the sound: the output after the CD level.
+    // A drive's sound as on its disc, heard from `heard_at` on: the DSP hears it after the
+    // drive's volumes and the CD level.
     void feed(size_t source, const int16_t* stereo, int64_t pairs, double heard_at);
     void cut(size_t source, double heard_at);
+    // A drive's channel volumes (255 = as recorded), heard from now on.
+    void set_source_volume(size_t source, uint8_t left, uint8_t right);
+    // The gain of the drives' output after their own volumes: the CD level and, unless the
+    // sound system's master control carries it, the master level.
+    StereoGain output_gain() const;
 
     // ---- the player's side
     // Consecutive samples for a reader whose next sample is `cursor` (-1 for a new reader), kept
@@ -98,6 +101,7 @@ private:
     mutable std::mutex lock_;
     Sb16Mixer mixer_;
     SampleRing ring_;
+    std::vector<StereoGain> source_volume_;  // by source, 1 = as recorded
     std::unique_ptr<MasterVolume> master_;
     bool master_elsewhere_ = false;  // the sound system's control took the last master level
 };

@@ -25,13 +25,14 @@ TEST(AudioChoice, ReadsTunedekAudio) {
         AudioOutputKind kind;
         const char* device;
     } cases[] = {
-        {nullptr, AUDIO_ALSA, "default"},
-        {"", AUDIO_ALSA, "default"},
+        {nullptr, AUDIO_AUTO, ""},
+        {"", AUDIO_AUTO, ""},
+        {"pulse", AUDIO_PULSE, ""},
         {"alsa", AUDIO_ALSA, "default"},
         {"alsa:", AUDIO_ALSA, "default"},
         {"alsa:hw:1,0", AUDIO_ALSA, "hw:1,0"},
         {"null", AUDIO_NULL, ""},
-        {"pulse", AUDIO_NULL, ""},
+        {"pipewire", AUDIO_NULL, ""},
         {"ALSA", AUDIO_NULL, ""},
     };
     for (const auto& c : cases) {

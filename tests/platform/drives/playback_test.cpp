@@ -34,20 +34,39 @@ std::vector<int16_t> joined(std::vector<int16_t> a, const std::vector<int16_t>& 
     return a;
 }
 
+// A test sink that cannot take back what it was given, as ALSA's plug-in for the sound server.
+class NoRewindSink final : public AudioSink {
+public:
+    explicit NoRewindSink(std::shared_ptr<TestAudioSink> inner) : inner_(std::move(inner)) {}
+    int64_t write(const int16_t* stereo, int64_t count) override { return inner_->write(stereo, count); }
+    int64_t delay() override { return inner_->delay(); }
+    void drop() override { inner_->drop(); }
+    bool wait(SinkWakeup& wake, bool for_room, double seconds) override { return inner_->wait(wake, for_room, seconds); }
+    double buffer_seconds() const override { return inner_->buffer_seconds(); }
+
+private:
+    std::shared_ptr<TestAudioSink> inner_;
+};
+
+enum SinkKind { SCALED_HERE, OWN_VOLUME, NO_REWIND };
+
 // A disc ripped to one WAV file whose every sample says where it lies, in a drive with audio
 // that plays into a test sink.
 struct PlayRig {
     TempFolder dir;
-    std::shared_ptr<TestAudioSink> sink = std::make_shared<TestAudioSink>();
+    std::shared_ptr<TestAudioSink> sink;
     std::unique_ptr<LocalDrives> drives;
 
-    PlayRig() {
+    explicit PlayRig(SinkKind kind = SCALED_HERE)
+        : sink(std::make_shared<TestAudioSink>(6 * PAIRS, kind == OWN_VOLUME)) {
         write_ramp(dir.file("ramp.wav"), BASE, DISC_FRAMES);
         dir.write("disc.cue",
                   "FILE \"ramp.wav\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
                   "  TRACK 02 AUDIO\n    INDEX 01 00:02:00\n");
+        std::shared_ptr<AudioSink> used = sink;
+        if (kind == NO_REWIND) used = std::make_shared<NoRewindSink>(sink);
         DriveAudioSetup audio;
-        audio.open_sink = [s = sink](size_t) -> std::shared_ptr<AudioSink> { return s; };
+        audio.open_sink = [used](size_t) -> std::shared_ptr<AudioSink> { return used; };
         drives = std::make_unique<LocalDrives>(std::vector<DriveEntry>{{DRIVE_CUE_SHEET, dir.file("disc.cue")}},
                                                sink->clock(), audio);
     }
@@ -123,20 +142,24 @@ TEST(Playback, PauseAndResumeLoseAndRepeatNothing) {
     EXPECT_EQ(rig.sink->heard(), ramp_frames(0, 40));
 }
 
-TEST(Playback, APauseInsideAFrameResumesAtThatFrame) {
+TEST(Playback, PausesAnywhereInAFrameResumeAtTheNextSample) {
+    // Heard between pauses: inside frames, on a frame's last pair, a single pair.
+    const int64_t steps[] = {PAIRS * 4 + 200, 1, PAIRS - 202, PAIRS * 2 + 587, 3};
     PlayRig rig;
     cd_play(*rig.drives, D, 0, 20);
     rig.settle();
-    rig.play(PAIRS * 4 + 200);
-    cd_pause(*rig.drives, D);
-    rig.settle();
-    EXPECT_EQ(rig.position(), 4);
-    cd_resume(*rig.drives, D);
-    rig.settle();
+    int64_t heard = 0;
+    for (const int64_t step : steps) {
+        rig.play(step);
+        heard += step;
+        cd_pause(*rig.drives, D);
+        rig.settle();
+        EXPECT_EQ(rig.position(), heard / PAIRS) << heard;
+        cd_resume(*rig.drives, D);
+        rig.settle();
+    }
     rig.play_to_the_end();
-    std::vector<int16_t> first = ramp_frames(0, 5);
-    first.resize((PAIRS * 4 + 200) * 2);
-    EXPECT_EQ(rig.sink->heard(), joined(first, ramp_frames(4, 16)));
+    EXPECT_EQ(rig.sink->heard(), ramp_frames(0, 20));  // no pair twice, none lost
 }
 
 TEST(Playback, StopSeekAndANewPlayTakeEffectAtOnce) {
@@ -170,6 +193,7 @@ TEST(Playback, VolumesScaleTheirChannels) {
         uint8_t left, right;
         double gain;
     } cases[] = {{255, 255, 1}, {128, 64, 1}, {0, 255, 1}, {255, 0, 1}, {255, 255, 0.5}, {200, 100, 0.25}};
+    // Set before the play, so nothing is written again.
     for (const auto& c : cases) {
         PlayRig rig;
         rig.drives->set_output_gain(c.gain);
@@ -186,6 +210,52 @@ TEST(Playback, VolumesScaleTheirChannels) {
             ASSERT_NEAR(heard[i + 1], full[i + 1] * right, 1) << i << " " << int{c.right};
         }
     }
+}
+
+TEST(Playback, ANewVolumeIsHeardWithinTenMillisecondsOnEveryKindOfSink) {
+    // Heard at the old volume: up to the key, plus what the sink keeps of its queue.
+    const struct {
+        const char* name;
+        SinkKind kind;
+        int64_t old_until;  // pairs from the play's start
+        int rewound;        // pairs the sink is to have taken back
+    } cases[] = {
+        {"scaled here, the queue written again", SCALED_HERE, PAIRS * 3 + PLAYBACK_REWRITE_KEEP_PAIRS,
+         6 * PAIRS - PLAYBACK_REWRITE_KEEP_PAIRS},
+        {"the sink's own volume", OWN_VOLUME, PAIRS * 3, 0},
+        {"a sink that cannot take back: dropped and written again", NO_REWIND, PAIRS * 3, 0},
+    };
+    for (const auto& c : cases) {
+        PlayRig rig(c.kind);
+        cd_play(*rig.drives, D, 0, 20);
+        rig.settle();
+        rig.play(PAIRS * 3);
+        cd_set_volume(*rig.drives, D, 128, 64, 255, 255);
+        rig.settle();
+        rig.play_to_the_end();
+        std::vector<int16_t> want = ramp_frames(0, 20);
+        scale_channels(want.data() + c.old_until * 2, static_cast<size_t>(20 * PAIRS - c.old_until), 128 / 255.0,
+                       64 / 255.0);
+        // A sound server rounds its own way: within one step of what the thread would make.
+        const std::vector<int16_t> heard = rig.sink->heard();
+        ASSERT_EQ(heard.size(), want.size()) << c.name;
+        for (size_t i = 0; i < want.size(); ++i) ASSERT_NEAR(heard[i], want[i], 1) << c.name << " at " << i / 2;
+        EXPECT_EQ(rig.sink->rewound(), c.rewound) << c.name;
+    }
+}
+
+TEST(Playback, AChangeOfTheOutputGainIsHeardAsSoon) {
+    PlayRig rig;
+    cd_play(*rig.drives, D, 0, 12);
+    rig.settle();
+    rig.play(PAIRS * 2);
+    rig.drives->set_output_gain(0.5);
+    rig.settle();
+    rig.play_to_the_end();
+    std::vector<int16_t> want = ramp_frames(0, 12);
+    const int64_t old_until = PAIRS * 2 + PLAYBACK_REWRITE_KEEP_PAIRS;
+    scale_channels(want.data() + old_until * 2, static_cast<size_t>(12 * PAIRS - old_until), 0.5, 0.5);
+    EXPECT_EQ(rig.sink->heard(), want);
 }
 
 TEST(Playback, APlayToTheLeadOutEndsStoppedThere) {
@@ -246,20 +316,28 @@ TEST(Playback, TheDemoDiscSoundsAsItsRenderer) {
 }
 
 namespace {
-// Keeps what passed and halves the left channel, as a card's CD level would.
+// Keeps what passed, and halves the left channel after the drive's volume, as a card's CD
+// level would.
 struct RecordingTap final : PlaybackTap {
     std::mutex lock;
     std::vector<std::pair<int64_t, double>> passes;  // pairs, heard_at
+    std::vector<int16_t> passed;
     std::vector<double> cuts;
-    void pass(size_t drive, int16_t* stereo, int64_t pairs, double heard_at) override {
+    std::vector<std::pair<int, int>> volumes;
+    void pass(size_t drive, const int16_t* stereo, int64_t pairs, double heard_at) override {
         std::lock_guard<std::mutex> hold(lock);
         EXPECT_EQ(drive, 0u);
         passes.emplace_back(pairs, heard_at);
-        for (int64_t i = 0; i < pairs; ++i) stereo[2 * i] = static_cast<int16_t>(stereo[2 * i] / 2);
+        passed.insert(passed.end(), stereo, stereo + pairs * 2);
     }
     void cut(size_t, double heard_at) override {
         std::lock_guard<std::mutex> hold(lock);
         cuts.push_back(heard_at);
+    }
+    ChannelGains set_volume(size_t, uint8_t left, uint8_t right) override {
+        std::lock_guard<std::mutex> hold(lock);
+        if (volumes.empty() || volumes.back() != std::pair<int, int>{left, right}) volumes.emplace_back(left, right);
+        return {0.5, 1};
     }
 };
 }  // namespace
@@ -289,12 +367,15 @@ TEST(Playback, TheOutputPassesTheTapWithTheTimeItIsHeard) {
         }
         EXPECT_EQ(before, 12 * PAIRS);
         EXPECT_TRUE(tap.cuts.empty());
+        // The tap hears the disc as it is; it is told the drive's volumes, and its gain is the output's.
+        EXPECT_EQ(tap.passed, ramp_frames(0, 12));
+        EXPECT_EQ(tap.volumes, (std::vector<std::pair<int, int>>{{255, 255}}));
     }
     const std::vector<int16_t> heard = sink->heard();
     const std::vector<int16_t> full = ramp_frames(0, 12);
     ASSERT_EQ(heard.size(), full.size());
     for (size_t i = 0; i < full.size(); i += 2) {
-        ASSERT_EQ(heard[i], full[i] / 2) << i;
+        ASSERT_NEAR(heard[i], full[i] / 2.0, 0.5) << i;
         ASSERT_EQ(heard[i + 1], full[i + 1]) << i;
     }
     // Sound thrown away unheard is cut from the moment of the drop.
@@ -311,10 +392,10 @@ TEST(Playback, TheOutputPassesTheTapWithTheTimeItIsHeard) {
 
 TEST(ScaleChannels, RoundsAndClips) {
     int16_t stereo[] = {1000, 1000, -1001, 32767, 32767, -32768};
-    scale_channels(stereo, 3, {128, 255, 0, 0}, 1);
+    scale_channels(stereo, 3, 128 / 255.0, 1);
     EXPECT_EQ(std::vector<int16_t>(stereo, stereo + 6), (std::vector<int16_t>{502, 1000, -502, 32767, 16448, -32768}));
     int16_t loud[] = {30000, -30000};
-    scale_channels(loud, 1, {255, 255, 255, 255}, 2);
+    scale_channels(loud, 1, 2, 2);
     EXPECT_EQ(loud[0], 32767);
     EXPECT_EQ(loud[1], -32768);
 }

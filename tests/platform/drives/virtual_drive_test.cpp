@@ -410,7 +410,7 @@ TEST(VirtualDrive, AnAudibleDriveIsWhereItsSoundIsHeard) {
     EXPECT_EQ(drive_transport(drive, 50), TRANSPORT_STOPPED);
 }
 
-TEST(VirtualDrive, APauseOfAnAudibleDriveKeepsTheFrameHeard) {
+TEST(VirtualDrive, APauseOfAnAudibleDriveKeepsTheSampleHeard) {
     DriveState drive;
     const int32_t starts[] = {150};
     drive_insert_disc(drive, starts, 1, 150 + 1000);
@@ -431,12 +431,23 @@ TEST(VirtualDrive, APauseOfAnAudibleDriveKeepsTheFrameHeard) {
     virtual_drive_request(drive, 20, stop);
     EXPECT_EQ(drive.transport, TRANSPORT_PAUSED);
     EXPECT_EQ(drive.resume_position, 42);
+    EXPECT_EQ(drive.resume_offset, 412);  // 0.7 of a frame, to the pair
+    EXPECT_EQ(drive_position(drive, 25), 42);
     DeviceRequest resume;
     resume.bytes = {13, static_cast<uint8_t>(D), CMD_RESUME_AUDIO};
     virtual_drive_request(drive, 30, resume);
     EXPECT_EQ(drive.transport, TRANSPORT_PLAYING);
     EXPECT_EQ(drive.play_start, 42);
-    EXPECT_EQ(drive.frames_heard, 0);
-    EXPECT_EQ(drive.frames_handed, 0);
+    EXPECT_EQ(drive.play_offset, 412);  // the sound goes on at the pair after the last heard
+    EXPECT_DOUBLE_EQ(drive.frames_heard, 412.0 / 588);
+    EXPECT_DOUBLE_EQ(drive.frames_handed, 412.0 / 588);
+    EXPECT_EQ(drive_position(drive, 31), 42);
     EXPECT_GT(drive.play_serial, serial);  // a new play for the audio thread
+    // The audio thread, which knows what the device played, has the last word on a pause.
+    virtual_drive_request(drive, 31, stop);
+    drive_pause_heard(drive, drive.play_serial, 1000);
+    EXPECT_EQ(drive.resume_position, 42 + (412 + 1000) / 588);
+    EXPECT_EQ(drive.resume_offset, (412 + 1000) % 588);
+    drive_pause_heard(drive, drive.play_serial + 1, 5);  // not this play's: left alone
+    EXPECT_EQ(drive.resume_offset, (412 + 1000) % 588);
 }

@@ -87,24 +87,30 @@ TEST(SoundCard, FetchStartsAtTheSampleHeardNowAndFollowsACursorInStep) {
     EXPECT_EQ(block.start, 22050);
 }
 
-TEST(SoundCard, CdLevelShapesWhatTheDspHearsAndMasterOnlyTheOutput) {
+TEST(SoundCard, TheDspHearsTheDrivesVolumesAndTheCdLevelButNotTheMaster) {
     SoundCard card;
-    card.mixer_write(0x28, 0x00);  // CD off
-    auto out = constant_pairs(4, 10000);
-    card.play_through(0, out.data(), 4, 3.0);
-    EXPECT_EQ(out[0], 0);
     SoundBlock block;
+    auto out = constant_pairs(4, 10000);
+    card.feed(0, out.data(), 4, 3.0);
+    card.mixer_write(0x28, 0x00);  // CD off: silent to the DSP, and to the output
     card.fetch(-1, 3.0, block);
     EXPECT_EQ(block.samples[0], DSP_SILENCE);
+    EXPECT_EQ(card.output_gain().left, 0);
 
     card.mixer_write(0x28, 0xFF);
-    card.mixer_write(0x30, 0x00);  // master left off
-    out = constant_pairs(4, 10000);
-    card.play_through(0, out.data(), 4, 4.0);
-    EXPECT_EQ(out[0], 0);
-    EXPECT_EQ(out[1], 10000);
-    card.fetch(-1, 4.0, block);
+    card.mixer_write(0x30, 0x00);  // master left off: the output's left only
+    card.fetch(-1, 3.0, block);
     EXPECT_EQ(block.samples[0], 127 + 39);  // 10000 / 256, both channels still heard
+    EXPECT_EQ(card.output_gain().left, 0);
+    EXPECT_EQ(card.output_gain().right, 1);
+
+    // The drive's own volumes apply as the DSP reads, to what was fed before they changed.
+    card.set_source_volume(0, 0, 255);
+    card.fetch(-1, 3.0, block);
+    EXPECT_EQ(block.samples[0], 127 + 20);
+    card.set_source_volume(0, 0, 0);
+    card.fetch(-1, 3.0, block);
+    EXPECT_EQ(block.samples[0], DSP_SILENCE);
 }
 
 TEST(SoundCard, UnityGainAtReset) {
@@ -112,9 +118,6 @@ TEST(SoundCard, UnityGainAtReset) {
     const StereoGain g = card.output_gain();
     EXPECT_EQ(g.left, 1.0);
     EXPECT_EQ(g.right, 1.0);
-    auto out = constant_pairs(2, -1234);
-    card.play_through(0, out.data(), 2, 1.0);
-    EXPECT_EQ(out, constant_pairs(2, -1234));
 }
 
 TEST(SoundCard, TheMasterGoesToTheSoundSystemsControlWhenThereIsOne) {
