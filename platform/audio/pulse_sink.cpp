@@ -117,6 +117,7 @@ public:
             0)
             return fail();
         written_ += taken;
+        ran_dry_ = false;
         // Sent now, not when the thread next waits.
         connection_.dispatch();
         return taken;
@@ -125,6 +126,14 @@ public:
     int64_t delay() override {
         if (!stream_) return 0;
         connection_.dispatch();
+        // The server says so when it has played everything: its latency figure may not fall to 0.
+        if (ran_dry_) return 0;
+        // The figures run on by the clock only once the server has said the stream plays; until
+        // then they are asked for afresh.
+        const pa_timing_info* timing = alive() ? pa_stream_get_timing_info(stream_) : nullptr;
+        if (alive() && written_ > 0 &&
+            (!timing || !timing->playing || timing->write_index_corrupt || timing->read_index_corrupt))
+            connection_.finish(pa_stream_update_timing_info(stream_, nullptr, nullptr));
         pa_usec_t latency = 0;
         int negative = 0;
         // Not known yet (just after a flush): nothing is taken to have been heard.
@@ -153,6 +162,7 @@ public:
         }
         connection_.finish(pa_stream_flush(stream_, nullptr, nullptr));
         written_ = 0;
+        ran_dry_ = false;
     }
 
     bool set_volume(double left, double right) override {
@@ -211,6 +221,8 @@ private:
         static_cast<PulseSink*>(sink)->woken_ = true;
     }
 
+    static void on_underflow(pa_stream*, void* sink) { static_cast<PulseSink*>(sink)->ran_dry_ = true; }
+
     pa_cvolume stream_volume() const {
         pa_cvolume volume;
         pa_cvolume_init(&volume);
@@ -241,6 +253,7 @@ private:
         stream_ = pa_stream_new_with_proplist(connection_.context, "CD audio", &spec, &map, properties);
         pa_proplist_free(properties);
         if (!stream_) return false;
+        pa_stream_set_underflow_callback(stream_, on_underflow, this);
         // A deep queue on the server, asked to be topped up half of it at a time; playing starts
         // with the first block so that a play is heard at once.
         pa_buffer_attr attributes;
@@ -282,7 +295,8 @@ private:
     bool woken_ = false;
     bool corked_ = false;
     bool failed_ = false;
-    int64_t written_ = 0;  // pairs written since the last flush
+    bool ran_dry_ = false;  // everything written has been played
+    int64_t written_ = 0;   // pairs written since the last flush
     double left_ = 1, right_ = 1;
 };
 

@@ -1,0 +1,46 @@
+#pragma once
+// A sound server of the test's own: PulseAudio with no configuration but a null sink at
+// 44.1 kHz and a socket in a temporary folder, so that what a player sends it can be recorded
+// from the sink's monitor and compared with the source. Ended with its owner.
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct PrivatePulse {
+    std::string dir;
+    std::string server;  // "unix:<socket>", for PULSE_SERVER
+    pid_t pid = -1;
+
+    PrivatePulse() = default;
+    PrivatePulse(const PrivatePulse&) = delete;
+    PrivatePulse& operator=(const PrivatePulse&) = delete;
+    ~PrivatePulse();
+
+    // Starts the server and waits until it answers; false with the reason when it cannot (no
+    // pulseaudio installed, or it would not start here).
+    bool start(std::string& why);
+    // Points this process's libpulse (PULSE_SERVER) at the server until the owner goes.
+    void use_here();
+    // The environment entries a player needs to reach it.
+    std::vector<std::string> environment() const;
+
+    struct Recording {
+        pid_t pid = -1;
+        std::string path;
+    };
+    // Records the null sink's monitor as raw 16-bit stereo at 44.1 kHz into a file.
+    Recording record(const std::string& name = "monitor.raw") const;
+    // Ends the recording and returns what it holds (interleaved left, right).
+    static std::vector<int16_t> finish(Recording& recording);
+
+private:
+    bool had_server_ = false;
+    std::string old_server_;
+    bool used_here_ = false;
+};
+
+// Where each recorded pair of a ramp lies (see ramp_left, ramp_right): its pair number from the
+// ramp's start, or -1 for a pair that is no ramp pair (silence, a scaled one).
+std::vector<int64_t> ramp_places(const std::vector<int16_t>& recorded, int base);
