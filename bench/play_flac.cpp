@@ -170,10 +170,11 @@ public:
         std::lock_guard<std::mutex> hold(mutex_);
         return inner_->delay();
     }
-    void drop() override {
+    int64_t drop() override {
         std::lock_guard<std::mutex> hold(mutex_);
-        given_ -= inner_->delay();
-        inner_->drop();
+        const int64_t unheard = inner_->drop();
+        given_ -= unheard;
+        return unheard;
     }
     int64_t rewind(int64_t pairs) override {
         std::lock_guard<std::mutex> hold(mutex_);

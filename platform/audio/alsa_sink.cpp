@@ -52,10 +52,12 @@ public:
         return std::max<snd_pcm_sframes_t>(delay, 0);
     }
 
-    void drop() override {
-        if (!pcm_) return;
+    int64_t drop() override {
+        if (!pcm_) return 0;
+        const int64_t unheard = delay();
         snd_pcm_drop(pcm_);
         snd_pcm_prepare(pcm_);
+        return unheard;
     }
 
     int64_t rewind(int64_t pairs) override {

@@ -41,7 +41,12 @@ public:
 
     int64_t delay() override { return queued(clock_.now()); }
 
-    void drop() override { heard_by_ = clock_.now(); }
+    int64_t drop() override {
+        const double now = clock_.now();
+        const int64_t unheard = queued(now);
+        heard_by_ = now;
+        return unheard;
+    }
 
     int64_t rewind(int64_t pairs) override {
         const int64_t taken = std::clamp<int64_t>(pairs, 0, queued(clock_.now()));
@@ -223,10 +228,12 @@ int64_t TestAudioSink::delay() {
     return static_cast<int64_t>(queue_.size()) / 2;
 }
 
-void TestAudioSink::drop() {
+int64_t TestAudioSink::drop() {
     std::lock_guard<std::mutex> hold(mutex_);
+    const auto unheard = static_cast<int64_t>(queue_.size()) / 2;
     queue_.clear();
     ++drops_;
+    return unheard;
 }
 
 int64_t TestAudioSink::rewind(int64_t pairs) {

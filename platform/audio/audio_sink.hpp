@@ -63,8 +63,9 @@ public:
     // False while delay() is only a guess: a stream that has just started may not know yet
     // when its first pair will be heard. The writer looks again soon.
     virtual bool delay_settled() { return true; }
-    // Silences at once everything not yet heard.
-    virtual void drop() = 0;
+    // Silences at once everything not yet heard: how many pairs it threw away, counted when the
+    // sound stopped.
+    virtual int64_t drop() = 0;
     // Takes back up to `pairs` of the pairs handed over last and not yet heard, so that they can
     // be written again: how many it took back. 0 when the device cannot.
     virtual int64_t rewind(int64_t) { return 0; }
@@ -155,7 +156,7 @@ public:
     // ---- the writer's side
     int64_t write(const int16_t* stereo, int64_t count) override;
     int64_t delay() override;
-    void drop() override;
+    int64_t drop() override;
     int64_t rewind(int64_t pairs) override;
     bool set_volume(double left, double right) override;
     bool wait(SinkWakeup& wake, bool for_room, double seconds) override;

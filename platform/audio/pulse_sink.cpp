@@ -117,6 +117,7 @@ public:
             0)
             return fail();
         written_ += taken;
+        bytes_written_ += taken * PAIR_BYTES;
         ran_dry_ = false;
         // Sent now, not when the thread next waits.
         connection_.dispatch();
@@ -152,17 +153,28 @@ public:
         return timing && timing->playing;
     }
 
-    void drop() override {
-        if (!stream_ || !alive()) return;
-        // Corked first, so nothing more is heard while the server throws the rest away.
+    int64_t drop() override {
+        if (!stream_ || !alive()) return 0;
+        // Corked first, so nothing more is heard while the server throws the rest away; then
+        // what it did not play is what it had not taken from the stream (a sink that had rendered
+        // ahead gives that back, or plays it to the end).
         if (!corked_) {
-            pa_operation* cork = pa_stream_cork(stream_, 1, nullptr, nullptr);
-            if (cork) pa_operation_unref(cork);
+            connection_.finish(pa_stream_cork(stream_, 1, nullptr, nullptr));
             corked_ = true;
         }
-        connection_.finish(pa_stream_flush(stream_, nullptr, nullptr));
+        int64_t unheard = ran_dry_ ? 0 : written_;
+        connection_.finish(pa_stream_update_timing_info(stream_, nullptr, nullptr));
+        const pa_timing_info* timing = alive() ? pa_stream_get_timing_info(stream_) : nullptr;
+        const bool known = timing && !timing->write_index_corrupt && !timing->read_index_corrupt;
+        if (!ran_dry_ && known)
+            unheard = std::clamp<int64_t>((timing->write_index - timing->read_index) / PAIR_BYTES, 0, written_);
+        // The flush puts the server's write index back where it has read to.
+        index_known_ = known;
+        if (known) bytes_written_ = timing->read_index;
+        if (alive()) connection_.finish(pa_stream_flush(stream_, nullptr, nullptr));
         written_ = 0;
         ran_dry_ = false;
+        return unheard;
     }
 
     bool set_volume(double left, double right) override {
@@ -221,7 +233,13 @@ private:
         static_cast<PulseSink*>(sink)->woken_ = true;
     }
 
-    static void on_underflow(pa_stream*, void* sink) { static_cast<PulseSink*>(sink)->ran_dry_ = true; }
+    // Only a run dry after the last pair written counts: the notice of one that came before a
+    // flush may arrive after the next writes.
+    static void on_underflow(pa_stream* stream, void* sink) {
+        auto* me = static_cast<PulseSink*>(sink);
+        const int64_t at = pa_stream_get_underflow_index(stream);
+        if (at >= me->bytes_written_ || !me->index_known_) me->ran_dry_ = true;
+    }
 
     pa_cvolume stream_volume() const {
         pa_cvolume volume;
@@ -273,7 +291,8 @@ private:
             },
             CONNECT_SECONDS);
         corked_ = true;
-        written_ = 0;
+        written_ = bytes_written_ = 0;
+        index_known_ = true;
         return ready && alive();
     }
 
@@ -297,6 +316,8 @@ private:
     bool failed_ = false;
     bool ran_dry_ = false;  // everything written has been played
     int64_t written_ = 0;   // pairs written since the last flush
+    int64_t bytes_written_ = 0;  // the server's write index: bytes into the stream
+    bool index_known_ = true;
     double left_ = 1, right_ = 1;
 };
 

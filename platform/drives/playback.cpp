@@ -58,9 +58,10 @@ void DrivePlayback::set_disc_audio(std::shared_ptr<DiscAudio> audio) {
     state_.audible = audio_ != nullptr;
 }
 
-void DrivePlayback::drop_queued() {
-    sink_->drop();
+int64_t DrivePlayback::drop_queued() {
+    const int64_t unheard = std::clamp<int64_t>(sink_->drop(), 0, cursor_.handed);
     if (output_.tap) output_.tap->cut(index_, clock_.now());
+    return unheard;
 }
 
 void DrivePlayback::publish_locked(bool& published) {
@@ -72,8 +73,7 @@ void DrivePlayback::publish_locked(bool& published) {
 
 void DrivePlayback::stop_sounding(bool paused) {
     Cursor& c = cursor_;
-    const int64_t heard = c.handed - std::clamp<int64_t>(sink_->delay(), 0, c.handed);
-    drop_queued();
+    const int64_t heard = c.handed - drop_queued();
     if (!paused) return;
     // The device knows better than the clock which pair it played last.
     bool published = false;
@@ -120,10 +120,9 @@ void DrivePlayback::rewrite_queued() {
     c.handed -= back;
     if (wanted - back <= PLAYBACK_REWRITE_KEEP_PAIRS) return;
     // A device that cannot take its queue back: it is thrown away, and the sound goes on from
-    // the pair heard now, at the new level.
-    const int64_t heard = c.handed - std::clamp<int64_t>(sink_->delay(), 0, c.handed);
-    drop_queued();
-    c.handed = c.tapped = heard;
+    // the pair where it stopped, at the new level.
+    c.handed -= drop_queued();
+    c.tapped = c.handed;
 }
 
 void DrivePlayback::fill(DiscAudio& audio) {
@@ -231,6 +230,16 @@ void DrivePlayback::run() {
         const bool settled = sink_->delay_settled();
         const double measured_at = clock_.now();
         c.last_heard = c.handed - delay;
+        // A device that keeps its last few pairs in its figure after it has played them (ALSA's
+        // plug-in for the sound server) has played them once that time has passed.
+        const bool stuck = all_handed && delay > 0 && delay == c.last_delay &&
+                           measured_at - c.last_delay_at >= static_cast<double>(delay) / SINK_RATE;
+        if (all_handed && delay != c.last_delay) {
+            c.last_delay = delay;
+            c.last_delay_at = measured_at;
+        }
+        if (stuck) c.last_heard = c.handed;
+        ++c.looks;
         bool ended = false;
         bool published = false;
         {
@@ -239,7 +248,7 @@ void DrivePlayback::run() {
                 state_.frames_heard = static_cast<double>(c.offset + c.last_heard) / PAIRS_PER_FRAME;
                 state_.frames_handed = static_cast<double>(c.offset + c.handed) / PAIRS_PER_FRAME;
                 state_.heard_at = measured_at;
-                if (all_handed && delay == 0) {
+                if (all_handed && (delay == 0 || stuck)) {
                     drive_end_play(state_);
                     ended = true;
                 }
@@ -252,7 +261,11 @@ void DrivePlayback::run() {
             woken = true;
             continue;
         }
-        const double look_again = settled ? sink_->buffer_seconds() : PLAYBACK_SETTLE_SECONDS;
+        // Just after a start a device's figures still move as its sound gets going: a few quick
+        // looks put the position on it, then the thread sleeps while the queue lasts.
+        const double look_again = !settled || c.looks <= PLAYBACK_SETTLE_LOOKS
+                                      ? PLAYBACK_SETTLE_SECONDS * (1 << std::min(c.looks, PLAYBACK_SETTLE_LOOKS))
+                                      : sink_->buffer_seconds();
         if (!all_handed)
             woken = sink_->wait(wake_, true, look_again);
         else

@@ -24,8 +24,10 @@ constexpr int32_t PLAYBACK_BLOCK_FRAMES = 8;  // frames read from the disc at a 
 constexpr double PLAYBACK_RELEASE_SECONDS = 5;
 // A new volume is heard this soon: what is queued beyond it is taken back and written again.
 constexpr int64_t PLAYBACK_REWRITE_KEEP_PAIRS = 441;
-// While a sink cannot yet say when its sound is heard, the thread looks again this often.
+// While a sink cannot yet say when its sound is heard, and a few times after a play starts, the
+// thread looks again soon: first after this long, then twice as long each time.
 constexpr double PLAYBACK_SETTLE_SECONDS = 0.01;
+constexpr int PLAYBACK_SETTLE_LOOKS = 4;
 
 // Amplitude factors of the two channels (1 = as recorded).
 struct ChannelGains {
@@ -94,6 +96,9 @@ private:
         int64_t tapped = 0;      // pairs of the play passed to the tap
         int64_t last_heard = 0;  // pairs heard at the last measurement
         bool played_out = false;
+        int looks = 0;                 // measurements of the play so far
+        int64_t last_delay = -1;       // at the last measurement, once all was handed over
+        double last_delay_at = 0;
         std::vector<int16_t> block;
         int64_t block_begin = 0, block_pairs = 0;  // the pairs the block holds, scaled for the sink
     };
@@ -108,8 +113,8 @@ private:
     // Silences what is queued; `paused` tells the drive the pair where its sound stopped.
     void stop_sounding(bool paused);
     void fall_back_to_null_sink();
-    // Drops what the sink has queued, and tells the tap.
-    void drop_queued();
+    // Drops what the sink has queued, and tells the tap: how many pairs of the play went unheard.
+    int64_t drop_queued();
     // Hands the drive's state to the publisher (with `lock` held), or signals that it moved.
     void publish_locked(bool& published);
 

@@ -110,8 +110,8 @@ TEST(PulseSink, DropSilencesAtOnceAndTheNextWritePlays) {
     const std::vector<int16_t> sound = ramp(75 * 2);
     ASSERT_GT(sink->write(sound.data(), 44100), 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const int64_t heard = 44100 - sink->delay();
-    sink->drop();
+    // What it says it threw away is what was not heard.
+    const int64_t heard = 44100 - sink->drop();
     EXPECT_EQ(sink->delay(), 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     // Played again from its start after the drop.
@@ -120,7 +120,7 @@ TEST(PulseSink, DropSilencesAtOnceAndTheNextWritePlays) {
     const std::vector<int64_t> places = from_first_ramp_pair(PrivatePulse::finish(recording));
     int64_t before_drop = 0;
     while (before_drop < static_cast<int64_t>(places.size()) && places[before_drop] == before_drop) ++before_drop;
-    EXPECT_NEAR(before_drop, heard, 44100 * 0.05);
+    EXPECT_EQ(before_drop, heard);
     // Nothing more of the first write after the drop: silence, then the second from its start.
     size_t k = static_cast<size_t>(before_drop);
     while (k < places.size() && places[k] < 0) ++k;

@@ -10,6 +10,7 @@
 #include "platform/drives/demo_disc.hpp"
 #include "platform/drives/local_drives.hpp"
 #include "support/audio_fixtures.hpp"
+#include "support/private_pulse.hpp"
 
 namespace {
 constexpr int16_t D = 3;
@@ -40,7 +41,7 @@ public:
     explicit NoRewindSink(std::shared_ptr<TestAudioSink> inner) : inner_(std::move(inner)) {}
     int64_t write(const int16_t* stereo, int64_t count) override { return inner_->write(stereo, count); }
     int64_t delay() override { return inner_->delay(); }
-    void drop() override { inner_->drop(); }
+    int64_t drop() override { return inner_->drop(); }
     bool wait(SinkWakeup& wake, bool for_room, double seconds) override { return inner_->wait(wake, for_room, seconds); }
     double buffer_seconds() const override { return inner_->buffer_seconds(); }
 
@@ -399,3 +400,174 @@ TEST(ScaleChannels, RoundsAndClips) {
     EXPECT_EQ(loud[0], 32767);
     EXPECT_EQ(loud[1], -32768);
 }
+
+// ---- The same drive on the real outputs -------------------------------------------------------
+
+namespace {
+enum RealOutput { NULL_OUTPUT, ALSA_WITHOUT_DEVICE, ALSA_TO_SOUND_SERVER, SOUND_SERVER };
+
+std::string output_name(const testing::TestParamInfo<RealOutput>& info) {
+    const char* names[] = {"Null", "AlsaWithoutADevice", "AlsaToTheSoundServer", "SoundServer"};
+    return names[info.param];
+}
+
+double wall_seconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// A ramp rip of 20 s in a drive playing to a real output; where the output is a sound server
+// (ours, private), what it plays is recorded from its null sink's monitor.
+class PlaybackOnEveryOutput : public testing::TestWithParam<RealOutput> {
+protected:
+    static constexpr int32_t RIP_FRAMES = 1500;
+    PrivatePulse pulse;
+    PrivatePulse::Recording recording;
+    SystemClock clock;
+    TempFolder dir;
+    std::unique_ptr<LocalDrives> drives;
+
+    bool recorded() const { return GetParam() == ALSA_TO_SOUND_SERVER || GetParam() == SOUND_SERVER; }
+
+    void SetUp() override {
+        AudioChoice choice{AUDIO_NULL, ""};
+        if (GetParam() == ALSA_WITHOUT_DEVICE) choice = AudioChoice{AUDIO_ALSA, "hw:CARD=tunedek_none"};
+        if (recorded()) {
+            std::string why;
+            if (!pulse.start(why)) GTEST_SKIP() << "no private sound server: " << why;
+            pulse.use_here();
+            choice = GetParam() == SOUND_SERVER ? AudioChoice{AUDIO_PULSE, ""} : AudioChoice{AUDIO_ALSA, "pulse"};
+            recording = pulse.record();
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        }
+        write_ramp(dir.file("ramp.wav"), BASE, RIP_FRAMES);
+        DriveAudioSetup audio;
+        audio.open_sink = [this, choice](size_t) -> std::shared_ptr<AudioSink> { return open_audio_sink(choice, clock); };
+        drives = std::make_unique<LocalDrives>(
+            std::vector<DriveEntry>{
+                {DRIVE_CUE_SHEET, dir.write("rip.cue", "FILE ramp.wav WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n")}},
+            clock, audio);
+    }
+
+    int32_t position() { return drive_position(drives->drive_snapshot(0), clock.now()); }
+    bool playing() { return drive_transport(drives->drive_snapshot(0), clock.now()) == TRANSPORT_PLAYING; }
+    void wait_for_stop(double seconds) {
+        const double until = wall_seconds() + seconds;
+        while (playing() && wall_seconds() < until) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_FALSE(playing());
+    }
+    // The places of the ramp's pairs the monitor heard, silence left out, and the longest
+    // silence between two of them, in pairs.
+    std::vector<int64_t> heard_places(int64_t* longest_silence = nullptr) {
+        drives.reset();  // the stream ends: nothing more comes
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        std::vector<int64_t> places = ramp_places(PrivatePulse::finish(recording), BASE);
+        int64_t silence = 0, longest = 0;
+        bool begun = false;
+        for (const int64_t p : places) {
+            if (p >= 0) {
+                if (begun) longest = std::max(longest, silence);
+                begun = true;
+                silence = 0;
+            } else {
+                ++silence;
+            }
+        }
+        if (longest_silence) *longest_silence = longest;
+        places.erase(std::remove(places.begin(), places.end(), -1), places.end());
+        return places;
+    }
+};
+
+// The runs of consecutive places: (first, last) of each.
+std::vector<std::pair<int64_t, int64_t>> runs_of(const std::vector<int64_t>& places) {
+    std::vector<std::pair<int64_t, int64_t>> runs;
+    for (const int64_t p : places) {
+        if (runs.empty() || p != runs.back().second + 1)
+            runs.emplace_back(p, p);
+        else
+            runs.back().second = p;
+    }
+    return runs;
+}
+}  // namespace
+
+TEST_P(PlaybackOnEveryOutput, PlaysARangeToItsEndAtTheSpeedHeardAndStops) {
+    const double started = wall_seconds();
+    cd_play(*drives, D, 30, 120);
+    std::vector<std::pair<double, int32_t>> looks;
+    while (playing() && wall_seconds() < started + 10) {
+        looks.emplace_back(clock.now(), position());
+        std::this_thread::sleep_for(std::chrono::milliseconds(37));
+    }
+    ASSERT_NO_FATAL_FAILURE(wait_for_stop(1));
+    EXPECT_GE(wall_seconds() - started, 1.5);
+    EXPECT_EQ(position(), 150);
+    // Once the sound runs, the position moves with the clock: two frames apart at most, for two
+    // readings each a frame's floor.
+    ASSERT_GT(looks.size(), 10u);
+    size_t first = 0;
+    while (first < looks.size() && looks[first].second == 30) ++first;
+    for (size_t k = first + 1; k < looks.size(); ++k)
+        EXPECT_NEAR(looks[k].second - looks[first].second, (looks[k].first - looks[first].first) * 75, 2) << k;
+    if (recorded()) {
+        const std::vector<int64_t> places = heard_places();
+        EXPECT_EQ(runs_of(places), (std::vector<std::pair<int64_t, int64_t>>{{30 * 588, 150 * 588 - 1}}));
+    }
+}
+
+TEST_P(PlaybackOnEveryOutput, PauseResumeAndSearchAreHeardOnTheSample) {
+    cd_play(*drives, D, 0, RIP_FRAMES);
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    cd_pause(*drives, D);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the device has its say on where
+    const int32_t paused_at = position();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(position(), paused_at);  // a paused drive stands
+    EXPECT_NEAR(paused_at, 0.7 * 75, 20);
+    cd_resume(*drives, D);
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    const int32_t before_search = position();
+    cd_stop(*drives, D);
+    cd_play(*drives, D, before_search + 375, 60);
+    ASSERT_NO_FATAL_FAILURE(wait_for_stop(10));
+    EXPECT_EQ(position(), before_search + 375 + 60);
+    if (!recorded()) return;
+    int64_t silence = 0;
+    const auto runs = runs_of(heard_places(&silence));
+    std::string shown;
+    for (const auto& [a, b] : runs) shown += " " + std::to_string(a) + ".." + std::to_string(b);
+    // The pause was heard as silence, and the sound went on after it with no pair twice and none
+    // lost: one run from the start to the search, which restarts on its frame, at once.
+    EXPECT_GE(silence, 44100 * 0.3);
+    std::vector<std::pair<int64_t, int64_t>> joined = runs;
+    if (GetParam() == ALSA_TO_SOUND_SERVER && joined.size() == 3 &&
+        std::llabs(joined[1].first - (joined[0].second + 1)) < 588) {
+        // ALSA's plug-in counts what this test's server (a null sink that never takes back what it
+        // rendered) had rendered as unheard, and the resume repeats it: less than a frame.
+        joined[0].second = joined[1].second;
+        joined.erase(joined.begin() + 1);
+    }
+    ASSERT_EQ(joined.size(), 2u) << shown;
+    EXPECT_EQ(joined[0].first, 0);
+    EXPECT_NEAR(joined[0].second / 588.0, before_search, 0.05 * 75);
+    EXPECT_EQ(joined[1], std::make_pair(int64_t{before_search + 375} * 588, int64_t{before_search + 435} * 588 - 1));
+}
+
+TEST_P(PlaybackOnEveryOutput, ANewVolumeIsHeardWithinFiftyMilliseconds) {
+    cd_play(*drives, D, 0, RIP_FRAMES);
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    const int32_t at_key = position();
+    cd_set_volume(*drives, D, 128, 64, 255, 255);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_NEAR(position(), at_key + 0.3 * 75, 8);  // the sound goes on, as loud as asked
+    if (!recorded()) return;
+    cd_stop(*drives, D);
+    const auto runs = runs_of(heard_places());
+    ASSERT_GE(runs.size(), 1u);
+    EXPECT_EQ(runs[0].first, 0);
+    EXPECT_NEAR(runs[0].second / 588.0, at_key, 0.05 * 75);
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, PlaybackOnEveryOutput,
+                         testing::Values(NULL_OUTPUT, ALSA_WITHOUT_DEVICE, ALSA_TO_SOUND_SERVER, SOUND_SERVER),
+                         output_name);
