@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sndfile.h>
+#include <soxr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <climits>
 #include <cctype>
 #include <cstring>
+#include <numeric>
 
 #include "platform/audio/mpeg_file.hpp"
 
@@ -33,8 +35,11 @@ std::string sndfile_problem(SNDFILE* sound) {
 
 // A decoder reads at most this many sample frames at a time, whatever a caller asks for.
 constexpr int64_t DECODE_CHUNK = 16384;
-// Samples kept from the end of each read: a resampled read starts a sample before the last one ended.
+// Samples kept from the end of each read, for a read that starts a little before the last ended.
 constexpr int64_t TAIL_SAMPLES = 16;
+// A resampler started at a place is fed this much of the file before it (in seconds), so that
+// its filter is full of the sound there and not of silence.
+constexpr double RESAMPLE_PREROLL_SECONDS = 0.05;
 
 void silence(int16_t* out, int64_t stereo_samples) { std::fill(out, out + stereo_samples * 2, int16_t{0}); }
 
@@ -137,10 +142,22 @@ struct OpenAudioFile {
     int64_t tail_start = 0;
     std::vector<int16_t> decoded;  // in the file's own channels
 
+    // A file at another rate is streamed through a resampler: it gives the 44.1 kHz sample
+    // `resampled_next` next, from the file's samples up to `source_next` (of which `pending`,
+    // stereo, from `pending_at` on, are still to be taken).
+    soxr_t resampler = nullptr;
+    int64_t resampled_next = -1;  // -1: not started
+    int64_t resampled_length = 0;  // 44.1 kHz samples the file lasts
+    int64_t source_next = 0;
+    bool source_ended = false;
+    std::vector<float> pending, decoded_float;
+    size_t pending_at = 0;
+
     OpenAudioFile() = default;
     OpenAudioFile(const OpenAudioFile&) = delete;
     OpenAudioFile& operator=(const OpenAudioFile&) = delete;
     ~OpenAudioFile() {
+        if (resampler) soxr_delete(resampler);
         if (sound) sf_close(sound);
         if (fd >= 0) ::close(fd);
     }
@@ -200,6 +217,8 @@ OpenAudioFile& AudioReader::file_for(const Segment& segment) {
     } else if (segment.file_type != FILE_WAVE) {
         file->fd = ::open(segment.path.c_str(), O_RDONLY | O_CLOEXEC);
     }
+    if (file->sample_rate > 0)
+        file->resampled_length = (file->samples * CD_SAMPLE_RATE + file->sample_rate - 1) / file->sample_rate;
     files_.push_back(std::move(file));
     return *files_.back();
 }
@@ -242,26 +261,120 @@ size_t AudioReader::read_frames(int32_t redbook_frame, int32_t frame_count, int1
 }
 
 // `first_sample` and `count` count samples at 44.1 kHz from the file's start; a file at
-// another rate is stretched to it by straight lines between its own samples.
+// another rate is resampled to it.
 void AudioReader::read_decoded(OpenAudioFile& file, int64_t first_sample, int64_t count, int16_t* out) {
-    if (file.sample_rate == CD_SAMPLE_RATE) {
+    if (file.sample_rate == CD_SAMPLE_RATE)
         fetch(file, first_sample, count, out);
-        return;
-    }
+    else
+        resample(file, first_sample, count, out);
+}
+
+// Puts the resampler where it gives 44.1 kHz sample `first` next, or a little before: at a
+// source sample whose time is also a 44.1 kHz sample's, some way before the one wanted.
+bool AudioReader::start_resampler(OpenAudioFile& file, int64_t first) {
     const int64_t rate = file.sample_rate;
-    const int64_t source_first = first_sample * rate / CD_SAMPLE_RATE;
-    const int64_t source_count = (first_sample + count - 1) * rate / CD_SAMPLE_RATE + 2 - source_first;
-    source_.resize(static_cast<size_t>(source_count) * 2);
-    fetch(file, source_first, source_count, source_.data());
-    for (int64_t i = 0; i < count; ++i) {
-        const int64_t position = (first_sample + i) * rate;
-        const int64_t s = position / CD_SAMPLE_RATE - source_first;
-        const int64_t fraction = position % CD_SAMPLE_RATE;
-        for (int c = 0; c < 2; ++c) {
-            const int64_t a = source_[s * 2 + c], b = source_[(s + 1) * 2 + c];
-            out[i * 2 + c] = static_cast<int16_t>(a + (b - a) * fraction / CD_SAMPLE_RATE);
+    const int64_t common = std::gcd(rate, int64_t{CD_SAMPLE_RATE});
+    const int64_t source_step = rate / common, out_step = CD_SAMPLE_RATE / common;
+    const int64_t wanted = first * rate / CD_SAMPLE_RATE;
+    const auto preroll = static_cast<int64_t>(RESAMPLE_PREROLL_SECONDS * static_cast<double>(rate));
+    const int64_t start = std::max<int64_t>(wanted - preroll, 0) / source_step * source_step;
+    if (!file.resampler) {
+        // High quality, and 16-bit output with triangular dither: a requantised tone leaves noise, not spurs.
+        const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_INT16_I);
+        const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
+        const soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
+        soxr_error_t error = nullptr;
+        file.resampler = soxr_create(static_cast<double>(rate), CD_SAMPLE_RATE, 2, &error, &io, &quality, &runtime);
+        if (error || !file.resampler) {
+            file.resampler = nullptr;
+            return false;
+        }
+    } else {
+        soxr_clear(file.resampler);
+    }
+    if (file.position != start) {
+        ++stats_.seeks;
+        const bool moved = file.mpeg ? mpeg_seek(*file.mpeg, start) : sf_seek(file.sound, start, SEEK_SET) == start;
+        if (!moved) {
+            file.position = -1;
+            return false;
+        }
+        file.position = start;
+    }
+    file.source_next = start;
+    file.source_ended = false;
+    file.pending.clear();
+    file.pending_at = 0;
+    file.resampled_next = start / source_step * out_step;
+    return true;
+}
+
+// The next stretch of the file as stereo floats, for the resampler.
+void AudioReader::decode_for_resampler(OpenAudioFile& file) {
+    file.pending.clear();
+    file.pending_at = 0;
+    const int64_t want = std::min(DECODE_CHUNK, file.samples - file.source_next);
+    int64_t got = 0;
+    if (want > 0) {
+        file.decoded_float.resize(static_cast<size_t>(want * file.channels));
+        if (file.mpeg) {
+            // MPEG audio comes as 16 bits.
+            file.decoded.resize(static_cast<size_t>(want * file.channels));
+            got = mpeg_read(*file.mpeg, file.decoded.data(), want);
+            for (int64_t i = 0; i < std::max<int64_t>(got, 0) * file.channels; ++i)
+                file.decoded_float[static_cast<size_t>(i)] = file.decoded[static_cast<size_t>(i)] / 32768.0f;
+        } else {
+            got = sf_readf_float(file.sound, file.decoded_float.data(), want);
         }
     }
+    if (got <= 0) {
+        file.source_ended = true;
+        file.position = -1;
+        return;
+    }
+    file.pending.resize(static_cast<size_t>(got) * 2);
+    const int step = file.channels;
+    for (int64_t i = 0; i < got; ++i) {
+        const float* sample = file.decoded_float.data() + i * step;
+        file.pending[static_cast<size_t>(i) * 2] = sample[0];
+        file.pending[static_cast<size_t>(i) * 2 + 1] = step > 1 ? sample[1] : sample[0];
+    }
+    file.source_next += got;
+    file.position = file.source_next;
+}
+
+void AudioReader::resample(OpenAudioFile& file, int64_t first_sample, int64_t count, int16_t* out) {
+    int64_t done = 0;
+    const bool placed = (file.sound || file.mpeg) && first_sample < file.resampled_length &&
+                        (file.resampled_next == first_sample || start_resampler(file, first_sample));
+    // What the resampler gives before the sample wanted (after a start) is thrown away.
+    std::vector<int16_t> skipped;
+    while (placed && done < count && file.resampled_next < file.resampled_length) {
+        const bool skipping = file.resampled_next < first_sample;
+        const int64_t room = skipping ? first_sample - file.resampled_next
+                                      : std::min(count - done, file.resampled_length - file.resampled_next);
+        int16_t* into = out + done * 2;
+        if (skipping) {
+            skipped.resize(static_cast<size_t>(room) * 2);
+            into = skipped.data();
+        }
+        if (file.pending_at * 2 >= file.pending.size() && !file.source_ended) decode_for_resampler(file);
+        const bool have_input = file.pending_at * 2 < file.pending.size();
+        size_t taken = 0, given = 0;
+        // No more input: the resampler gives what it still holds.
+        const soxr_error_t error =
+            soxr_process(file.resampler, have_input ? file.pending.data() + file.pending_at * 2 : nullptr,
+                         have_input ? file.pending.size() / 2 - file.pending_at : 0, &taken, into,
+                         static_cast<size_t>(room), &given);
+        if (error) break;
+        file.pending_at += taken;
+        file.resampled_next += static_cast<int64_t>(given);
+        if (!skipping) done += static_cast<int64_t>(given);
+        if (given == 0 && !have_input) break;
+    }
+    if (done < count) silence(out + done * 2, count - done);
+    // The resampler's place is where this read ended only if it got there.
+    if (file.resampled_next != first_sample + count) file.resampled_next = -1;
 }
 
 // Stereo samples first_sample.. of the file in its own rate; silence past its end or where it fails.

@@ -1,8 +1,9 @@
 #pragma once
 // The audio of a disc image as a CD would give it: 44.1 kHz, stereo, 16 bits. Files that
-// libsndfile decodes (WAV, FLAC, AIFF, Ogg), MPEG audio (MP3, through mpeg_file) and raw sectors
-// (BINARY, MOTOROLA) are read here; nothing here prints, and a file that cannot be read plays
-// as silence.
+// libsndfile decodes (WAV, FLAC, AIFF, Ogg; any rate, 8 to 32 bits or float, mono or more
+// channels, of which the first two play), MPEG audio (MP3, through mpeg_file) and raw sectors
+// (BINARY, MOTOROLA) are read here. A file at another rate is resampled as it streams (libsoxr,
+// high quality). Nothing here prints, and a file that cannot be read plays as silence.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -59,12 +60,14 @@ private:
     OpenAudioFile& file_for(const Segment& segment);
     void read_decoded(OpenAudioFile& file, int64_t first_sample, int64_t count, int16_t* out);
     void fetch(OpenAudioFile& file, int64_t first_sample, int64_t count, int16_t* out);
+    void resample(OpenAudioFile& file, int64_t first_sample, int64_t count, int16_t* out);
+    bool start_resampler(OpenAudioFile& file, int64_t first);
+    void decode_for_resampler(OpenAudioFile& file);
     void read_raw(OpenAudioFile& file, const Segment& segment, int32_t offset, int32_t frames, int16_t* out);
 
     DiscImage image_;
     int max_open_files_;
     std::vector<std::unique_ptr<OpenAudioFile>> files_;
-    std::vector<int16_t> source_;  // decoded samples waiting to be resampled
     std::vector<uint8_t> bytes_;   // raw sectors as read
     uint64_t use_counter_ = 0;
     AudioReaderStats stats_;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
+#include <complex>
 #include <filesystem>
 #include <fstream>
 
@@ -153,42 +155,135 @@ TEST(AudioReader, MonoPlaysOnBothChannels) {
     }
 }
 
-TEST(AudioReader, OtherSampleRatesPlayAtTheirOwnSpeed) {
-    // Source sample j holds (j * left_step + left_offset); the expected 44.1 kHz sample n lies
-    // on the straight line between the two source samples around n * rate / 44100.
-    struct Case {
-        int rate;
-        int samples;
-        int left_step, left_offset;
-        int32_t cd_frames;
-        int32_t frames_checked;
-    };
-    const Case cases[] = {
-        {22050, 16000, 2, 0, 55, 54}, {48000, 40000, 1, -20000, 63, 62}, {32000, 20000, 1, -9000, 47, 46}};
-    for (const auto& c : cases) {
-        TempFolder dir;
-        std::vector<int16_t> source;
-        for (int j = 0; j < c.samples; ++j) {
-            source.push_back(static_cast<int16_t>(j * c.left_step + c.left_offset));
-            source.push_back(static_cast<int16_t>(-(j * c.left_step + c.left_offset)));
-        }
-        write_samples(dir.file("r.wav"), source, 2, c.rate);
-        AudioReader reader(one_file_disc(dir, "r.wav"));
-        EXPECT_EQ(reader.image().lead_out - 150, c.cd_frames) << c.rate;
-        std::vector<int16_t> all;
-        for (int32_t f = 0; f < c.frames_checked; f += 4) {
-            const auto part = read(reader, 150 + f, 4);
-            all.insert(all.end(), part.begin(), part.end());
-        }
-        EXPECT_EQ(reader.stats().seeks, 0) << c.rate;
-        for (int64_t n = 0; n < int64_t{c.frames_checked} * FRAME_SAMPLES; ++n) {
-            const int64_t position = n * c.rate, s = position / 44100, fraction = position % 44100;
-            const int64_t a = s * c.left_step + c.left_offset;
-            const int64_t left = a + c.left_step * fraction / 44100, right = -a + -c.left_step * fraction / 44100;
-            ASSERT_EQ(all[n * 2], left) << c.rate << " sample " << n;
-            ASSERT_EQ(all[n * 2 + 1], right) << c.rate << " sample " << n;
+namespace {
+// Tones of full-scale `amplitudes` at `frequencies` (Hz), `seconds` long, at `rate`, stereo.
+void write_tones(const std::string& path, int rate, int format, const std::vector<double>& frequencies,
+                 const std::vector<double>& amplitudes, double seconds) {
+    SF_INFO info{};
+    info.samplerate = rate;
+    info.channels = 2;
+    info.format = format;
+    SNDFILE* sound = sf_open(path.c_str(), SFM_WRITE, &info);
+    ASSERT_TRUE(sound) << sf_strerror(nullptr);
+    const auto count = static_cast<int64_t>(seconds * rate);
+    std::vector<double> samples(static_cast<size_t>(count) * 2);
+    for (int64_t n = 0; n < count; ++n) {
+        double v = 0;
+        for (size_t k = 0; k < frequencies.size(); ++k)
+            v += amplitudes[k] * std::sin(2 * M_PI * frequencies[k] * static_cast<double>(n) / rate);
+        samples[static_cast<size_t>(n) * 2] = samples[static_cast<size_t>(n) * 2 + 1] = v;
+    }
+    sf_writef_double(sound, samples.data(), count);
+    sf_close(sound);
+}
+
+// The magnitude spectrum of `x` (its length a power of two), by a plain radix-2 FFT.
+std::vector<double> spectrum(const std::vector<double>& x) {
+    const size_t n = x.size();
+    std::vector<std::complex<double>> a(x.begin(), x.end());
+    for (size_t i = 1, j = 0; i < n; ++i) {
+        size_t bit = n >> 1;
+        for (; j & bit; bit >>= 1) j ^= bit;
+        j ^= bit;
+        if (i < j) std::swap(a[i], a[j]);
+    }
+    for (size_t length = 2; length <= n; length <<= 1) {
+        const std::complex<double> step = std::polar(1.0, -2 * M_PI / static_cast<double>(length));
+        for (size_t i = 0; i < n; i += length) {
+            std::complex<double> w = 1;
+            for (size_t k = 0; k < length / 2; ++k, w *= step) {
+                const std::complex<double> u = a[i + k], v = a[i + k + length / 2] * w;
+                a[i + k] = u + v;
+                a[i + k + length / 2] = u - v;
+            }
         }
     }
+    std::vector<double> magnitude(n / 2);
+    for (size_t k = 0; k < n / 2; ++k) magnitude[k] = std::abs(a[k]) * 2 / static_cast<double>(n);
+    return magnitude;
+}
+
+double decibels(double ratio) { return 20 * std::log10(ratio); }
+
+constexpr size_t FFT_SIZE = 1 << 16;
+// A tone on an FFT bin of the 44.1 kHz output, near `hertz`: its energy stays in its bin.
+double on_a_bin(double hertz) { return std::round(hertz * FFT_SIZE / 44100) * 44100 / FFT_SIZE; }
+}  // namespace
+
+TEST(AudioReader, FilesAtOtherRatesAreResampledWithEverySpurNinetyDecibelsDown) {
+    // A tone near the one where straight lines left an alias 23 dB down (48 kHz) or an image
+    // 26.5 dB down (22.05 kHz); and in the high-rate files a second tone above what 44.1 kHz
+    // holds, which must go, not fold back.
+    const struct {
+        int rate;
+        int format;
+        double tone;
+        double above;  // 0 for none
+    } cases[] = {
+        {48000, SF_FORMAT_WAV | SF_FORMAT_PCM_16, on_a_bin(9997), 0},
+        {88200, SF_FORMAT_FLAC | SF_FORMAT_PCM_24, on_a_bin(1000), 30000},
+        {96000, SF_FORMAT_FLAC | SF_FORMAT_PCM_24, on_a_bin(9997), 30000},
+        {22050, SF_FORMAT_WAV | SF_FORMAT_PCM_16, on_a_bin(3000), 0},
+    };
+    for (const auto& c : cases) {
+        TempFolder dir;
+        std::vector<double> tones{c.tone}, levels{0.7};
+        if (c.above > 0) {
+            tones.push_back(c.above);
+            levels.push_back(0.2);
+        }
+        write_tones(dir.file("t.flac"), c.rate, c.format, tones, levels, 3);
+        AudioReader reader(one_file_disc(dir, "t.flac"));
+        EXPECT_EQ(reader.image().lead_out - 150, 225) << c.rate;
+        // A second in, read as the drive reads: a few frames at a time.
+        std::vector<int16_t> sound;
+        for (int32_t f = 75; sound.size() < FFT_SIZE * 2; f += 8) {
+            const auto part = read(reader, 150 + f, 8);
+            sound.insert(sound.end(), part.begin(), part.end());
+        }
+        EXPECT_EQ(reader.stats().seeks, 1) << c.rate;  // to the start of the read, then on
+        for (int channel = 0; channel < 2; ++channel) {
+            std::vector<double> x(FFT_SIZE);
+            for (size_t n = 0; n < FFT_SIZE; ++n) x[n] = sound[n * 2 + static_cast<size_t>(channel)] / 32768.0;
+            const std::vector<double> bins = spectrum(x);
+            const auto tone_bin = static_cast<size_t>(std::lround(c.tone * FFT_SIZE / 44100));
+            // At its own pitch and level.
+            EXPECT_NEAR(decibels(bins[tone_bin] / 0.7), 0, 0.05) << c.rate;
+            double worst = 0;
+            size_t worst_bin = 0;
+            for (size_t k = 4; k < bins.size(); ++k) {
+                if (k + 2 >= tone_bin && k <= tone_bin + 2) continue;
+                if (bins[k] > worst) {
+                    worst = bins[k];
+                    worst_bin = k;
+                }
+            }
+            EXPECT_LT(decibels(worst / bins[tone_bin]), -90)
+                << c.rate << " Hz: a spur at " << static_cast<double>(worst_bin) * 44100 / FFT_SIZE << " Hz";
+        }
+    }
+}
+
+TEST(AudioReader, AResampledFileReadsTheSameAfterAJump) {
+    TempFolder dir;
+    write_tones(dir.file("t.wav"), 48000, SF_FORMAT_WAV | SF_FORMAT_PCM_16, {441, 5000}, {0.4, 0.3}, 3);
+    AudioReader on(one_file_disc(dir, "t.wav"));
+    std::vector<int16_t> straight;
+    for (int32_t f = 0; f < 200; f += 2) {
+        const auto part = read(on, 150 + f, 2);
+        straight.insert(straight.end(), part.begin(), part.end());
+    }
+    EXPECT_EQ(on.stats().seeks, 0);
+    // Dither makes each reading differ by a step or so; a wrong place would differ by far more.
+    AudioReader jumping(one_file_disc(dir, "t.wav"));
+    for (const int32_t f : {137, 3, 64, 199}) {
+        const auto part = read(jumping, 150 + f, 1);
+        for (size_t i = 0; i < part.size(); ++i)
+            ASSERT_NEAR(part[i], straight[static_cast<size_t>(f) * FRAME_VALUES + i], 3) << f << " " << i;
+    }
+    // Past the file's end: silence.
+    const auto after = read(jumping, 150 + 230, 2);
+    EXPECT_EQ(after, std::vector<int16_t>(after.size(), 0));
 }
 
 TEST(AudioReader, RawSectorsFollowTheirTrackModes) {
