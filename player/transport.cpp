@@ -186,6 +186,8 @@ void search_to(App& app, int32_t target, bool reset_lyrics) {
 void search_key(App& app, int scan_code) {
     PlayerState& p = app.player;
     const int32_t step = setting(app.settings, SET_FFREV) * FRAMES_PER_SECOND;
+    // From the sound heard at the key, not at the last pass: that may be a pass's wait ago.
+    cd_read_position(app.dev.drives, p.drive, p.position, p.toc);
     const int32_t now = p.position.disc_frames;
     int32_t target = now;
     bool reset = true;

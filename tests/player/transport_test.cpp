@@ -86,6 +86,18 @@ TEST_F(TransportTest, SearchClampsAtTheDiscStartButNotHomeAndEnd) {
     EXPECT_EQ(p().position.disc_frames, p().track_end - 5 * 150);
 }
 
+TEST_F(TransportTest, SearchStartsFromThePositionAtTheKey) {
+    p().current_track = 1;
+    play_current(app());
+    rig.clock.advance(2);
+    rig.pass();
+    // The key comes a while after the pass that last read the position.
+    rig.clock.advance(0.3);
+    search_key(app(), 77);  // Right: FFREV (5) seconds on
+    rig.pass();
+    EXPECT_EQ(p().position.disc_frames, static_cast<int32_t>(2.3 * 75) + 5 * 75);
+}
+
 TEST_F(TransportTest, EjectForgetsTheDiscAndCloseIdentifiesItAgain) {
     const std::string idnum = app().disc.idnum;
     ASSERT_FALSE(idnum.empty());
