@@ -8,8 +8,10 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "e2e/tmux_harness.hpp"
+#include "support/private_pulse.hpp"
 
 namespace {
 const std::string LOWER_HALF = "\xE2\x96\x84", UPPER_HALF = "\xE2\x96\x80";  // ▄ ▀
@@ -23,18 +25,12 @@ void put32(std::string& out, uint32_t v) {
     put16(out, static_cast<uint16_t>(v >> 16));
 }
 
-// A 660 Hz tone whose loudness swells and falls one and a half times a second.
-std::string swelling_tone_wav(double seconds) {
-    const uint32_t rate = 44100, pairs = static_cast<uint32_t>(seconds * rate);
+// A 44.1 kHz 16-bit stereo WAV file of `stereo` (left, right, ...).
+std::string wav_of(const std::vector<int16_t>& stereo) {
+    const uint32_t rate = 44100;
     std::string data;
-    data.reserve(pairs * 4);
-    for (uint32_t n = 0; n < pairs; ++n) {
-        const double t = static_cast<double>(n) / rate;
-        const double loudness = 28000 * (0.55 + 0.45 * std::sin(2 * M_PI * 1.5 * t));
-        const auto v = static_cast<uint16_t>(static_cast<int16_t>(std::lround(loudness * std::sin(2 * M_PI * 660 * t))));
-        put16(data, v);
-        put16(data, v);
-    }
+    data.reserve(stereo.size() * 2);
+    for (const int16_t v : stereo) put16(data, static_cast<uint16_t>(v));
     std::string wav = "RIFF";
     put32(wav, 36 + static_cast<uint32_t>(data.size()));
     wav += "WAVEfmt ";
@@ -48,6 +44,21 @@ std::string swelling_tone_wav(double seconds) {
     wav += "data";
     put32(wav, static_cast<uint32_t>(data.size()));
     return wav + data;
+}
+
+// A 660 Hz tone whose loudness swells and falls one and a half times a second.
+std::string swelling_tone_wav(double seconds) {
+    const auto pairs = static_cast<uint32_t>(seconds * 44100);
+    std::vector<int16_t> stereo;
+    stereo.reserve(pairs * 2);
+    for (uint32_t n = 0; n < pairs; ++n) {
+        const double t = static_cast<double>(n) / 44100;
+        const double loudness = 28000 * (0.55 + 0.45 * std::sin(2 * M_PI * 1.5 * t));
+        const auto v = static_cast<int16_t>(std::lround(loudness * std::sin(2 * M_PI * 660 * t)));
+        stereo.push_back(v);
+        stereo.push_back(v);
+    }
+    return wav_of(stereo);
 }
 
 void start_playing(TmuxHarness& t) {
@@ -130,4 +141,88 @@ TEST(SoundEndToEnd, TheVolumeKeysLowerAndRaiseTheVolume) {
     ASSERT_TRUE(t.wait_for("Volume(93)")) << t.capture();
     t.send_keys("]", true);
     EXPECT_TRUE(t.wait_for("Volume(95)")) << t.capture();
+}
+
+namespace {
+constexpr int RAMP_BASE = 1000;
+
+// Disc frames `first`.. `first + count - 1` of a ramp whose every pair says where it lies on
+// the disc (left: RAMP_BASE + the frame, right: the pair in the frame), as ramp_places reads it.
+std::vector<int16_t> disc_ramp(int first, int count) {
+    std::vector<int16_t> stereo;
+    for (int f = first; f < first + count; ++f)
+        for (int i = 0; i < 588; ++i) {
+            stereo.push_back(static_cast<int16_t>(RAMP_BASE + f));
+            stereo.push_back(static_cast<int16_t>(i * 50 - 14700));
+        }
+    return stereo;
+}
+
+std::vector<std::pair<int64_t, int64_t>> runs_of(const std::vector<int64_t>& places) {
+    std::vector<std::pair<int64_t, int64_t>> runs;
+    for (const int64_t p : places) {
+        if (p < 0) continue;
+        if (runs.empty() || p != runs.back().second + 1)
+            runs.emplace_back(p, p);
+        else
+            runs.back().second = p;
+    }
+    return runs;
+}
+}  // namespace
+
+// The rip as the common rippers write it, each track's pregap at the end of the file before:
+// what the player plays through the sound server, recorded from a private server's monitor, is
+// the disc to the sample, across the files, a pause and a search.
+TEST(SoundEndToEnd, WhatThePlayerPlaysThroughTheSoundServerIsTheDiscToTheSample) {
+    PrivatePulse pulse;
+    std::string why;
+    if (!pulse.start(why)) GTEST_SKIP() << "no private sound server: " << why;
+    TmuxHarness t;
+    t.write_file("rip/01.wav", wav_of(disc_ramp(0, 300)));    // track 1, then 2 s of track 2's pregap
+    t.write_file("rip/02.wav", wav_of(disc_ramp(300, 300)));  // track 2, then 1 s of track 3's pregap
+    t.write_file("rip/03.wav", wav_of(disc_ramp(600, 750)));  // track 3
+    t.env["TUNEDEK_CDROM"] = t.write_file(
+        "rip/disc.cue",
+        "FILE \"01.wav\" WAVE\r\n  TRACK 01 AUDIO\r\n    INDEX 01 00:00:00\r\n"
+        "  TRACK 02 AUDIO\r\n    INDEX 00 00:02:00\r\n"
+        "FILE \"02.wav\" WAVE\r\n    INDEX 01 00:00:00\r\n  TRACK 03 AUDIO\r\n    INDEX 00 00:03:00\r\n"
+        "FILE \"03.wav\" WAVE\r\n    INDEX 01 00:00:00\r\n");
+    t.env["TUNEDEK_AUDIO"] = "pulse";
+    t.env["PULSE_SERVER"] = pulse.server;
+    // The volume keys on the card's CD level, so the drive stays at its full volume: the
+    // player's own top volume, 99, is 252 of the drive's 255.
+    t.write_file("library/tunedek.cfg", "VDEV = 2\r\n");
+    PrivatePulse::Recording recording = pulse.record();
+    t.start();
+    ASSERT_TRUE(t.wait_for("STOPPED")) << t.capture();
+    t.send_keys("p", true);
+    ASSERT_TRUE(t.wait_for("PLAYING")) << t.capture();
+    std::this_thread::sleep_for(std::chrono::milliseconds(4500));  // into the second file
+    t.send_keys(" ", true);
+    ASSERT_TRUE(t.wait_for("PAUSED")) << t.capture();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    t.send_keys(" ", true);
+    ASSERT_TRUE(t.wait_for("PLAYING")) << t.capture();
+    std::this_thread::sleep_for(std::chrono::milliseconds(4000));  // into the third
+    t.send_keys("Right");
+    // The search plays to the end of the disc: 18 s of it less what was played and skipped.
+    ASSERT_TRUE(t.wait_for("STOPPED", 30)) << t.capture();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto runs = runs_of(ramp_places(PrivatePulse::finish(recording), RAMP_BASE));
+    std::string shown = std::to_string(runs.size()) + " runs:";
+    for (size_t k = 0; k < runs.size() && k < 8; ++k)
+        shown += " " + std::to_string(runs[k].first) + ".." + std::to_string(runs[k].second);
+    // Two runs: from the start, across both files and the pause, to the search; and from the
+    // search's frame to the end of the disc. No pair wrong, twice or missing.
+    ASSERT_EQ(runs.size(), 2u) << shown;
+    EXPECT_EQ(runs[0].first, 0) << shown;
+    EXPECT_GT(runs[0].second, 600 * 588) << shown;
+    EXPECT_EQ(runs[1].first % 588, 0) << shown;
+    EXPECT_EQ(runs[1].second, 1350 * 588 - 1) << shown;
+    // The search lands 5 s on from the sound heard at the key: within a frame, and the few
+    // milliseconds the sound ran on while the drive took the request.
+    const int64_t past_target = runs[1].first - (runs[0].second + 1 + 375 * 588);
+    EXPECT_LE(past_target, 0) << shown;
+    EXPECT_GE(past_target, -588 - 441) << shown;
 }
