@@ -1,10 +1,16 @@
 #include "core/pass_wait.hpp"
 
+#include <algorithm>
+
 #include "core/app.hpp"
 
 void idle_wait(App& app, double seconds) {
     app.dev.display.present(app.screen);
-    app.dev.input.wait_input(seconds);
+    // A drive that changes by itself (a play ends) or by another's command ends the wait too.
+    app.dev.drives.take_changes();
+    app.dev.input.wake_on(app.dev.drives.change_fd());
+    const double redraw = app.dev.display.redraw_due_in();
+    app.dev.input.wait_input(redraw >= 0 ? std::min(seconds, redraw) : seconds);
 }
 
 void pass_status(App& app) {

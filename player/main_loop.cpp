@@ -1,5 +1,8 @@
 #include "player/main_loop.hpp"
 
+#include <algorithm>
+#include <cmath>
+
 #include "cdrom/disc.hpp"
 #include "cdrom/requests.hpp"
 #include "core/app.hpp"
@@ -132,10 +135,24 @@ void main_loop_pass(App& app) {
     p.redraw = false;
 }
 
+double pass_wait_seconds(App& app) {
+    const PlayerState& p = app.player;
+    if (p.position.status & CD_STATUS_PLAYING) return FRAME_PASS_SECONDS;
+    // Views drawn from the sound card or a running clock of their own, the level meter and a fade.
+    const int16_t mode = p.display_mode;
+    const bool animates = mode == MODE_FREQ_BARS || mode == MODE_SCOPE || mode == MODE_TIMER ||
+                          mode == MODE_UTILITY_HELP || p.bar_mode == BAR_LEVEL || p.fade_direction != 0;
+    if (animates) return PASS_WAIT_SECONDS;
+    // Else only the clock on row 1 moves (and the timers, which fire on its seconds): a little
+    // past its next second, so that the pass finds the new one.
+    const double now = app.dev.clock.seconds_since_midnight();
+    return std::max(0.0, std::floor(now) + 1 - now) + 0.002;
+}
+
 void main_loop(App& app) {
     resume_point(app);
     while (!app.player.quit) {
-        idle_wait(app, PASS_WAIT_SECONDS);
+        idle_wait(app, pass_wait_seconds(app));
         if (!run_trapped(app, [&] { main_loop_pass(app); })) resume_point(app);
     }
     app.dev.display.present(app.screen);

@@ -3,7 +3,14 @@
 
 struct App;
 
+// While the disc plays, the row-3 frame tick moves with every frame: a pass each.
+constexpr double FRAME_PASS_SECONDS = 1.0 / 75;
+
 void main_loop(App& app);
+// How long the loop may sleep after a pass before the screen can change by itself: a frame
+// while the disc plays, a short pass wait while a view animates or the volume fades, else until
+// the clock's next second. Input and a change of the drive end the sleep sooner.
+double pass_wait_seconds(App& app);
 // One pass of the loop; tests drive the player pass by pass.
 void main_loop_pass(App& app);
 void resume_point(App& app);

@@ -126,14 +126,37 @@ void DriveClient::disconnect() {
     page_ = {};
 }
 
+bool DriveClient::take_notices() {
+    while (true) {
+        uint8_t chunk[512];
+        const ssize_t got = ::recv(socket_fd_, chunk, sizeof chunk, MSG_DONTWAIT);
+        if (got > 0) {
+            input_.insert(input_.end(), chunk, chunk + got);
+            continue;
+        }
+        if (got < 0 && errno == EINTR) continue;
+        if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return false;
+        break;
+    }
+    // Only notices come unasked; anything else left over is not ours to keep.
+    Message message;
+    while (take_message(input_, message) == MessageTake::TAKEN) {
+        if (message.type != MSG_DRIVES_CHANGED) return false;
+    }
+    return true;
+}
+
+void DriveClient::take_changes() {
+    if (socket_fd_ >= 0 && !take_notices()) disconnect();
+}
+
 bool DriveClient::connected() {
     if (socket_fd_ < 0) return false;
-    // The server never speaks first, so anything readable on an idle socket is its end.
+    // The server speaks first only to say that a drive changed; anything else is its end.
     pollfd probe{socket_fd_, POLLIN, 0};
     if (::poll(&probe, 1, 0) <= 0) return true;
-    if (probe.revents & (POLLHUP | POLLERR | POLLNVAL)) return false;
-    char byte;
-    return ::recv(socket_fd_, &byte, 1, MSG_PEEK | MSG_DONTWAIT) > 0;
+    if (probe.revents & (POLLERR | POLLNVAL)) return false;
+    return take_notices();
 }
 
 bool DriveClient::connect_once() {
@@ -198,6 +221,7 @@ bool DriveClient::exchange(int16_t drive, DeviceRequest& request) {
     Message message;
     while (receive_message(socket_fd_, input_, message, REPLY_TIMEOUT)) {
         if (message.type == MSG_DRIVE_REPLY) return decode_drive_reply(message.payload, request);
+        if (message.type == MSG_DRIVES_CHANGED) continue;
         if (message.type == MSG_UNSUPPORTED) return false;
         // Anything else is a kind of message this build does not know: say so and wait on.
         if (!send_bytes(socket_fd_, encode_message(MSG_UNSUPPORTED, {message.type}))) return false;
@@ -232,6 +256,7 @@ bool DriveClient::exchange_sound(int64_t cursor, bool carry_on, SoundBlock& bloc
     Message message;
     while (receive_message(socket_fd_, input_, message, REPLY_TIMEOUT)) {
         if (message.type == MSG_SOUND_BLOCK) return decode_sound_block(message.payload, block);
+        if (message.type == MSG_DRIVES_CHANGED) continue;
         if (message.type == MSG_UNSUPPORTED) return false;
         if (!send_bytes(socket_fd_, encode_message(MSG_UNSUPPORTED, {message.type}))) return false;
     }

@@ -65,6 +65,9 @@ public:
     std::string disc_problem(int16_t drive) override;
     // Asked of the server; none when it cannot be reached.
     CarriedTitles disc_titles(int16_t drive) override;
+    // The socket, on which the server says when a drive's state changed.
+    int change_fd() override { return socket_fd_; }
+    void take_changes() override;
 
     // A block of the card's DSP input and its registers. Without a server: silence, and the
     // registers as last seen.
@@ -78,6 +81,9 @@ public:
     uint64_t connections() const { return connections_; }
 
 private:
+    // Reads what the server has sent unasked and drops its change notices; false when the
+    // server has gone.
+    bool take_notices();
     bool connected();
     bool ensure_connected();
     bool connect_once();

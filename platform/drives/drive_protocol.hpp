@@ -68,6 +68,7 @@ enum MessageType : uint8_t {
     MSG_MIXER_WRITE = 6,    // client -> server: a mixer register written; not answered
     MSG_TITLES_FETCH = 7,   // client -> server: drive (word); what its disc names itself
     MSG_TITLES = 8,         // server -> client: the titles (carried_titles.hpp)
+    MSG_DRIVES_CHANGED = 9, // server -> client, unasked: a drive's state changed in the page (no payload)
     MSG_UNSUPPORTED = 127,  // either way: payload is the type that was not understood
 };
 

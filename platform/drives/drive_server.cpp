@@ -32,8 +32,8 @@ namespace {
 constexpr size_t CLIENT_INPUT_LIMIT = 2 * MESSAGE_MAX_PAYLOAD;
 // How often a server with no client looks whether its drives have stopped playing.
 constexpr int PLAYING_CHECK_MS = 1000;
-// The listening socket and the stop descriptor come first.
-constexpr size_t FIRST_CLIENT_WAIT = 2;
+// The listening socket, the stop descriptor and the page's change wake-up come first.
+constexpr size_t FIRST_CLIENT_WAIT = 3;
 
 struct ServerClient {
     int fd = -1;
@@ -79,10 +79,14 @@ bool any_drive_playing(const std::vector<DriveState>& states, double now) {
 
 // The page's writers: the server's loop and the drives' audio threads. Each writes a drive's
 // slot with that drive's lock held, so the page takes a drive's changes in the order they were
-// made; `lock` keeps two writers out of the sequence at once.
+// made; `lock` keeps two writers out of the sequence at once. An audio thread that writes a
+// change of its drive's state (not only its heard position) wakes the loop through `changed`,
+// which tells the clients.
 struct PageWriter {
     DrivePage& page;
     std::mutex lock;
+    SinkWakeup changed;
+    std::vector<uint32_t> written_generation;  // guarded by lock
 };
 
 void write_slot(PageWriter& writer, size_t index, const DriveState& state) {
@@ -90,6 +94,21 @@ void write_slot(PageWriter& writer, size_t index, const DriveState& state) {
     drive_page_begin_write(writer.page);
     drive_page_write_slot(writer.page, static_cast<int16_t>(index), state);
     drive_page_end_write(writer.page);
+    if (writer.written_generation.size() <= index) writer.written_generation.resize(index + 1);
+    if (writer.written_generation[index] != state.generation) {
+        writer.written_generation[index] = state.generation;
+        writer.changed.signal();
+    }
+}
+
+// Tells every client that a drive changed, so that a player asleep looks again. A client
+// whose socket is full has notices enough waiting.
+void tell_clients(const std::vector<ServerClient>& clients) {
+    const std::vector<uint8_t> notice = encode_message(MSG_DRIVES_CHANGED, {});
+    for (const ServerClient& client : clients) {
+        const ssize_t sent = ::send(client.fd, notice.data(), notice.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+        (void)sent;
+    }
 }
 
 // Copies the drives' states into the page where they differ from what the loop last wrote.
@@ -266,9 +285,10 @@ void release_drive_server(DriveServerPlace& place, const DriveServerSetup& setup
 }
 
 void serve_drives(DriverService& drives, LocalDrives& local, DriveServerPlace& place, const DriveServerSetup& setup) {
-    PageWriter writer{place.page, {}};
+    PageWriter writer{place.page, {}, {}, {}};
     std::vector<DriveState> shown;
     publish_states(writer, local, shown);
+    writer.changed.take();  // the first look is no change anybody has missed
     // A playing drive's audio thread writes its heard position into the page itself: the loop
     // sleeps while the drives play and only requests come.
     local.publish_heard_with([&writer](size_t index, const DriveState& state) { write_slot(writer, index, state); });
@@ -290,12 +310,14 @@ void serve_drives(DriverService& drives, LocalDrives& local, DriveServerPlace& p
         std::vector<pollfd> waits;
         waits.push_back(pollfd{place.listen_fd, POLLIN, 0});
         waits.push_back(pollfd{setup.stop_fd, POLLIN, 0});  // poll skips a negative descriptor
+        waits.push_back(pollfd{writer.changed.fd(), POLLIN, 0});
         for (const ServerClient& client : clients) waits.push_back(pollfd{client.fd, POLLIN, 0});
         int ready = ::poll(waits.data(), waits.size(), timeout_ms);
         if (ready < 0 && errno != EINTR) break;
         if (ready <= 0) {
             // Sees a play that ended while nobody asked.
             publish_states(writer, local, shown);
+            if (writer.changed.take()) tell_clients(clients);
             continue;
         }
         if (waits[1].revents) break;
@@ -309,6 +331,7 @@ void serve_drives(DriverService& drives, LocalDrives& local, DriveServerPlace& p
         }
         if (waits[0].revents) accept_client(place, clients);
         publish_states(writer, local, shown);
+        if (writer.changed.take()) tell_clients(clients);
     }
     // The page goes with the name: no audio thread may write into it after.
     local.publish_heard_with({});

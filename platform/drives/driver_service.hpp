@@ -29,4 +29,9 @@ public:
     virtual std::string disc_problem(int16_t drive) = 0;
     // The titles the disc in the drive names itself (sheet, tags, CD-Text); none without a disc.
     virtual CarriedTitles disc_titles(int16_t) { return {}; }
+    // A descriptor that becomes readable when a drive's state changes by itself or by another
+    // program's command (a play ends, another player starts one), so that a waiting player
+    // need not look for it; -1 when there is none. take_changes() reads it empty.
+    virtual int change_fd() { return -1; }
+    virtual void take_changes() {}
 };

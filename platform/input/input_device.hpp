@@ -19,6 +19,9 @@ public:
     virtual ~InputDevice() = default;
     // Waits until input arrives or `seconds` pass; never spins. True when something arrived.
     virtual bool wait_input(double seconds) = 0;
+    // From now on a wait also ends when `fd` is readable (-1: no such descriptor); what is on
+    // it is left for its owner to read.
+    virtual void wake_on(int) {}
     // The next key text, or "" when none is waiting. Does not block.
     virtual std::string poll_key() = 0;
     virtual uint8_t shift_flags() = 0;

@@ -52,9 +52,12 @@ bool TerminalInput::read_input(double seconds) {
     bool got = false;
     size_t total = 0;
     int timeout_ms = seconds > 0 ? static_cast<int>(std::ceil(seconds * 1000)) : 0;
+    woken_ = false;
     while (total < MAX_READ_PER_CALL) {
-        pollfd fds[2] = {{closed_ ? -1 : fd_, POLLIN, 0}, {resize_ ? resize_->fd : -1, POLLIN, 0}};
-        const int ready = ::poll(fds, 2, timeout_ms);
+        pollfd fds[3] = {{closed_ ? -1 : fd_, POLLIN, 0},
+                         {resize_ ? resize_->fd : -1, POLLIN, 0},
+                         {timeout_ms > 0 ? wake_fd_ : -1, POLLIN, 0}};
+        const int ready = ::poll(fds, 3, timeout_ms);
         if (ready < 0 && errno == EINTR) {
             // A signal (a resize) woke us; the pipe says which.
             timeout_ms = 0;
@@ -71,6 +74,7 @@ bool TerminalInput::read_input(double seconds) {
             continue;
         }
         timeout_ms = 0;  // after the first bytes, only what is already there
+        if (fds[2].revents) woken_ = true;
         if (fds[1].revents & POLLIN) {
             resize_drain(*resize_);
             got = true;
@@ -103,7 +107,9 @@ bool TerminalInput::wait_input(double seconds) {
         const double deadline = key_decoder_deadline(decoder);
         if (deadline >= 0) wait = std::clamp(deadline - now, 0.0, wait);
         const MouseState before = decoder.mouse;
-        if (!read_input(wait)) continue;
+        const bool got = read_input(wait);
+        if (woken_) return true;
+        if (!got) continue;
         key_decoder_flush(decoder, now_seconds());
         if (!decoder.keys.empty() || !same_mouse(decoder, before)) return true;
         if (resize_ && resize_->pending) return true;

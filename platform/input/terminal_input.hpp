@@ -16,6 +16,7 @@ public:
     TerminalInput(int fd, ResizeWatch* resize, bool mouse_reporting, TerminalKind terminal = TERMINAL_XTERM);
 
     bool wait_input(double seconds) override;
+    void wake_on(int fd) override { wake_fd_ = fd; }
     std::string poll_key() override;
     uint8_t shift_flags() override;
     bool mouse_present() override { return mouse_reporting_; }
@@ -34,6 +35,8 @@ private:
     bool mouse_reporting_;
     bool console_ = false;  // a Linux virtual console, whose shift state can be read
     bool closed_ = false;   // end of input: waits only sleep from then on
+    int wake_fd_ = -1;
+    bool woken_ = false;  // the last read found wake_fd_ readable
 };
 
 // The Linux console's shift state (TIOCLINUX 6) on `fd` as MOD_* bits; false when `fd` is not

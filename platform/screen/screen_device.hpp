@@ -16,6 +16,9 @@ public:
     virtual void invalidate() = 0;
     // The terminal's bell.
     virtual void bell() = 0;
+    // How soon the screen as last presented must be presented again though nothing was written
+    // (a blink the device draws by hand), in seconds; -1 when it need not.
+    virtual double redraw_due_in() const { return -1; }
 };
 
 // A device that shows nothing: tests read the TextScreen cell by cell instead.

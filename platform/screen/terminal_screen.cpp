@@ -117,6 +117,12 @@ void TerminalScreen::invalidate() {
     too_small_shown_ = false;
 }
 
+double TerminalScreen::redraw_due_in() const {
+    if (!blink_by_hand_ || !blinking_shown_) return -1;
+    const double phase = std::fmod(port_.now(), 2 * BLINK_PHASE_SECONDS);
+    return (phase < BLINK_PHASE_SECONDS ? BLINK_PHASE_SECONDS : 2 * BLINK_PHASE_SECONDS) - phase;
+}
+
 void TerminalScreen::bell() { port_.write("\a"); }
 
 void TerminalScreen::move_to(std::string& out, int row, int column) {
@@ -198,10 +204,25 @@ void TerminalScreen::present(const TextScreen& screen) {
         return;
     }
     too_small_shown_ = false;
-    const std::vector<Cell>& page = screen.pages[static_cast<size_t>(screen.visible_page & 1)];
-    if (blink_by_hand_) blink_visible_ = std::fmod(port_.now(), 2 * BLINK_PHASE_SECONDS) < BLINK_PHASE_SECONDS;
+    const size_t visible = static_cast<size_t>(screen.visible_page & 1);
+    const std::vector<Cell>& page = screen.pages[visible];
+    const std::vector<uint32_t>& writes = screen.row_writes[visible];
+    // Blinking by hand shows blinking cells anew at each change of phase, written or not.
+    bool blink_turned = false;
+    if (blink_by_hand_) {
+        const bool visible_now = std::fmod(port_.now(), 2 * BLINK_PHASE_SECONDS) < BLINK_PHASE_SECONDS;
+        blink_turned = visible_now != blink_visible_;
+        blink_visible_ = visible_now;
+        blinking_shown_ = std::any_of(page.begin(), page.end(), [](const Cell& c) { return (c.attr & 0x80) != 0; });
+    }
     std::string out;
     bool full = false;
+    // Another page shown, or counts we did not see: every row is compared.
+    if (sent_page_ != static_cast<int>(visible) || looked_at_.size() != writes.size()) {
+        looked_at_.assign(static_cast<size_t>(rows), 0);
+        for (size_t r = 0; r < looked_at_.size() && r < writes.size(); ++r) looked_at_[r] = writes[r] - 1;
+        sent_page_ = static_cast<int>(visible);
+    }
     if (!valid_ || sent_rows_ != rows || sent_.size() != page.size()) {
         // Black background outside the 80 columns too, as on the PC whatever the terminal's theme.
         out += "\x1b[0;37;40m\x1b[2J";
@@ -213,6 +234,12 @@ void TerminalScreen::present(const TextScreen& screen) {
         full = true;
     }
     for (int r = 0; r < rows; ++r) {
+        // A row nobody wrote since it was last compared is as it was sent.
+        const size_t row = static_cast<size_t>(r);
+        if (row < writes.size()) {
+            if (!full && !blink_turned && writes[row] == looked_at_[row]) continue;
+            looked_at_[row] = writes[row];
+        }
         for (int c = 0; c < SCREEN_COLUMNS; ++c) {
             const size_t at = static_cast<size_t>(r) * SCREEN_COLUMNS + static_cast<size_t>(c);
             if (at >= page.size()) break;

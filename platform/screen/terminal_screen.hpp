@@ -58,6 +58,7 @@ public:
     int16_t device_columns() const override { return static_cast<int16_t>(columns_); }
     void invalidate() override;
     void bell() override;
+    double redraw_due_in() const override;
 
 private:
     void read_size();
@@ -71,6 +72,7 @@ private:
     bool linux_console_;
     bool blink_by_hand_;
     bool blink_visible_ = true;  // the phase of a blink done by hand
+    bool blinking_shown_ = false;  // the last present showed a blinking cell
     int rows_ = 25;
     int columns_ = 80;
 
@@ -78,6 +80,8 @@ private:
     bool valid_ = false;
     std::vector<Cell> sent_;
     int sent_rows_ = 0;
+    int sent_page_ = -1;
+    std::vector<uint32_t> looked_at_;  // the page's row write counts when last compared
     int attr_ = -1;  // -1 unknown
     int at_row_ = -1, at_column_ = -1;  // the terminal's cursor; -1 unknown
     int cursor_visible_ = -1;

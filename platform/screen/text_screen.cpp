@@ -6,11 +6,22 @@
 
 namespace {
 std::vector<Cell>& active(TextScreen& s) { return s.pages[static_cast<size_t>(s.active_page)]; }
+
+void all_rows_written(TextScreen& s, size_t page) {
+    s.row_writes[page].resize(static_cast<size_t>(s.rows));
+    for (uint32_t& count : s.row_writes[page]) ++count;
+}
 }  // namespace
+
+void screen_row_written(TextScreen& screen, int page, int row) {
+    auto& counts = screen.row_writes[static_cast<size_t>(page & 1)];
+    if (row >= 1 && static_cast<size_t>(row) <= counts.size()) ++counts[static_cast<size_t>(row - 1)];
+}
 
 void screen_init(TextScreen& screen, int16_t rows) {
     screen.rows = rows;
     for (auto& page : screen.pages) page.assign(static_cast<size_t>(rows) * SCREEN_COLUMNS, Cell{});
+    for (size_t page = 0; page < 2; ++page) all_rows_written(screen, page);
     screen.cursor_row = 1;
     screen.cursor_column = 1;
 }
@@ -19,6 +30,7 @@ void screen_set_rows(TextScreen& screen, int16_t rows) {
     const uint8_t attr = screen_attribute(screen);
     screen.rows = rows;
     for (auto& page : screen.pages) page.assign(static_cast<size_t>(rows) * SCREEN_COLUMNS, Cell{' ', attr});
+    for (size_t page = 0; page < 2; ++page) all_rows_written(screen, page);
     screen.cursor_row = 1;
     screen.cursor_column = 1;
 }
@@ -48,7 +60,10 @@ void screen_put_char(TextScreen& screen, uint8_t ch) {
     if (screen.cursor_row < 1 || screen.cursor_row > screen.rows) return;
     auto& page = active(screen);
     const size_t at = static_cast<size_t>(screen.cursor_row - 1) * SCREEN_COLUMNS + (screen.cursor_column - 1);
-    if (at < page.size()) page[at] = Cell{ch, screen_attribute(screen)};
+    if (at < page.size()) {
+        page[at] = Cell{ch, screen_attribute(screen)};
+        screen_row_written(screen, screen.active_page, screen.cursor_row);
+    }
     ++screen.cursor_column;
 }
 
@@ -58,6 +73,7 @@ void screen_print(TextScreen& screen, std::string_view text) {
 
 void screen_clear(TextScreen& screen) {
     std::fill(active(screen).begin(), active(screen).end(), Cell{' ', screen_attribute(screen)});
+    all_rows_written(screen, static_cast<size_t>(screen.active_page));
     screen.cursor_row = 1;
     screen.cursor_column = 1;
 }

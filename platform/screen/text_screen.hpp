@@ -21,6 +21,9 @@ enum CursorShape : uint8_t { CURSOR_LINE = 0, CURSOR_BLOCK = 1 };
 struct TextScreen {
     int16_t rows = 25;
     std::array<std::vector<Cell>, 2> pages;
+    // By page and row, how many times the row was written: a renderer compares again only the
+    // rows whose count moved since it last looked. Whatever writes a page's cells counts here.
+    std::array<std::vector<uint32_t>, 2> row_writes;
     int16_t active_page = 0;
     int16_t visible_page = 0;
     int16_t cursor_row = 1;  // 1-based, on the active page
@@ -46,6 +49,8 @@ void screen_put_char(TextScreen& screen, uint8_t ch);
 void screen_clear(TextScreen& screen);
 void screen_set_active_page(TextScreen& screen, int16_t page);
 void screen_set_visible_page(TextScreen& screen, int16_t page);
+// Counts a write of `row` (1-based) of `page`, for code that writes cells directly.
+void screen_row_written(TextScreen& screen, int page, int row);
 
 // Reading back, for drawing code that saves and restores, and for tests.
 Cell screen_cell(const TextScreen& screen, int row, int column, int page = -1);  // -1: visible

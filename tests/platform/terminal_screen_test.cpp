@@ -53,6 +53,7 @@ struct Rig {
     }
     void put(int row, int column, uint8_t ch, uint8_t attr) {
         screen.pages[0][static_cast<size_t>(row - 1) * 80 + static_cast<size_t>(column - 1)] = Cell{ch, attr};
+        screen_row_written(screen, 0, row);
     }
 };
 
@@ -281,9 +282,35 @@ TEST(TerminalScreen, BellIsTheBelByte) {
     EXPECT_EQ(rig.port.take(), "\a");
 }
 
+TEST(TerminalScreen, OnlyTheRowsWrittenSinceTheLastPresentAreCompared) {
+    Rig rig;
+    // A cell changed behind the screen's back, on a row nobody counted as written, is not seen.
+    rig.screen.pages[0][5 * 80] = Cell{'X', 0x07};
+    rig.device.present(rig.screen);
+    EXPECT_EQ(rig.port.take(), "");
+    // Counted, it goes out; a row written with what it already held sends nothing.
+    screen_row_written(rig.screen, 0, 6);
+    rig.device.present(rig.screen);
+    EXPECT_EQ(rig.port.take(), "\x1b[6;1HX");
+    screen_locate(rig.screen, 6, 1);
+    screen_print(rig.screen, "X");
+    rig.device.present(rig.screen);
+    EXPECT_EQ(rig.port.take(), "");
+    // Printing counts its row, and showing the other page compares all of it.
+    screen_locate(rig.screen, 9, 3);
+    screen_print(rig.screen, "ab");
+    rig.device.present(rig.screen);
+    EXPECT_EQ(rig.port.take(), "\x1b[9;3Hab");
+    rig.screen.pages[1][0] = Cell{'P', 0x07};
+    rig.screen.visible_page = 1;
+    rig.device.present(rig.screen);
+    EXPECT_NE(rig.port.take().find("P"), std::string::npos);
+}
+
 TEST(TerminalScreen, VisiblePageIsTheOneShown) {
     Rig rig;
     rig.screen.pages[1][0] = Cell{'P', 0x07};
+    screen_row_written(rig.screen, 1, 1);
     rig.device.present(rig.screen);
     EXPECT_EQ(rig.port.take(), "");
     rig.screen.visible_page = 1;

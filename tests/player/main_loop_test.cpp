@@ -2,36 +2,56 @@
 
 #include <gtest/gtest.h>
 
-#include <string>
-#include <vector>
-
-#include "support/clocked_input.hpp"
+#include "cdrom/requests.hpp"
+#include "core/app.hpp"
+#include "support/test_rig.hpp"
 
 namespace {
-struct QuitTest : ::testing::Test {
-    DialogRig d{"{dir}/twelve.disc"};
+struct PassWaitTest : ::testing::Test {
+    TestRig rig{"{dir}/twelve.disc"};
     void SetUp() override {
-        d.rig.write_file("twelve.disc", TWELVE_TRACK_DISC);
-        d.start();
+        rig.write_file("twelve.disc", TWELVE_TRACK_DISC);
+        rig.start();
+        rig.pass();
     }
-    App& app() { return *d.app; }
-    int16_t below() const { return static_cast<int16_t>(d.app->layout.work_top + d.app->layout.work_rows); }
-    void keys(const std::vector<std::string>& typed) {
-        for (const auto& key : typed) d.input.keys.push_back(key);
-    }
+    PlayerState& p() { return rig.app->player; }
 };
 }  // namespace
 
-TEST_F(QuitTest, QuitAsksAndEndsThePlayerOnlyOnYes) {
-    keys({"n"});
-    EXPECT_FALSE(ask_quit_dialog(app()));
-    EXPECT_FALSE(app().player.quit);
-    EXPECT_EQ(app().player.shown_mode, -1) << "the view is drawn again on the next pass";
-    EXPECT_NE(d.row(below() - 3).find("Press: Y for Yes"), std::string::npos);
-    keys({"\x1b"});
-    EXPECT_FALSE(ask_quit_dialog(app()));
-    EXPECT_FALSE(app().player.quit);
-    keys({"y"});
-    EXPECT_TRUE(ask_quit_dialog(app()));
-    EXPECT_TRUE(app().player.quit);
+TEST_F(PassWaitTest, AStoppedPlayerSleepsUntilTheClocksNextSecond) {
+    rig.clock.advance(0.25);
+    rig.pass();
+    ASSERT_FALSE(p().position.status & CD_STATUS_PLAYING);
+    EXPECT_NEAR(pass_wait_seconds(*rig.app), 0.752, 1e-6);
+    rig.clock.advance(0.7);
+    EXPECT_NEAR(pass_wait_seconds(*rig.app), 0.052, 1e-6);
+    // Paused is as still as stopped.
+    cd_play(rig.app->dev.drives, p().drive, 0, 75 * 60);
+    cd_pause(rig.app->dev.drives, p().drive);
+    rig.pass();
+    EXPECT_GT(pass_wait_seconds(*rig.app), PASS_WAIT_SECONDS);
+}
+
+TEST_F(PassWaitTest, APlayingDiscPacesTheLoopByItsFramesAndMovingViewsByThePassWait) {
+    cd_play(rig.app->dev.drives, p().drive, 0, 75 * 60);
+    rig.pass();
+    EXPECT_DOUBLE_EQ(pass_wait_seconds(*rig.app), FRAME_PASS_SECONDS);
+    cd_stop(rig.app->dev.drives, p().drive);
+    rig.pass();
+    const struct {
+        const char* what;
+        void (*set)(PlayerState&);
+    } moving[] = {
+        {"frequency bars", [](PlayerState& s) { s.display_mode = MODE_FREQ_BARS; }},
+        {"scope", [](PlayerState& s) { s.display_mode = MODE_SCOPE; }},
+        {"timer", [](PlayerState& s) { s.display_mode = MODE_TIMER; }},
+        {"level meter", [](PlayerState& s) { s.bar_mode = BAR_LEVEL; }},
+        {"fade", [](PlayerState& s) { s.fade_direction = -1; }},
+    };
+    for (const auto& m : moving) {
+        PlayerState kept = p();
+        m.set(p());
+        EXPECT_DOUBLE_EQ(pass_wait_seconds(*rig.app), PASS_WAIT_SECONDS) << m.what;
+        p() = kept;
+    }
 }

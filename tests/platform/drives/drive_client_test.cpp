@@ -164,6 +164,35 @@ TEST(DriveClient, ASecondClientOfTheSameConfigurationSharesTheDrives) {
     EXPECT_EQ(cd_status_flags(*first, 3) & (CD_STATUS_PLAYING | CD_STATUS_PAUSED), 0);
 }
 
+namespace {
+bool readable_within(int fd, double seconds) {
+    pollfd wait{fd, POLLIN, 0};
+    return fd >= 0 && ::poll(&wait, 1, static_cast<int>(seconds * 1000)) > 0;
+}
+}  // namespace
+
+TEST(DriveClient, TheServerSaysWhenAnotherPlayerChangesADrive) {
+    ClientRig rig;
+    auto waiting = rig.client();
+    auto other = rig.client();
+    ASSERT_EQ(cd_disc_ready(*waiting, 3), 1);
+    ASSERT_EQ(cd_disc_ready(*other, 3), 1);
+    waiting->take_changes();
+    EXPECT_FALSE(readable_within(waiting->change_fd(), 0.2));  // nothing changed: a sleeper sleeps on
+    cd_play(*other, 3, 9000, 75 * 60);
+    ASSERT_TRUE(readable_within(waiting->change_fd(), 10));
+    waiting->take_changes();
+    EXPECT_FALSE(readable_within(waiting->change_fd(), 0.2));
+    EXPECT_EQ(cd_status_flags(*waiting, 3) & CD_STATUS_PLAYING, CD_STATUS_PLAYING);
+    cd_stop(*other, 3);
+    ASSERT_TRUE(readable_within(waiting->change_fd(), 10));
+    waiting->take_changes();
+    EXPECT_EQ(cd_status_flags(*waiting, 3) & CD_STATUS_PLAYING, 0);
+    // Its own requests go on answering, notices or not.
+    cd_play(*waiting, 3, 100, 75 * 60);
+    EXPECT_EQ(cd_status_flags(*waiting, 3) & CD_STATUS_PLAYING, CD_STATUS_PLAYING);
+}
+
 TEST(DriveClient, ADifferentConfigurationGetsItsOwnServer) {
     ClientRig rig;
     auto one = rig.client(drive_config_name(drive_config_key("a.disc", "null", rig.dir.path)), 1);

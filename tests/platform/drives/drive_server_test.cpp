@@ -1,6 +1,7 @@
 #include "platform/drives/drive_server.hpp"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -58,9 +59,16 @@ struct RawConnection {
         return fd >= 0 && receive_message(fd, input, message, 30, &page_fd) && message.type == MSG_WELCOME &&
                decode_welcome(message.payload, welcome);
     }
+    // The answer, past any notices of changed drives that came before it.
     bool ask(uint8_t type, const std::vector<uint8_t>& payload, Message& answer) {
-        return send_bytes(fd, encode_message(type, payload)) && receive_message(fd, input, answer, 30);
+        if (!send_bytes(fd, encode_message(type, payload))) return false;
+        while (receive_message(fd, input, answer, 30)) {
+            if (answer.type != MSG_DRIVES_CHANGED) return true;
+            ++notices;
+        }
+        return false;
     }
+    int notices = 0;
 };
 
 DeviceRequest disc_info_request(uint8_t* block) {
@@ -469,6 +477,8 @@ TEST(DriveServer, ThePageFollowsTheSoundWithNoRequest) {
     cd_play(local, 3, 0, 90);
     const DrivePage page = place.page;
     std::thread server([&] { serve_drives(local, local, place, rig.setup); });
+    RawConnection client;
+    ASSERT_TRUE(client.open(rig.setup.address.socket_path));
     // The sound moves on while nobody asks: the page shows each step of it.
     const std::pair<int64_t, double> steps[] = {{3 * 588, 3.0}, {2 * 588 + 294, 5.5}};
     for (const auto& [pairs, heard] : steps) {
@@ -483,6 +493,20 @@ TEST(DriveServer, ThePageFollowsTheSoundWithNoRequest) {
         }
         EXPECT_TRUE(seen) << heard;
     }
+    // A heard position that moves is not worth waking a player for; the end of the play is.
+    pollfd wait{client.fd, POLLIN, 0};
+    EXPECT_EQ(::poll(&wait, 1, 100), 0);
+    int told = 0;
+    for (int step = 0; step < 200 && told == 0; ++step) {
+        ASSERT_TRUE(sink->wait_idle());
+        sink->play(3 * 588);
+        told = ::poll(&wait, 1, step < 40 ? 0 : 50);
+    }
+    ASSERT_EQ(told, 1);
+    EXPECT_EQ(local.drive_snapshot(0).transport, TRANSPORT_STOPPED);
+    Message notice;
+    ASSERT_TRUE(receive_message(client.fd, client.input, notice, 5));
+    EXPECT_EQ(notice.type, MSG_DRIVES_CHANGED);
     stop.signal();
     server.join();
 }
