@@ -1,7 +1,9 @@
 #pragma once
-// What the benchmarks that run the real player share: the CPU time of a process, and finding
-// the player and its drive server by the private runtime folder in their environment.
+// What the benchmarks that run the real player share: the CPU time and wake-ups of a process,
+// finding the player and its drive server by the private runtime folder in their environment,
+// and tmux sockets no other run shares.
 #include <dirent.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -33,20 +35,58 @@ inline double cpu_seconds(int pid) {
     return (utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
+// Times the threads of a process were switched out: each sleep that ended counts once.
+inline double context_switches(int pid) {
+    double total = 0;
+    DIR* tasks = ::opendir(("/proc/" + std::to_string(pid) + "/task").c_str());
+    while (dirent* e = tasks ? ::readdir(tasks) : nullptr) {
+        if (e->d_name[0] == '.') continue;
+        std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + e->d_name + "/status");
+        std::string line;
+        while (std::getline(in, line)) {
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+                total += std::stod(line.substr(line.find(':') + 1));
+        }
+    }
+    if (tasks) ::closedir(tasks);
+    return total;
+}
+
+// Runs `argv` with its standard streams on /dev/null and `environment` ("NAME=value") added to
+// ours; its pid, or -1.
+inline int spawn_quiet(const std::vector<std::string>& argv, const std::vector<std::string>& environment = {}) {
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    const int pid = ::fork();
+    if (pid != 0) return pid;
+    const int null = ::open("/dev/null", O_RDWR);
+    ::dup2(null, 0);
+    ::dup2(null, 1);
+    ::dup2(null, 2);
+    for (const std::string& e : environment) ::putenv(const_cast<char*>(e.c_str()));
+    ::execvp(args[0], args.data());
+    ::_exit(127);
+}
+
+// A tmux socket name for this run alone.
+inline std::string unique_socket(const std::string& name) { return name + "-" + std::to_string(::getpid()); }
+
 struct OurProcess {
     int pid = 0;
     bool server = false;
 };
 
-// Processes whose environment holds `marker` (the private runtime folder): the player and its server.
-inline std::vector<OurProcess> our_processes(const std::string& marker) {
+// Processes whose environment holds `marker` (a private folder) and whose command line names
+// `program` (but not tmux): for "tunedek", the player and its server.
+inline std::vector<OurProcess> our_processes(const std::string& marker, const std::string& program = "tunedek") {
     std::vector<OurProcess> found;
     DIR* proc = ::opendir("/proc");
     while (dirent* e = proc ? ::readdir(proc) : nullptr) {
         const int pid = std::atoi(e->d_name);
         if (pid <= 0) continue;
         const std::string cmdline = read_all("/proc/" + std::to_string(pid) + "/cmdline");
-        if (cmdline.find("tunedek") == std::string::npos || cmdline.find("tmux") != std::string::npos) continue;
+        if (cmdline.find(program) == std::string::npos || cmdline.find("tmux") != std::string::npos) continue;
         if (read_all("/proc/" + std::to_string(pid) + "/environ").find(marker) == std::string::npos) continue;
         found.push_back(OurProcess{pid, cmdline.find("--drive-server") != std::string::npos});
     }

@@ -64,7 +64,7 @@ struct Figures {
         }
         size_t within = 0;
         for (double v : lags_ms)
-            if (v <= PASS_WAIT_SECONDS * 1000 + 1) ++within;
+            if (v <= FRAME_PASS_SECONDS * 1000 + 1) ++within;
         std::printf("%-44s lines %3zu  min %5.1f  median %5.1f  p95 %5.1f  max %5.1f ms  within one pass %zu/%zu\n",
                     what, n, lags_ms.front(), lags_ms[n / 2], lags_ms[std::min(n - 1, n * 95 / 100)], lags_ms.back(),
                     within, n);
@@ -122,7 +122,7 @@ int main() {
     int shown = 0;
     while (clock.now() < stop_at) {
         const double begin = clock.now();
-        idle_wait(app, PASS_WAIT_SECONDS);
+        idle_wait(app, pass_wait_seconds(app));
         // The lyric steps of a pass in the main loop's order: the view, the track change, the status.
         p.current_track = p.position.track;
         if (p.current_track != p.shown_track) update_track_bounds(app);

@@ -86,7 +86,7 @@ struct PlayerFigures {
 };
 
 PlayerFigures measure_player(const std::string& dir) {
-    const std::string socket = "tunedek-bench-flac";
+    const std::string socket = unique_socket("tunedek-bench-flac");
     const std::string cdrom = dir + "/rip.cue";
     const std::string env = "env XDG_RUNTIME_DIR=" + dir + "/run TUNEDEK=" + dir + "/library TUNEDEK_CDROM=" + cdrom +
                             " TUNEDEK_AUDIO=null TUNEDEK_DRIVE_IDLE=3 TERM=xterm-256color";
@@ -135,15 +135,7 @@ bool on_path(const std::string& program) {
 // mpv playing the same file to its own paced null output, measured the same way; -1 without mpv.
 double measure_mpv(const std::string& file) {
     if (!on_path("mpv")) return -1;
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const int null = ::open("/dev/null", O_RDWR);
-        ::dup2(null, 0);
-        ::dup2(null, 1);
-        ::dup2(null, 2);
-        ::execlp("mpv", "mpv", "--ao=null", "--no-video", "--really-quiet", "--no-config", file.c_str(), nullptr);
-        ::_exit(127);
-    }
+    const pid_t pid = spawn_quiet({"mpv", "--ao=null", "--no-video", "--really-quiet", "--no-config", file});
     if (pid < 0) return -1;
     std::this_thread::sleep_for(std::chrono::seconds(1));
     const double before = cpu_seconds(pid);

@@ -78,7 +78,7 @@ int main() {
     std::filesystem::create_directories(dir + "/run");
     std::filesystem::create_directories(dir + "/library");
     std::ofstream(dir + "/disc.disc") << "00:02:00\n05:00:00\n10:00:00\nleadout 15:00:00\n";
-    const std::string socket = "tunedek-bench";
+    const std::string socket = unique_socket("tunedek-bench");
     const std::string env = "env XDG_RUNTIME_DIR=" + dir + "/run TUNEDEK=" + dir + "/library TUNEDEK_CDROM=" + dir +
                             "/disc.disc TUNEDEK_AUDIO=null TUNEDEK_DRIVE_IDLE=3 TERM=xterm-256color";
     std::system(("tmux -L " + socket + " -f /dev/null new-session -d -s b -x 80 -y 25 '" + env + " " + TUNEDEK_BINARY +

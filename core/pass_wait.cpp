@@ -6,8 +6,9 @@
 
 void idle_wait(App& app, double seconds) {
     app.dev.display.present(app.screen);
-    // A drive that changes by itself (a play ends) or by another's command ends the wait too.
-    app.dev.drives.take_changes();
+    // A drive that changes by itself (a play ends) or by another's command ends the wait too;
+    // what its server said is read once it has woken us, before we sleep on it again.
+    if (app.dev.input.woke_on()) app.dev.drives.take_changes();
     app.dev.input.wake_on(app.dev.drives.change_fd());
     const double redraw = app.dev.display.redraw_due_in();
     app.dev.input.wait_input(redraw >= 0 ? std::min(seconds, redraw) : seconds);

@@ -20,9 +20,11 @@
 constexpr int32_t SINK_RATE = 44100;
 // The light players' way: a deep queue, topped up a large step at a time, so that the writer
 // and the sound server sleep most of the time. What must be heard at once (a pause, a seek, a
-// new volume) takes back what is queued instead of waiting for it to drain.
+// new volume) takes back what is queued instead of waiting for it to drain. The sound server
+// keeps for its device what the queue holds beyond two steps: the step must leave it room, or
+// the device runs at its shortest latency and the server wakes thousands of times a second.
 constexpr double PULSE_BUFFER_SECONDS = 1.0;
-constexpr double PULSE_STEP_SECONDS = 0.5;
+constexpr double PULSE_STEP_SECONDS = 0.25;
 constexpr double ALSA_BUFFER_SECONDS = 0.5;
 constexpr double ALSA_STEP_SECONDS = 0.25;
 // The null sink's: nothing is heard from it, but it is paced like the others so that what it

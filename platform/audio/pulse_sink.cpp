@@ -213,7 +213,7 @@ public:
         }
         woken_ = false;
         api->io_enable(wake_event_, PA_IO_EVENT_INPUT);
-        const size_t step = bytes_for(PULSE_STEP_SECONDS);
+        const size_t step = step_bytes_;
         const bool done = connection_.run_until(
             [&] {
                 return woken_ || !alive() || (for_room && pa_stream_writable_size(stream_) >= step);
@@ -224,7 +224,7 @@ public:
         return done && woken_;
     }
 
-    double buffer_seconds() const override { return PULSE_BUFFER_SECONDS; }
+    double buffer_seconds() const override { return buffer_seconds_; }
 
     void release() override { close(); }
 
@@ -293,7 +293,17 @@ private:
         corked_ = true;
         written_ = bytes_written_ = 0;
         index_known_ = true;
-        return ready && alive();
+        if (!ready || !alive()) return false;
+        // The server may have made the queue shorter than asked: the writer is woken for what it
+        // asks for at a time, and sleeps no longer than the queue lasts.
+        const pa_buffer_attr* given = pa_stream_get_buffer_attr(stream_);
+        step_bytes_ = bytes_for(PULSE_STEP_SECONDS);
+        buffer_seconds_ = PULSE_BUFFER_SECONDS;
+        if (given && given->tlength > 0 && given->minreq > 0) {
+            step_bytes_ = std::min<size_t>(given->minreq, given->tlength / 2);
+            buffer_seconds_ = static_cast<double>(given->tlength) / (SINK_RATE * PAIR_BYTES);
+        }
+        return true;
     }
 
     void close() {
@@ -318,6 +328,8 @@ private:
     int64_t written_ = 0;   // pairs written since the last flush
     int64_t bytes_written_ = 0;  // the server's write index: bytes into the stream
     bool index_known_ = true;
+    size_t step_bytes_ = bytes_for(PULSE_STEP_SECONDS);
+    double buffer_seconds_ = PULSE_BUFFER_SECONDS;
     double left_ = 1, right_ = 1;
 };
 

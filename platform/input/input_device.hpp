@@ -20,8 +20,9 @@ public:
     // Waits until input arrives or `seconds` pass; never spins. True when something arrived.
     virtual bool wait_input(double seconds) = 0;
     // From now on a wait also ends when `fd` is readable (-1: no such descriptor); what is on
-    // it is left for its owner to read.
+    // it is left for its owner to read. woke_on() tells whether the last wait saw it readable.
     virtual void wake_on(int) {}
+    virtual bool woke_on() const { return false; }
     // The next key text, or "" when none is waiting. Does not block.
     virtual std::string poll_key() = 0;
     virtual uint8_t shift_flags() = 0;

@@ -53,6 +53,7 @@ bool TerminalInput::read_input(double seconds) {
     size_t total = 0;
     int timeout_ms = seconds > 0 ? static_cast<int>(std::ceil(seconds * 1000)) : 0;
     woken_ = false;
+    quiet_ = false;
     while (total < MAX_READ_PER_CALL) {
         pollfd fds[3] = {{closed_ ? -1 : fd_, POLLIN, 0},
                          {resize_ ? resize_->fd : -1, POLLIN, 0},
@@ -67,7 +68,10 @@ bool TerminalInput::read_input(double seconds) {
             closed_ = true;  // nothing to wait on that works: later waits only sleep
             break;
         }
-        if (ready == 0) break;
+        if (ready == 0) {
+            quiet_ = seconds > 0 && total == 0;
+            break;
+        }
         if (fds[0].revents & POLLNVAL) {
             // Standard input was closed: from now on a wait only waits.
             closed_ = true;
@@ -117,14 +121,14 @@ bool TerminalInput::wait_input(double seconds) {
 }
 
 std::string TerminalInput::poll_key() {
-    if (decoder.keys.empty()) read_input(0);
+    if (decoder.keys.empty() && !quiet_) read_input(0);
     key_decoder_flush(decoder, now_seconds());
     return key_decoder_take(decoder);
 }
 
 uint8_t TerminalInput::shift_flags() {
     if (console_) return bios_shift_flags(console_modifiers());
-    read_input(0);
+    if (!quiet_) read_input(0);
     if (!decoder.kitty_keyboard) return 0;
     // The kitty protocol tells the modifiers with each key, not when they are let go: they count once.
     const uint8_t flags = bios_shift_flags(decoder.key_modifiers);
@@ -133,6 +137,6 @@ uint8_t TerminalInput::shift_flags() {
 }
 
 MouseState TerminalInput::mouse() {
-    read_input(0);
+    if (!quiet_) read_input(0);
     return key_decoder_mouse(decoder);
 }

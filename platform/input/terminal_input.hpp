@@ -17,6 +17,7 @@ public:
 
     bool wait_input(double seconds) override;
     void wake_on(int fd) override { wake_fd_ = fd; }
+    bool woke_on() const override { return woken_; }
     std::string poll_key() override;
     uint8_t shift_flags() override;
     bool mouse_present() override { return mouse_reporting_; }
@@ -37,6 +38,9 @@ private:
     bool closed_ = false;   // end of input: waits only sleep from then on
     int wake_fd_ = -1;
     bool woken_ = false;  // the last read found wake_fd_ readable
+    // A wait ran out with nothing from the terminal: until the next wait, what comes is left
+    // for it, and the reads of a pass need not look.
+    bool quiet_ = false;
 };
 
 // The Linux console's shift state (TIOCLINUX 6) on `fd` as MOD_* bits; false when `fd` is not

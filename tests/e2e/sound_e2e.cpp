@@ -158,17 +158,6 @@ std::vector<int16_t> disc_ramp(int first, int count) {
     return stereo;
 }
 
-std::vector<std::pair<int64_t, int64_t>> runs_of(const std::vector<int64_t>& places) {
-    std::vector<std::pair<int64_t, int64_t>> runs;
-    for (const int64_t p : places) {
-        if (p < 0) continue;
-        if (runs.empty() || p != runs.back().second + 1)
-            runs.emplace_back(p, p);
-        else
-            runs.back().second = p;
-    }
-    return runs;
-}
 }  // namespace
 
 // The rip as the common rippers write it, each track's pregap at the end of the file before:
@@ -209,7 +198,7 @@ TEST(SoundEndToEnd, WhatThePlayerPlaysThroughTheSoundServerIsTheDiscToTheSample)
     // The search plays to the end of the disc: 18 s of it less what was played and skipped.
     ASSERT_TRUE(t.wait_for("STOPPED", 30)) << t.capture();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const auto runs = runs_of(ramp_places(PrivatePulse::finish(recording), RAMP_BASE));
+    const auto runs = place_runs(ramp_places(PrivatePulse::finish(recording), RAMP_BASE));
     std::string shown = std::to_string(runs.size()) + " runs:";
     for (size_t k = 0; k < runs.size() && k < 8; ++k)
         shown += " " + std::to_string(runs[k].first) + ".." + std::to_string(runs[k].second);

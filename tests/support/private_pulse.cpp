@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -39,6 +40,8 @@ pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>
     env.push_back(nullptr);
     const pid_t pid = ::fork();
     if (pid != 0) return pid;
+    // A test that dies takes its server and recorder with it.
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
     const int in = ::open("/dev/null", O_RDONLY);
     const int out = ::open(out_path.empty() ? "/dev/null" : out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int err = ::open(log.empty() ? "/dev/null" : log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
@@ -162,6 +165,18 @@ std::vector<int16_t> PrivatePulse::finish(Recording& recording) {
         samples[i] = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint8_t>(bytes[2 * i]) |
                                                                 static_cast<uint8_t>(bytes[2 * i + 1]) << 8));
     return samples;
+}
+
+std::vector<std::pair<int64_t, int64_t>> place_runs(const std::vector<int64_t>& places) {
+    std::vector<std::pair<int64_t, int64_t>> runs;
+    for (const int64_t p : places) {
+        if (p < 0) continue;
+        if (runs.empty() || p != runs.back().second + 1)
+            runs.emplace_back(p, p);
+        else
+            runs.back().second = p;
+    }
+    return runs;
 }
 
 std::vector<int64_t> ramp_places(const std::vector<int16_t>& recorded, int base) {

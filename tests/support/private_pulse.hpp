@@ -44,3 +44,5 @@ private:
 // Where each recorded pair of a ramp lies (see ramp_left, ramp_right): its pair number from the
 // ramp's start, or -1 for a pair that is no ramp pair (silence, a scaled one).
 std::vector<int64_t> ramp_places(const std::vector<int16_t>& recorded, int base);
+// The runs of consecutive places, -1s left out: (first, last) of each.
+std::vector<std::pair<int64_t, int64_t>> place_runs(const std::vector<int64_t>& places);

@@ -36,6 +36,13 @@ std::vector<int16_t> ramp(int32_t frames) {
         pulse.use_here();                                                    \
     }
 
+// Records the server's monitor from now on, once the recorder runs.
+PrivatePulse::Recording start_recording(const PrivatePulse& pulse) {
+    PrivatePulse::Recording recording = pulse.record();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    return recording;
+}
+
 // Writes `sound` whole, waiting for room as a drive's thread does; `during` runs after each wait.
 template <typename During>
 void write_all(AudioSink& sink, const std::vector<int16_t>& sound, During during) {
@@ -72,8 +79,7 @@ std::vector<int64_t> from_first_ramp_pair(const std::vector<int16_t>& recorded) 
 
 TEST(PulseSink, PlaysWhatItIsGivenBitForBit) {
     START_PULSE(pulse);
-    PrivatePulse::Recording recording = pulse.record();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    PrivatePulse::Recording recording = start_recording(pulse);
     auto sink = make_pulse_sink();
     const std::vector<int16_t> sound = ramp(75 * 3);
     write_all(*sink, sound, [](int64_t) {});
@@ -104,8 +110,7 @@ TEST(PulseSink, TheHeardPositionRunsWithTheClock) {
 
 TEST(PulseSink, DropSilencesAtOnceAndTheNextWritePlays) {
     START_PULSE(pulse);
-    PrivatePulse::Recording recording = pulse.record();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    PrivatePulse::Recording recording = start_recording(pulse);
     auto sink = make_pulse_sink();
     const std::vector<int16_t> sound = ramp(75 * 2);
     ASSERT_GT(sink->write(sound.data(), 44100), 0);
@@ -130,8 +135,7 @@ TEST(PulseSink, DropSilencesAtOnceAndTheNextWritePlays) {
 
 TEST(PulseSink, TheStreamVolumeIsHeardWithinFiftyMilliseconds) {
     START_PULSE(pulse);
-    PrivatePulse::Recording recording = pulse.record();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    PrivatePulse::Recording recording = start_recording(pulse);
     auto sink = make_pulse_sink();
     const std::vector<int16_t> loud(44100 * 2 * 2, 16000);
     int64_t heard_at_change = -1;

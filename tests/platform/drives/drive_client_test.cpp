@@ -175,8 +175,7 @@ TEST(DriveClient, TheServerSaysWhenAnotherPlayerChangesADrive) {
     ClientRig rig;
     auto waiting = rig.client();
     auto other = rig.client();
-    ASSERT_EQ(cd_disc_ready(*waiting, 3), 1);
-    ASSERT_EQ(cd_disc_ready(*other, 3), 1);
+    for (DriveClient* client : {waiting.get(), other.get()}) ASSERT_EQ(cd_disc_ready(*client, 3), 1);
     waiting->take_changes();
     EXPECT_FALSE(readable_within(waiting->change_fd(), 0.2));  // nothing changed: a sleeper sleeps on
     cd_play(*other, 3, 9000, 75 * 60);

@@ -478,17 +478,6 @@ protected:
     }
 };
 
-// The runs of consecutive places: (first, last) of each.
-std::vector<std::pair<int64_t, int64_t>> runs_of(const std::vector<int64_t>& places) {
-    std::vector<std::pair<int64_t, int64_t>> runs;
-    for (const int64_t p : places) {
-        if (runs.empty() || p != runs.back().second + 1)
-            runs.emplace_back(p, p);
-        else
-            runs.back().second = p;
-    }
-    return runs;
-}
 }  // namespace
 
 TEST_P(PlaybackOnEveryOutput, PlaysARangeToItsEndAtTheSpeedHeardAndStops) {
@@ -511,7 +500,7 @@ TEST_P(PlaybackOnEveryOutput, PlaysARangeToItsEndAtTheSpeedHeardAndStops) {
         EXPECT_NEAR(looks[k].second - looks[first].second, (looks[k].first - looks[first].first) * 75, 2) << k;
     if (recorded()) {
         const std::vector<int64_t> places = heard_places();
-        EXPECT_EQ(runs_of(places), (std::vector<std::pair<int64_t, int64_t>>{{30 * 588, 150 * 588 - 1}}));
+        EXPECT_EQ(place_runs(places), (std::vector<std::pair<int64_t, int64_t>>{{30 * 588, 150 * 588 - 1}}));
     }
 }
 
@@ -533,7 +522,7 @@ TEST_P(PlaybackOnEveryOutput, PauseResumeAndSearchAreHeardOnTheSample) {
     EXPECT_EQ(position(), before_search + 375 + 60);
     if (!recorded()) return;
     int64_t silence = 0;
-    const auto runs = runs_of(heard_places(&silence));
+    const auto runs = place_runs(heard_places(&silence));
     std::string shown;
     for (const auto& [a, b] : runs) shown += " " + std::to_string(a) + ".." + std::to_string(b);
     // The pause was heard as silence, and the sound went on after it with no pair twice and none
@@ -562,7 +551,7 @@ TEST_P(PlaybackOnEveryOutput, ANewVolumeIsHeardWithinFiftyMilliseconds) {
     EXPECT_NEAR(position(), at_key + 0.3 * 75, 8);  // the sound goes on, as loud as asked
     if (!recorded()) return;
     cd_stop(*drives, D);
-    const auto runs = runs_of(heard_places());
+    const auto runs = place_runs(heard_places());
     ASSERT_GE(runs.size(), 1u);
     EXPECT_EQ(runs[0].first, 0);
     EXPECT_NEAR(runs[0].second / 588.0, at_key, 0.05 * 75);
