@@ -15,6 +15,7 @@ namespace {
 constexpr uint32_t PAIR_BYTES = 4;
 constexpr double CONNECT_SECONDS = 2;
 constexpr double OPERATION_SECONDS = 1;
+constexpr double TIMING_REFRESH_SECONDS = 1;
 
 uint32_t bytes_for(double seconds) { return static_cast<uint32_t>(seconds * SINK_RATE) * PAIR_BYTES; }
 
@@ -129,12 +130,17 @@ public:
         connection_.dispatch();
         // The server says so when it has played everything: its latency figure may not fall to 0.
         if (ran_dry_) return 0;
-        // The figures run on by the clock only once the server has said the stream plays; until
-        // then they are asked for afresh.
+        // The figures run on by the clock once the server has said the stream plays; until then,
+        // and once a second, they are asked for afresh (libpulse's own updates would come many
+        // times a second, each a wake-up of the thread and the server).
         const pa_timing_info* timing = alive() ? pa_stream_get_timing_info(stream_) : nullptr;
+        const double now = steady_now();
         if (alive() && written_ > 0 &&
-            (!timing || !timing->playing || timing->write_index_corrupt || timing->read_index_corrupt))
+            (!timing || !timing->playing || timing->write_index_corrupt || timing->read_index_corrupt ||
+             now - timing_asked_at_ >= TIMING_REFRESH_SECONDS)) {
             connection_.finish(pa_stream_update_timing_info(stream_, nullptr, nullptr));
+            timing_asked_at_ = now;
+        }
         pa_usec_t latency = 0;
         int negative = 0;
         // Not known yet (just after a flush): nothing is taken to have been heard.
@@ -281,8 +287,7 @@ private:
         attributes.prebuf = bytes_for(0.01);
         attributes.fragsize = static_cast<uint32_t>(-1);
         const pa_cvolume volume = stream_volume();
-        const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE |
-                                                          PA_STREAM_START_CORKED);
+        const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_START_CORKED);
         if (pa_stream_connect_playback(stream_, nullptr, &attributes, flags, &volume, nullptr) < 0) return false;
         const bool ready = connection_.run_until(
             [this] {
@@ -329,6 +334,7 @@ private:
     int64_t bytes_written_ = 0;  // the server's write index: bytes into the stream
     bool index_known_ = true;
     size_t step_bytes_ = bytes_for(PULSE_STEP_SECONDS);
+    double timing_asked_at_ = 0;
     double buffer_seconds_ = PULSE_BUFFER_SECONDS;
     double left_ = 1, right_ = 1;
 };

@@ -2,6 +2,7 @@
 // whose sound card the player's bars, scope and mixer read.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -70,6 +71,28 @@ void start_playing(TmuxHarness& t) {
     ASSERT_TRUE(t.wait_for("PLAYING")) << t.capture();
 }
 
+// The sound card's views on each output the drives can play to: silent, ALSA with no device
+// (it falls back to silence), the sound server (a private one), and ALSA's plug-in for it.
+class SoundOnEveryOutput : public testing::TestWithParam<const char*> {
+protected:
+    PrivatePulse pulse;
+    TmuxHarness t;
+    void SetUp() override {
+        t.env["TUNEDEK_AUDIO"] = GetParam();
+        if (std::string(GetParam()) == "null" || std::string(GetParam()) == "alsa") return;
+        std::string why;
+        if (!pulse.start(why)) GTEST_SKIP() << "no private sound server: " << why;
+        t.env["PULSE_SERVER"] = pulse.server;
+    }
+};
+
+std::string output_name(const testing::TestParamInfo<const char*>& info) {
+    std::string name;
+    for (const char* c = info.param; *c; ++c)
+        if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+    return name;
+}
+
 std::string work_area(TmuxHarness& t) {
     std::string out;
     for (int row = 4; row <= 20; ++row) out += t.row(row) + "\n";
@@ -97,8 +120,7 @@ std::set<int> scope_rows(TmuxHarness& t) {
 }
 }  // namespace
 
-TEST(SoundEndToEnd, TheFrequencyBarsRiseAndMoveWithTheSound) {
-    TmuxHarness t;
+TEST_P(SoundOnEveryOutput, TheFrequencyBarsRiseAndMoveWithTheSound) {
     start_playing(t);
     t.send_keys("F7");
     ASSERT_TRUE(t.wait_for("FreqBrs")) << t.capture();
@@ -108,8 +130,7 @@ TEST(SoundEndToEnd, TheFrequencyBarsRiseAndMoveWithTheSound) {
     EXPECT_TRUE(eventually(t, [&] { return work_area(t) != first; })) << first;
 }
 
-TEST(SoundEndToEnd, TheScopeDrawsTheWaveAndGoesFlatWhenMuted) {
-    TmuxHarness t;
+TEST_P(SoundOnEveryOutput, TheScopeDrawsTheWaveAndGoesFlatWhenMuted) {
     start_playing(t);
     t.send_keys("F8");
     ASSERT_TRUE(t.wait_for("Scope")) << t.capture();
@@ -122,8 +143,7 @@ TEST(SoundEndToEnd, TheScopeDrawsTheWaveAndGoesFlatWhenMuted) {
     EXPECT_TRUE(eventually(t, [&] { return scope_rows(t).size() >= 6; })) << t.capture();
 }
 
-TEST(SoundEndToEnd, AltSShowsTheSevenMixerScales) {
-    TmuxHarness t;
+TEST_P(SoundOnEveryOutput, AltSShowsTheSevenMixerScales) {
     start_playing(t);
     t.send_keys("M-s");
     ASSERT_TRUE(t.wait_for("SoundBlaster Pro / 16* Mixer")) << t.capture();
@@ -134,14 +154,15 @@ TEST(SoundEndToEnd, AltSShowsTheSevenMixerScales) {
     EXPECT_TRUE(t.wait_for("Use UP/DOWN to select Scale, LEFT/RIGHT to adjust.")) << t.capture();
 }
 
-TEST(SoundEndToEnd, TheVolumeKeysLowerAndRaiseTheVolume) {
-    TmuxHarness t;
+TEST_P(SoundOnEveryOutput, TheVolumeKeysLowerAndRaiseTheVolume) {
     start_playing(t);
     t.send_keys("[[[", true);
     ASSERT_TRUE(t.wait_for("Volume(93)")) << t.capture();
     t.send_keys("]", true);
     EXPECT_TRUE(t.wait_for("Volume(95)")) << t.capture();
 }
+
+INSTANTIATE_TEST_SUITE_P(Outputs, SoundOnEveryOutput, testing::Values("null", "alsa", "pulse", "alsa:pulse"), output_name);
 
 namespace {
 constexpr int RAMP_BASE = 1000;

@@ -530,9 +530,10 @@ TEST_P(PlaybackOnEveryOutput, PauseResumeAndSearchAreHeardOnTheSample) {
     EXPECT_GE(silence, 44100 * 0.3);
     std::vector<std::pair<int64_t, int64_t>> joined = runs;
     if (GetParam() == ALSA_TO_SOUND_SERVER && joined.size() == 3 &&
-        std::llabs(joined[1].first - (joined[0].second + 1)) < 588) {
-        // ALSA's plug-in counts what this test's server (a null sink that never takes back what it
-        // rendered) had rendered as unheard, and the resume repeats it: less than a frame.
+        std::llabs(joined[1].first - (joined[0].second + 1)) < 44100 * 0.05) {
+        // ALSA's plug-in says how much it has still to play from the sound server's timing as it
+        // last asked for it, and counts what this test's server (a null sink that never takes back
+        // what it rendered) had rendered as unheard: the resume repeats or skips a few milliseconds.
         joined[0].second = joined[1].second;
         joined.erase(joined.begin() + 1);
     }
