@@ -143,10 +143,10 @@ double pass_wait_seconds(App& app) {
     const bool animates = mode == MODE_FREQ_BARS || mode == MODE_SCOPE || mode == MODE_TIMER ||
                           mode == MODE_UTILITY_HELP || p.bar_mode == BAR_LEVEL || p.fade_direction != 0;
     if (animates) return PASS_WAIT_SECONDS;
-    // Else only the clock on row 1 moves (and the timers, which fire on its seconds): a little
-    // past its next second, so that the pass finds the new one.
+    // Else only the clock on row 1 moves, and the timers: a little past the clock's next second
+    // (when an event at a time of day fires too) or the next timer, so that the pass finds it due.
     const double now = app.dev.clock.seconds_since_midnight();
-    return std::max(0.0, std::floor(now) + 1 - now) + 0.002;
+    return std::min(std::max(0.0, std::floor(now) + 1 - now), timers_due_in(app)) + 0.002;
 }
 
 void main_loop(App& app) {

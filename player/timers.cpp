@@ -248,6 +248,18 @@ void step_blank_minutes(App& app) {
     hold_screen(app, BLANK_TITLE_SECONDS);
 }
 
+double timers_due_in(App& app) {
+    const TimerState& t = app.timers;
+    const double now = app.dev.clock.now();
+    double due = 24 * 3600;
+    if (!t.event_time.empty() && is_countdown(t.event_time) && t.timer_value < 0) due = std::min(due, -t.timer_value - now);
+    if (t.mode_timer_seconds > 0) due = std::min(due, t.mode_timer_clock + t.mode_timer_seconds - now);
+    if (t.blank_minutes > 0)
+        due = std::min(due, t.blank_active ? t.blank_move_clock + BLANK_MOVE_SECONDS - now
+                                           : t.blank_clock + 60.0 * t.blank_minutes - now);
+    return std::max(due, 0.0);
+}
+
 void blanker_step(App& app) {
     TimerState& t = app.timers;
     PlayerState& p = app.player;

@@ -31,6 +31,11 @@ void step_blank_minutes(App& app);
 void blanker_step(App& app);
 bool screen_blanked(const App& app);
 
+// Seconds until the countdown, the display-mode timer or the blanker is next due by the player's
+// monotonic clock (an event at a time of day is due on a second of the clock); a long time when
+// none is set.
+double timers_due_in(App& app);
+
 // An event time as typed: a countdown ("-30") as it is, a time of day made "HH:MM:SS"
 // ("9:30" gives "09:30:00"); "" when it is neither.
 std::string event_time_text(std::string_view typed);

@@ -137,6 +137,22 @@ TEST(TerminalScreen, RxvtBlinksByHandInThePcsRhythm) {
     EXPECT_EQ(rig.port.sent.find("5m"), std::string::npos);
 }
 
+TEST(TerminalScreen, ABlinkDrawnByHandAsksForThePresentsItNeeds) {
+    Rig xterm;
+    xterm.put(3, 4, 'P', 0xF0);
+    xterm.device.present(xterm.screen);
+    EXPECT_EQ(xterm.device.redraw_due_in(), -1);  // the terminal blinks by itself
+    Rig rig(TERMINAL_RXVT);
+    rig.device.present(rig.screen);
+    EXPECT_EQ(rig.device.redraw_due_in(), -1);  // nothing blinks
+    rig.put(3, 4, 'P', 0xF0);
+    rig.port.clock = 0.05;
+    rig.device.present(rig.screen);
+    EXPECT_NEAR(rig.device.redraw_due_in(), BLINK_PHASE_SECONDS - 0.05, 1e-9);
+    rig.port.clock = BLINK_PHASE_SECONDS + 0.1;
+    EXPECT_NEAR(rig.device.redraw_due_in(), BLINK_PHASE_SECONDS - 0.1, 1e-9);
+}
+
 TEST(TerminalScreen, ControlCodesAreSentAsTheirGlyphs) {
     Rig rig;
     const uint8_t codes[] = {0, 1, 7, 10, 13, 27, 127, 179, 255};

@@ -32,6 +32,21 @@ TEST_F(PassWaitTest, AStoppedPlayerSleepsUntilTheClocksNextSecond) {
     EXPECT_GT(pass_wait_seconds(*rig.app), PASS_WAIT_SECONDS);
 }
 
+TEST_F(PassWaitTest, ATimerDueBeforeTheNextSecondWakesTheLoopForIt) {
+    rig.clock.advance(0.1);
+    rig.pass();
+    TimerState& t = rig.app->timers;
+    t.mode_timer_seconds = 5;
+    t.mode_timer_clock = rig.clock.now() - 4.7;
+    EXPECT_NEAR(pass_wait_seconds(*rig.app), 0.302, 1e-6);
+    t.mode_timer_seconds = 0;
+    t.blank_minutes = 2;
+    t.blank_clock = rig.clock.now() - 119.5;
+    EXPECT_NEAR(pass_wait_seconds(*rig.app), 0.502, 1e-6);
+    t.blank_clock = rig.clock.now();  // two minutes away: the clock's next second comes first
+    EXPECT_NEAR(pass_wait_seconds(*rig.app), 0.902, 1e-6);
+}
+
 TEST_F(PassWaitTest, APlayingDiscPacesTheLoopByItsFramesAndMovingViewsByThePassWait) {
     cd_play(rig.app->dev.drives, p().drive, 0, 75 * 60);
     rig.pass();
