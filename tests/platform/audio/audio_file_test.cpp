@@ -264,6 +264,24 @@ TEST(AudioReader, FilesAtOtherRatesAreResampledWithEverySpurNinetyDecibelsDown) 
     }
 }
 
+TEST(AudioReader, AnMp3AtAnotherRateIsResampledToo) {
+    TempFolder dir;
+    write_tones(dir.file("t.mp3"), 48000, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, {on_a_bin(1000)}, {0.5}, 3);
+    AudioReader reader(one_file_disc(dir, "t.mp3"));
+    std::vector<int16_t> sound;
+    for (int32_t f = 75; sound.size() < FFT_SIZE * 2; f += 8) {
+        const auto part = read(reader, 150 + f, 8);
+        sound.insert(sound.end(), part.begin(), part.end());
+    }
+    std::vector<double> x(FFT_SIZE);
+    for (size_t n = 0; n < FFT_SIZE; ++n) x[n] = sound[n * 2] / 32768.0;
+    const std::vector<double> bins = spectrum(x);
+    const auto tone_bin = static_cast<size_t>(std::lround(on_a_bin(1000) * FFT_SIZE / 44100));
+    // At its pitch, about its level (MP3 is not exact), and the loudest thing there.
+    EXPECT_NEAR(decibels(bins[tone_bin] / 0.5), 0, 1);
+    EXPECT_EQ(static_cast<size_t>(std::max_element(bins.begin(), bins.end()) - bins.begin()), tone_bin);
+}
+
 TEST(AudioReader, AResampledFileReadsTheSameAfterAJump) {
     TempFolder dir;
     write_tones(dir.file("t.wav"), 48000, SF_FORMAT_WAV | SF_FORMAT_PCM_16, {441, 5000}, {0.4, 0.3}, 3);
