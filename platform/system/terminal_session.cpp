@@ -42,7 +42,14 @@ void on_resize(int) {
 
 void on_ending_signal(int sig) {
     if (g_session) g_session->leave();  // restores the previous dispositions too
-    ::raise(sig);                        // delivered as before once this handler returns
+    // A signal that came while the session was already being left finds this handler still in
+    // place: it must end the program now, or it would catch its own raise for ever.
+    struct sigaction now {};
+    if (::sigaction(sig, nullptr, &now) == 0 && now.sa_handler == on_ending_signal) {
+        now.sa_handler = SIG_DFL;
+        ::sigaction(sig, &now, nullptr);
+    }
+    ::raise(sig);  // delivered as before once this handler returns
 }
 
 void leave_at_exit() {

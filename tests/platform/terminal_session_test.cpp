@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -144,6 +146,56 @@ TEST(TerminalSession, NotATerminalIsRefused) {
     EXPECT_FALSE(session.active());
     close(fds[0]);
     close(fds[1]);
+}
+
+TEST(TerminalSession, ASignalWhileTheTerminalIsBeingLeftEndsTheProgram) {
+    Pty pty;
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(ready[0]);
+        TerminalSession session(pty.slave, pty.slave);
+        session.kind = TERMINAL_XTERM;
+        session.quiet_stderr = false;
+        if (!session.enter()) _exit(3);
+        // A terminal nobody reads, full: leaving waits on its last bytes, as it may on a terminal
+        // that is closing.
+        fcntl(pty.slave, F_SETFL, fcntl(pty.slave, F_GETFL) | O_NONBLOCK);
+        const std::string filler(512, 'x');
+        for (int refused = 0; refused < 20;) {
+            // Big writes while they go, then single bytes, until not one more goes in.
+            if (write(pty.slave, filler.data(), refused < 10 ? filler.size() : 1) > 0) {
+                refused = 0;
+            } else {
+                ++refused;
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        }
+        fcntl(pty.slave, F_SETFL, fcntl(pty.slave, F_GETFL) & ~O_NONBLOCK);
+        [[maybe_unused]] ssize_t n = write(ready[1], "r", 1);
+        session.leave();
+        _exit(0);
+    }
+    close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // into the leave
+    kill(child, SIGTERM);
+    int status = 0;
+    pid_t ended = 0;
+    for (int look = 0; look < 500 && ended == 0; ++look) {
+        ended = waitpid(child, &status, WNOHANG);
+        if (ended == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (ended == 0) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+    }
+    EXPECT_EQ(ended, child) << "the program went on catching its own signal";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+    close(ready[0]);
 }
 
 TEST(TerminalSession, TerminationSignalLeavesTheTerminalFirst) {
