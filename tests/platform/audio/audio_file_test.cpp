@@ -211,9 +211,9 @@ double on_a_bin(double hertz) { return std::round(hertz * FFT_SIZE / 44100) * 44
 }  // namespace
 
 TEST(AudioReader, FilesAtOtherRatesAreResampledWithEverySpurNinetyDecibelsDown) {
-    // A tone near the one where straight lines left an alias 23 dB down (48 kHz) or an image
-    // 26.5 dB down (22.05 kHz); and in the high-rate files a second tone above what 44.1 kHz
-    // holds, which must go, not fold back.
+    // Tones whose alias (48 kHz) or image (22.05 kHz) a poor resampler leaves well within
+    // hearing; and in the high-rate files a second tone above what 44.1 kHz holds, which must go,
+    // not fold back.
     const struct {
         int rate;
         int format;
