@@ -288,6 +288,7 @@ bool DriveClient::exchange_titles(int16_t drive, CarriedTitles& titles) {
     Message message;
     while (receive_message(socket_fd_, input_, message, REPLY_TIMEOUT)) {
         if (message.type == MSG_TITLES) return decode_carried_titles(message.payload, titles);
+        if (message.type == MSG_DRIVES_CHANGED) continue;
         if (message.type == MSG_UNSUPPORTED) return false;
         if (!send_bytes(socket_fd_, encode_message(MSG_UNSUPPORTED, {message.type}))) return false;
     }

@@ -15,7 +15,7 @@
 
 // Raised whenever the messages or the shared page change shape; it is part of the server's name,
 // so a player of another build never talks to a server that reads its bytes differently.
-constexpr uint32_t DRIVE_PROTOCOL_VERSION = 4;
+constexpr uint32_t DRIVE_PROTOCOL_VERSION = 5;
 
 // The clock the drives' states are timed by, in the server and in every client alike
 // (steady_clock is CLOCK_MONOTONIC, one clock for all processes).
