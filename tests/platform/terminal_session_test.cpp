@@ -38,6 +38,20 @@ struct Pty {
     }
 };
 
+// Forks a child that enters an xterm session on `pty` and then runs `then` with it; the parent
+// gets the child's pid.
+template <typename Then>
+pid_t fork_in_session(const Pty& pty, Then then) {
+    const pid_t child = fork();
+    if (child != 0) return child;
+    TerminalSession session(pty.slave, pty.slave);
+    session.kind = TERMINAL_XTERM;
+    session.quiet_stderr = false;
+    if (!session.enter()) _exit(3);
+    then(session);
+    _exit(0);
+}
+
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 ino_t inode_of(int fd) {
@@ -152,14 +166,8 @@ TEST(TerminalSession, ASignalWhileTheTerminalIsBeingLeftEndsTheProgram) {
     Pty pty;
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    const pid_t child = fork_in_session(pty, [&](TerminalSession& session) {
         close(ready[0]);
-        TerminalSession session(pty.slave, pty.slave);
-        session.kind = TERMINAL_XTERM;
-        session.quiet_stderr = false;
-        if (!session.enter()) _exit(3);
         // A terminal nobody reads, full: leaving waits on its last bytes, as it may on a terminal
         // that is closing.
         fcntl(pty.slave, F_SETFL, fcntl(pty.slave, F_GETFL) | O_NONBLOCK);
@@ -176,8 +184,8 @@ TEST(TerminalSession, ASignalWhileTheTerminalIsBeingLeftEndsTheProgram) {
         fcntl(pty.slave, F_SETFL, fcntl(pty.slave, F_GETFL) & ~O_NONBLOCK);
         [[maybe_unused]] ssize_t n = write(ready[1], "r", 1);
         session.leave();
-        _exit(0);
-    }
+    });
+    ASSERT_GE(child, 0);
     close(ready[1]);
     char byte = 0;
     ASSERT_EQ(read(ready[0], &byte, 1), 1);
@@ -202,16 +210,11 @@ TEST(TerminalSession, TerminationSignalLeavesTheTerminalFirst) {
     Pty pty;
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        TerminalSession session(pty.slave, pty.slave);
-        session.kind = TERMINAL_XTERM;
-        session.quiet_stderr = false;
-        if (!session.enter()) _exit(3);
+    const pid_t child = fork_in_session(pty, [&](TerminalSession&) {
         [[maybe_unused]] ssize_t n = write(ready[1], "r", 1);
         for (;;) pause();
-    }
+    });
+    ASSERT_GE(child, 0);
     char byte = 0;
     ASSERT_EQ(read(ready[0], &byte, 1), 1);
     kill(child, SIGTERM);
