@@ -33,8 +33,10 @@ std::string error_text(int16_t number, int32_t location) {
         case ERR_BAD_FILE_NUMBER:
         case ERR_BAD_FILE_NAME: return "You have used an illegal character in your file name.";
         case ERR_FILE_NOT_FOUND: return "File not found. Try re-typing the name.";
+        case ERR_DISK_FULL: return "The disk is full: the file was not saved, and the old file is kept.";
         case ERR_INPUT_PAST_END: return "Invalid file!";
         case ERR_DEVICE_UNAVAILABLE: return "Device un-available!";
+        case ERR_WRITE_REFUSED: return "The file could not be written: the old file is kept.";
         case ERR_DISK_NOT_READY: return "Problem reading the disk.";
         case ERR_DISK_MEDIA: return "Your disk MAY be damaged, or the drive may need maintenance.";
         default: return "An unknown problem has occurred.";
@@ -43,7 +45,7 @@ std::string error_text(int16_t number, int32_t location) {
 
 bool error_offers_retry(int16_t number) {
     return number == ERR_DEVICE_TIMEOUT || number == ERR_DEVICE_FAULT || number == ERR_DISK_NOT_READY ||
-           number == ERR_DISK_MEDIA;
+           number == ERR_DISK_MEDIA || number == ERR_DISK_FULL || number == ERR_WRITE_REFUSED;
 }
 
 void install_error_trap(App& app) { app.error_trap_installed = app.command_line != "!"; }

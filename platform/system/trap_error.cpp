@@ -11,12 +11,12 @@ int16_t error_number_from_errno(int err) {
         case EISDIR: return ERR_BAD_FILE_NAME;
         case EACCES:
         case EPERM:
-        case EROFS:
+        case EROFS: return ERR_DISK_NOT_READY;
         case ENODEV:
         case ENXIO: return ERR_DEVICE_UNAVAILABLE;
         case ENOSPC:
         case EDQUOT:
-        case EFBIG: return ERR_DISK_NOT_READY;
+        case EFBIG: return ERR_DISK_FULL;
         case EIO: return ERR_DISK_MEDIA;
         default: return 0;
     }
