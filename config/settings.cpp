@@ -99,7 +99,7 @@ void read_settings_file(SettingsTable& settings, const MessageTable&, const std:
         if (!exists(path)) path = find_file("", settings_file_name());
     }
     if (!exists(path)) return;
-    for (const std::string& line : read_text_lines(path)) read_setting_line(settings, line);
+    for (const std::string& line : read_text_lines(path, SETUP_FILE_LIMIT)) read_setting_line(settings, line);
 }
 
 void write_settings_file(const SettingsTable& settings, const MessageTable&, const std::string& name) {

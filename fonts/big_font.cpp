@@ -141,7 +141,7 @@ void load_big_font(BigFont& font, const std::string& name) {
         font = std::move(loaded);
         return;
     }
-    std::vector<std::string> lines = read_text_lines(font_path(name));
+    std::vector<std::string> lines = read_text_lines(font_path(name), SETUP_FILE_LIMIT);
     if (is_utf8_font(lines))
         for (auto& line : lines) line = utf8_to_cp437(line);
     if (lines.empty()) throw TrapError(ERR_INPUT_PAST_END, 0, "font file is empty");

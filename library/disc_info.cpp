@@ -26,10 +26,8 @@ constexpr int16_t TITLE_SLOTS = 100;
 
 int16_t title_tracks(int16_t track_count) { return std::clamp<int16_t>(track_count, 0, TITLE_SLOTS); }
 
-bool is_file(const std::string& path) {
-    std::error_code ignored;
-    return std::filesystem::is_regular_file(path, ignored);
-}
+// Whatever is there is read: a folder or a pipe in the file's place is reported, not passed over.
+bool is_file(const std::string& path) { return path_present(path); }
 
 // The library file of this disc with `extension`, however its name is cased on disk.
 std::string find_library_file(const DiscRecord& disc, const std::string& extension, const std::string& data_path) {

@@ -27,10 +27,8 @@ constexpr size_t TITLE_AFTER = 6;
 constexpr const char* SONG_HEADING = "@SONG: ";
 const std::string NO_TITLE;
 
-bool is_file(const std::string& path) {
-    std::error_code ignored;
-    return std::filesystem::is_regular_file(path, ignored);
-}
+// Whatever is there is read: a folder or a pipe in the file's place is reported, not passed over.
+bool is_file(const std::string& path) { return path_present(path); }
 
 // The number a line starts with, rounded to whole frames; a number too large for a time is
 // held at the largest one so that it cannot wrap round.

@@ -146,7 +146,7 @@ const std::string& message_text(const MessageTable& table, int16_t number) {
 
 void load_message_file(MessageTable& table, const std::string& file_name) {
     // Read everything first: a failure leaves the table as it was.
-    const std::vector<std::string> lines = read_text_lines(locate(file_name));
+    const std::vector<std::string> lines = read_text_lines(locate(file_name), SETUP_FILE_LIMIT);
     std::array<std::string, MESSAGE_FILE_MAX_LINES + 1> loaded;
     const size_t count = std::min(lines.size(), static_cast<size_t>(MESSAGE_FILE_MAX_LINES));
     for (size_t k = 1; k <= count; ++k) loaded[k] = utf8_to_cp437(lines[k - 1]);

@@ -1,7 +1,6 @@
 #include "tui/text.hpp"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -30,13 +29,12 @@ std::string trim_right(std::string_view text) {
 }
 
 int16_t file_exists(const std::string& name) {
-    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    // Never waits on the open (a named pipe, a device). Whatever opens counts: the read that
+    // follows says what is wrong with a folder or a pipe in a file's place.
+    const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return 0;
-    // A directory opens for reading on Linux but is no file to read.
-    struct stat info {};
-    const bool readable = ::fstat(fd, &info) == 0 && !S_ISDIR(info.st_mode);
     ::close(fd);
-    return readable ? 1 : 0;
+    return 1;
 }
 
 std::string strip_hyphens(std::string_view text) {

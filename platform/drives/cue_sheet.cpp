@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 
 #include "platform/audio/audio_file.hpp"
@@ -623,20 +622,21 @@ std::string sheet_text_to_utf8(const std::string& text) {
 }
 
 DiscImage parse_cue_sheet(const std::string& path) {
+    std::string bytes, problem;
+    if (!read_file_bytes(path, MAX_SHEET_BYTES, bytes, problem)) {
+        // The message names the sheet once, as every fault of a sheet does.
+        const std::string prefix = path + ": ";
+        if (problem.rfind(prefix, 0) == 0) problem.erase(0, prefix.size());
+        throw CueError(base_name(path), 0, "cannot be read: " + problem);
+    }
+    return parse_cue_text(bytes, path);
+}
+
+DiscImage parse_cue_text(const std::string& bytes, const std::string& path) {
     CueParser p;
     p.sheet = base_name(path);
     const size_t slash = path.find_last_of('/');
     p.folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw CueError(p.sheet, 0, std::string("cannot be read: ") + std::strerror(errno));
-    std::string bytes;
-    char buffer[65536];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-        bytes.append(buffer, static_cast<size_t>(in.gcount()));
-        if (bytes.size() > MAX_SHEET_BYTES) throw CueError(p.sheet, 0, "too large for a CUE sheet");
-    }
-    if (in.bad()) throw CueError(p.sheet, 0, "cannot be read");
 
     Segment lead_in;
     lead_in.frame_count = FIRST_TRACK_FRAME;

@@ -72,6 +72,8 @@ struct CueError : std::runtime_error {
 // Reads a CUE sheet and measures its files. File names are taken relative to the sheet's
 // folder and matched case-insensitively. Throws CueError.
 DiscImage parse_cue_sheet(const std::string& path);
+// The same for a sheet already read: `bytes` as the file at `path` holds them.
+DiscImage parse_cue_text(const std::string& bytes, const std::string& path);
 
 // The segment holding Red Book frame `frame`, or nullptr outside 0..lead_out.
 const Segment* segment_at(const DiscImage& image, int32_t frame);

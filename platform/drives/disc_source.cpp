@@ -208,9 +208,9 @@ void load_empty_drive(DriveState& drive) { no_disc(drive, ""); }
 void load_disc_file(DriveState& drive, const std::string& path) {
     std::vector<std::string> lines;
     try {
-        lines = read_text_lines(path);
-    } catch (const TrapError&) {
-        no_disc(drive, path + ": cannot be read");
+        lines = read_text_lines(path, SETUP_FILE_LIMIT);
+    } catch (const TrapError& error) {
+        no_disc(drive, error.what());
         return;
     }
     DiscLayout layout;

@@ -5,6 +5,7 @@
 #include "platform/drives/audio_folder.hpp"
 #include "platform/drives/physical_drive.hpp"
 #include "platform/drives/request_codes.hpp"
+#include "platform/system/files.hpp"
 
 namespace {
 bool path_exists(const std::string& path) {
@@ -31,6 +32,11 @@ std::unique_ptr<DiscAudio> load_drive(DriveState& drive, const DriveEntry& entry
     if (names_a_path && !path_exists(entry.path)) {
         load_empty_drive(drive);
         drive_set_problem(drive, entry.path + ": no such file or folder");
+        return nullptr;
+    }
+    if (entry.kind == DRIVE_FOLDER && file_kind_name(entry.path) != "a folder") {
+        load_empty_drive(drive);
+        drive_set_problem(drive, entry.path + ": " + file_kind_name(entry.path) + ", not a folder");
         return nullptr;
     }
     switch (entry.kind) {

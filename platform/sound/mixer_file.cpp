@@ -1,8 +1,6 @@
 #include "platform/sound/mixer_file.hpp"
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
 #include "platform/system/files.hpp"
 #include "platform/system/trap_error.hpp"
@@ -21,11 +19,12 @@ int hex_digit(char c) {
 std::string mixer_file_path(const std::string& runtime_directory) { return runtime_directory + "/sb16.mixer"; }
 
 bool load_mixer_file(const std::string& path, Sb16Mixer& mixer) {
-    std::ifstream in(path, std::ios::binary);
-    std::string header, registers;
-    if (!in || !std::getline(in, header) || !std::getline(in, registers)) return false;
-    if (!header.empty() && header.back() == '\r') header.pop_back();
-    if (!registers.empty() && registers.back() == '\r') registers.pop_back();
+    std::string bytes, problem;
+    if (!read_file_bytes(path, STATE_FILE_LIMIT, bytes, problem)) return false;
+    const std::vector<std::string> lines = split_text_lines(bytes);
+    if (lines.size() < 2) return false;
+    const std::string& header = lines[0];
+    const std::string& registers = lines[1];
     if (header != MIXER_FILE_HEADER || registers.size() != 2 * mixer.registers.size()) return false;
     Sb16Mixer read;
     for (size_t k = 0; k < read.registers.size(); ++k) {

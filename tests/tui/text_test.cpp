@@ -1,6 +1,7 @@
 #include "tui/text.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -27,15 +28,18 @@ TEST(TrimRight, RemovesBlanksAndControlCharactersOnly) {
     EXPECT_EQ(trim_right(""), "");
 }
 
-TEST(FileExists, OnlyForAFileThatOpensForReading) {
+TEST(FileExists, ForWhatOpensForReadingWithoutWaitingOnIt) {
     const std::filesystem::path dir =
         std::filesystem::temp_directory_path() / ("td_text_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     std::ofstream(dir / "there.txt") << "x";
     EXPECT_EQ(file_exists((dir / "there.txt").string()), 1);
     EXPECT_EQ(file_exists((dir / "missing.txt").string()), 0);
-    EXPECT_EQ(file_exists(dir.string()), 0);
     EXPECT_EQ(file_exists(""), 0);
+    // A folder or a pipe with no writer in a file's place is there: its read says what it is.
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+    EXPECT_EQ(file_exists((dir / "pipe").string()), 1);
+    EXPECT_EQ(file_exists(dir.string()), 1);
     std::filesystem::remove_all(dir);
 }
 

@@ -1,6 +1,8 @@
 #include "platform/drives/local_drives.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "cdrom/requests.hpp"
 #include "support/audio_fixtures.hpp"
@@ -61,6 +63,35 @@ TEST(LocalDrives, MissingAndMalformedSourcesAreDrivesWithAProblem) {
     for (int16_t drive = 3; drive <= 5; ++drive) {
         EXPECT_EQ(cd_disc_ready(drives, drive), 0) << drive;
         EXPECT_EQ(cd_status_flags(drives, drive), CD_STATUS_VALID) << drive;  // present, door closed
+    }
+}
+
+TEST(LocalDrives, ASpecialFileAsTheSourceIsADriveWithAProblemAtOnce) {
+    DriveFixtureDir dir;
+    const std::string pipe_cue = dir.path + "/pipe.cue", pipe_disc = dir.path + "/pipe.disc";
+    const std::string pipe_folder = dir.path + "/pipe";
+    for (const std::string& pipe : {pipe_cue, pipe_disc, pipe_folder}) ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const std::string zero_cue = dir.path + "/zero.cue", zero_disc = dir.path + "/zero.disc";
+    for (const std::string& zero : {zero_cue, zero_disc}) ASSERT_EQ(::symlink("/dev/zero", zero.c_str()), 0);
+    const std::string folder_cue = dir.path + "/folder.cue", folder_disc = dir.path + "/folder.disc";
+    for (const std::string& folder : {folder_cue, folder_disc}) ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    const std::pair<DriveEntry, std::string> cases[] = {
+        {{DRIVE_CUE_SHEET, pipe_cue}, "pipe.cue: cannot be read: a named pipe, not a file"},
+        {{DRIVE_DISC_FILE, pipe_disc}, pipe_disc + ": a named pipe, not a file"},
+        {{DRIVE_FOLDER, pipe_folder}, pipe_folder + ": a named pipe, not a folder"},
+        {{DRIVE_CUE_SHEET, zero_cue}, "zero.cue: cannot be read: a device, not a file"},
+        {{DRIVE_DISC_FILE, zero_disc}, zero_disc + ": a device, not a file"},
+        {{DRIVE_CUE_SHEET, folder_cue}, "folder.cue: cannot be read: a folder, not a file"},
+        {{DRIVE_DISC_FILE, folder_disc}, folder_disc + ": a folder, not a file"},
+    };
+    std::vector<DriveEntry> entries;
+    for (const auto& [entry, problem] : cases) entries.push_back(entry);
+    ManualClock clock;
+    LocalDrives drives(entries, clock);
+    for (size_t k = 0; k < entries.size(); ++k) {
+        const auto drive = static_cast<int16_t>(FIRST_LOCAL_DRIVE + k);
+        EXPECT_EQ(drives.disc_problem(drive), cases[k].second);
+        EXPECT_EQ(cd_disc_ready(drives, drive), 0) << cases[k].second;
     }
 }
 
