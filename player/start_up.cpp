@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "cdrom/requests.hpp"
 #include "cdrom/sound_blaster.hpp"
@@ -52,13 +53,11 @@ bool start_up_before_screen(App& app) {
     app.playlist.marker = 1;
     app.playlist.current_step = 1;
     app.disc.edit_request = 0;
-    if (file_exists("tunedek.msg")) {
-        try {
-            load_message_file(app.messages);
-        } catch (const TrapError&) {
-            // An unreadable message file at start is no error: the built-in texts serve.
-        }
-    }
+    // A file that fails to load here is reported before the screen is taken over: its "Press any
+    // key..." must take a key as it is pressed, unechoed, as it does on the screen.
+    std::optional<KeyWaitMode> keys{std::in_place};
+    // The built-in texts serve until the file is read, and after a file that cannot be.
+    if (file_exists("tunedek.msg")) run_trapped(app, [&] { load_message_file(app.messages); });
     if (!cd_driver_present(app.dev.drives)) {
         p.exit_code = 0;
         p.quit = true;
@@ -76,6 +75,7 @@ bool start_up_before_screen(App& app) {
     run_trapped(app, [&] { read_settings_file(app.settings, app.messages, ""); });
     if (file_exists("tunedek.fnt")) run_trapped(app, [&] { load_big_font(app.font, "tunedek.fnt"); });
     p.data_path = app.settings.path;
+    keys.reset();
     // Batch commands on the command line run here.
     if (!run_batch_commands(app)) return false;
     configure_lookup(app);
