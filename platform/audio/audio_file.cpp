@@ -13,10 +13,14 @@
 #include <numeric>
 
 #include "platform/audio/mpeg_file.hpp"
+#include "platform/system/files.hpp"
 
 int32_t cd_frames_of(int64_t samples, int32_t sample_rate) {
     if (samples <= 0 || sample_rate <= 0) return 0;
-    const int64_t frames = (samples * 75 + sample_rate - 1) / sample_rate;
+    // Whole seconds first, so that no count of samples can overflow the product.
+    const int64_t seconds = samples / sample_rate;
+    if (seconds >= INT32_MAX / 75) return INT32_MAX;
+    const int64_t frames = seconds * 75 + ((samples % sample_rate) * 75 + sample_rate - 1) / sample_rate;
     return static_cast<int32_t>(std::min<int64_t>(frames, INT32_MAX));
 }
 
@@ -50,16 +54,16 @@ bool read_at(int fd, int64_t offset, uint8_t* out, size_t count) {
 // libsndfile hands MPEG audio to mpg123 unquieted (its warnings go to stderr, over the screen)
 // and cuts it at a guessed length. Such files are recognised here and decoded by mpeg_file
 // instead: an MPEG frame header after any ID3v2 tags, or a WAV whose format is MPEG.
-bool is_mpeg_audio(const std::string& path) {
-    // libsndfile would hand such a name to mpg123 whatever it holds.
+// libsndfile would hand such a name to mpg123 whatever it holds.
+bool is_mpeg_name(const std::string& path) {
     const size_t dot = path.find_last_of("./");
-    if (dot != std::string::npos && path[dot] == '.') {
-        std::string extension = path.substr(dot + 1);
-        for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (extension == "mp3" || extension == "mp2" || extension == "mpa") return true;
-    }
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
+    if (dot == std::string::npos || path[dot] != '.') return false;
+    std::string extension = path.substr(dot + 1);
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return extension == "mp3" || extension == "mp2" || extension == "mpa";
+}
+
+bool is_mpeg_audio_file(int fd) {
     uint8_t head[12] = {};
     int64_t offset = 0;
     bool mpeg = false;
@@ -84,46 +88,106 @@ bool is_mpeg_audio(const std::string& path) {
             at += 8 + int64_t{size} + (size & 1);
         }
     }
+    return mpeg;
+}
+
+bool is_mpeg_audio(const std::string& path) {
+    if (is_mpeg_name(path)) return true;
+    std::string problem;
+    const int fd = open_regular_file(path, problem);
+    if (fd < 0) return false;
+    const bool mpeg = is_mpeg_audio_file(fd);
     ::close(fd);
     return mpeg;
 }
 
-}  // namespace
-
-AudioFileInfo probe_audio_file(const std::string& path) {
+AudioFileInfo probe_mpeg(const std::string& path) {
+    const MpegInfo mpeg = probe_mpeg_file(path);
     AudioFileInfo info;
-    if (is_mpeg_audio(path)) {
-        const MpegInfo mpeg = probe_mpeg_file(path);
-        info.is_mpeg = true;
-        info.readable = mpeg.readable;
-        info.problem = mpeg.problem;
-        info.samples = mpeg.samples;
-        info.sample_rate = mpeg.sample_rate;
-        info.channels = mpeg.channels;
-        info.cd_frames = cd_frames_of(info.samples, info.sample_rate);
-        info.title = sheet_text_to_utf8(mpeg.title);
-        info.artist = sheet_text_to_utf8(mpeg.artist);
-        info.album = sheet_text_to_utf8(mpeg.album);
-        info.track_number = mpeg.track_number;
-        return info;
+    info.is_mpeg = true;
+    info.readable = mpeg.readable;
+    info.problem = mpeg.problem;
+    info.samples = mpeg.samples;
+    info.sample_rate = mpeg.sample_rate;
+    info.channels = mpeg.channels;
+    info.cd_frames = cd_frames_of(info.samples, info.sample_rate);
+    info.title = sheet_text_to_utf8(mpeg.title);
+    info.artist = sheet_text_to_utf8(mpeg.artist);
+    info.album = sheet_text_to_utf8(mpeg.album);
+    info.track_number = mpeg.track_number;
+    return info;
+}
+
+// Longer than any disc could hold: such a length is not believed, and no file is decoded further.
+constexpr int64_t LONGEST_MINUTES = 999;
+
+// Decodes the whole file to count its samples: for a length the file does not say (a cut-off
+// Ogg stream) or one past any disc. -1 when it runs past any disc.
+int64_t samples_by_decoding(SNDFILE* sound, const SF_INFO& format) {
+    const int64_t most = int64_t{format.samplerate} * 60 * LONGEST_MINUTES;
+    std::vector<short> buffer(static_cast<size_t>(DECODE_CHUNK) * static_cast<size_t>(format.channels));
+    int64_t counted = 0;
+    while (counted <= most) {
+        const sf_count_t got = sf_readf_short(sound, buffer.data(), DECODE_CHUNK);
+        if (got <= 0) break;
+        counted += got;
     }
+    return counted <= most ? counted : -1;
+}
+
+// What libsndfile makes of an open file, which it closes.
+AudioFileInfo probe_sndfile(int fd) {
+    AudioFileInfo info;
     SF_INFO format{};
-    SNDFILE* sound = sf_open(path.c_str(), SFM_READ, &format);
+    SNDFILE* sound = sf_open_fd(fd, SFM_READ, &format, SF_TRUE);
     if (!sound) {
         info.problem = sndfile_problem(nullptr);
         return info;
     }
-    info.samples = std::max<sf_count_t>(0, format.frames);
     info.sample_rate = format.samplerate;
     info.channels = format.channels;
     info.readable = format.samplerate > 0 && format.channels > 0;
     if (!info.readable) info.problem = "no sample rate or channels";
+    int64_t samples = format.frames;
+    const bool believable = info.readable && samples >= 0 && samples / format.samplerate < 60 * LONGEST_MINUTES;
+    if (info.readable && !believable) samples = samples_by_decoding(sound, format);
+    if (info.readable && samples < 0) {
+        info.readable = false;
+        info.problem = "its length cannot be told: it would last longer than 999 minutes";
+    }
+    info.samples = std::max<int64_t>(0, samples);
     info.cd_frames = cd_frames_of(info.samples, info.sample_rate);
     info.title = tag(sound, SF_STR_TITLE);
     info.artist = tag(sound, SF_STR_ARTIST);
     info.album = tag(sound, SF_STR_ALBUM);
     info.track_number = tag(sound, SF_STR_TRACKNUMBER);
     sf_close(sound);
+    return info;
+}
+
+}  // namespace
+
+AudioFileInfo probe_audio_file(const std::string& path) {
+    AudioFileInfo info;
+    const int fd = open_regular_file(path, info.problem);
+    if (fd < 0) {
+        // The file is named by whoever shows the problem.
+        const std::string prefix = path + ": ";
+        if (info.problem.rfind(prefix, 0) == 0) info.problem.erase(0, prefix.size());
+        return info;
+    }
+    if (is_mpeg_name(path) || is_mpeg_audio_file(fd)) {
+        ::close(fd);
+        return probe_mpeg(path);
+    }
+    return probe_sndfile(fd);
+}
+
+AudioFileInfo probe_audio_descriptor(int fd) {
+    if (!is_mpeg_audio_file(fd)) return probe_sndfile(fd);
+    // The MPEG decoder opens files by name; the descriptor has one of its own.
+    const AudioFileInfo info = probe_mpeg("/proc/self/fd/" + std::to_string(fd));
+    ::close(fd);
     return info;
 }
 

@@ -27,7 +27,11 @@ struct AudioFileInfo {
 };
 
 // What libsndfile makes of a file; MPEG audio, recognised by its header, is measured by mpeg_file.
+// Only a regular file is opened, and without waiting. A length the file does not say, or one
+// past 999 minutes, is measured by decoding; past 999 minutes the file is refused.
 AudioFileInfo probe_audio_file(const std::string& path);
+// The same for an open file, which it closes.
+AudioFileInfo probe_audio_descriptor(int fd);
 // The length of `samples` at `sample_rate` in frames of 1/75 s, rounded up to a whole frame.
 int32_t cd_frames_of(int64_t samples, int32_t sample_rate);
 

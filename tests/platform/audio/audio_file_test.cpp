@@ -1,6 +1,7 @@
 #include "platform/audio/audio_file.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <climits>
 #include <cmath>
@@ -450,6 +451,39 @@ TEST(CdFramesOf, RoundsUpToWholeFrames) {
         int32_t rate, frames;
     };
     const Case cases[] = {{0, 44100, 0},      {1, 44100, 1},   {588, 44100, 1}, {589, 44100, 2},
-                          {44100, 44100, 75}, {640, 48000, 1}, {641, 48000, 2}, {100, 0, 0}};
+                          {44100, 44100, 75}, {640, 48000, 1}, {641, 48000, 2}, {100, 0, 0},
+                          // What a decoder says of a length it does not know: far past any disc.
+                          {INT64_MAX, 44100, INT32_MAX}, {INT64_MAX / 75, 1, INT32_MAX}};
     for (const auto& c : cases) EXPECT_EQ(cd_frames_of(c.samples, c.rate), c.frames) << c.samples << " @ " << c.rate;
+}
+
+TEST(ProbeAudioFile, ACutOffOggIsMeasuredByDecodingIt) {
+    TempFolder dir;
+    write_ramp(dir.file("whole.ogg"), 0, 750, 0, SF_FORMAT_OGG | SF_FORMAT_VORBIS);
+    const AudioFileInfo whole = probe_audio_file(dir.file("whole.ogg"));
+    ASSERT_TRUE(whole.readable) << whole.problem;
+    EXPECT_EQ(whole.cd_frames, 750);
+    // Cut off: the stream says no length, and what is there is decoded and counted.
+    const std::string bytes = bytes_of(dir.file("whole.ogg"));
+    for (const size_t keep : {size_t{4096}, bytes.size() / 2}) {
+        const AudioFileInfo info = probe_audio_file(dir.write("cut.ogg", bytes.substr(0, keep)));
+        if (!info.readable) {
+            EXPECT_FALSE(info.problem.empty()) << keep;
+            continue;
+        }
+        EXPECT_LT(info.cd_frames, 750) << keep;
+        EXPECT_EQ(info.cd_frames, cd_frames_of(info.samples, 44100)) << keep;
+        if (keep > 4096) {
+            EXPECT_GT(info.samples, 0);
+        }
+    }
+}
+
+TEST(ProbeAudioFile, OpensOnlyARegularFileAndNeverWaitsOnIt) {
+    TempFolder dir;
+    ASSERT_EQ(::mkfifo(dir.file("pipe.wav").c_str(), 0600), 0);
+    const AudioFileInfo pipe = probe_audio_file(dir.file("pipe.wav"));
+    EXPECT_FALSE(pipe.readable);
+    EXPECT_EQ(pipe.problem, "a named pipe, not a file");
+    EXPECT_EQ(probe_audio_file("/dev/zero").problem, "a device, not a file");
 }
