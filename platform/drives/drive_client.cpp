@@ -11,15 +11,18 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 
 #include "platform/drives/virtual_drive.hpp"
 #include "platform/sound/sound_messages.hpp"
 
 namespace {
 
-constexpr double WELCOME_TIMEOUT = 5;
-constexpr double REPLY_TIMEOUT = 5;
-constexpr int SERVER_START_TIMEOUT_MS = 10000;
+// Before the first answer (start-up, a batch command) the client waits for the server it starts.
+constexpr double FIRST_WELCOME_TIMEOUT = 2;
+constexpr double FIRST_START_TIMEOUT = 10;
+// A server that does not say it started within this long is not waited for any more.
+constexpr double START_TIMEOUT = 30;
 constexpr double RECONNECT_INTERVAL = 1;
 // A pass sends several requests; the socket is probed for a server that left at most this often.
 constexpr double PROBE_INTERVAL = 0.1;
@@ -93,148 +96,237 @@ int spawn_detached(const std::string& program, const std::vector<std::string>& a
 SpawnedDriveServer::SpawnedDriveServer(std::string program, std::vector<std::string> environment)
     : program_(std::move(program)), environment_(std::move(environment)) {}
 
-bool SpawnedDriveServer::start_server() {
-    const int ready = spawn_detached(program_, {"tunedek", "--drive-server", "--ready-fd=3"}, environment_);
-    if (ready < 0) return false;
-    pollfd wait{ready, POLLIN, 0};
-    int got = 0;
-    do {
-        got = ::poll(&wait, 1, SERVER_START_TIMEOUT_MS);
-    } while (got < 0 && errno == EINTR);
-    char byte = 0;
-    const bool started = got > 0 && ::read(ready, &byte, 1) == 1;
-    ::close(ready);
-    return started;
+int SpawnedDriveServer::start_server() {
+    return spawn_detached(program_, {"tunedek", "--drive-server", "--ready-fd=3"}, environment_);
 }
 
 // ---- The client -------------------------------------------------------------------------------
 
+namespace {
+bool wait_readable(int fd, double seconds) {
+    pollfd wait{fd, POLLIN, 0};
+    int got;
+    do {
+        got = ::poll(&wait, 1, static_cast<int>(std::ceil(std::max(0.0, seconds) * 1000)));
+    } while (got < 0 && errno == EINTR);
+    return got > 0;
+}
+
+bool is_answer(uint8_t type) {
+    return type == MSG_DRIVE_REPLY || type == MSG_SOUND_BLOCK || type == MSG_TITLES || type == MSG_UNSUPPORTED;
+}
+}  // namespace
+
 DriveClient::DriveClient(DriveClientSetup setup, std::unique_ptr<DriveServerStarter> starter, Clock& clock)
     : setup_(std::move(setup)), starter_(std::move(starter)), clock_(clock) {}
 
-DriveClient::~DriveClient() { disconnect(); }
+DriveClient::~DriveClient() {
+    lose_server();
+    drop_page();
+    if (start_fd_ >= 0) ::close(start_fd_);
+}
 
 InstallationCheck DriveClient::installation_check() {
     return InstallationCheck{setup_.drive_count, setup_.drive_count > 0 ? setup_.first_drive : int16_t{0}};
 }
 
-void DriveClient::disconnect() {
+double DriveClient::patience(double otherwise) const { return answered_once_ ? 0 : otherwise; }
+
+void DriveClient::lose_server() {
     if (socket_fd_ >= 0) ::close(socket_fd_);
     socket_fd_ = -1;
+    welcomed_ = false;
+    owed_ = 0;
     input_.clear();
+    last_probe_ = -1;
+}
+
+void DriveClient::drop_page() {
     if (page_.base) ::munmap(page_.base, page_.size);
     page_ = {};
 }
 
-bool DriveClient::take_notices() {
-    while (true) {
-        uint8_t chunk[512];
-        const ssize_t got = ::recv(socket_fd_, chunk, sizeof chunk, MSG_DONTWAIT);
-        if (got > 0) {
-            input_.insert(input_.end(), chunk, chunk + got);
-            continue;
-        }
-        if (got < 0 && errno == EINTR) continue;
-        if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return false;
-        break;
-    }
-    // Only notices come unasked; anything else left over is not ours to keep.
-    Message message;
-    while (take_message(input_, message) == MessageTake::TAKEN) {
-        if (message.type != MSG_DRIVES_CHANGED) return false;
-    }
-    return true;
-}
-
-void DriveClient::take_changes() {
-    if (socket_fd_ >= 0 && !take_notices()) disconnect();
-}
-
 bool DriveClient::connected() {
     if (socket_fd_ < 0) return false;
-    // The server speaks first only to say that a drive changed; anything else is its end.
+    // The server never speaks unasked, so anything readable on an idle socket is its end.
     pollfd probe{socket_fd_, POLLIN, 0};
     if (::poll(&probe, 1, 0) <= 0) return true;
-    if (probe.revents & (POLLERR | POLLNVAL)) return false;
-    return take_notices();
+    if (probe.revents & (POLLHUP | POLLERR | POLLNVAL)) return false;
+    char byte;
+    return ::recv(socket_fd_, &byte, 1, MSG_PEEK | MSG_DONTWAIT) > 0;
 }
 
-bool DriveClient::connect_once() {
-    if (!make_private_directory(setup_.address.directory)) return false;
-    // A server that is leaving can take a connection and close it unanswered; the next one is
-    // started in its place.
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        int fd = connect_unix_socket(setup_.address.socket_path);
-        if (fd < 0) {
-            if (!starter_ || !starter_->start_server()) return false;
-            fd = connect_unix_socket(setup_.address.socket_path);
-            if (fd < 0) continue;
-        }
-        int page_fd = -1;
-        Message message;
-        WelcomeInfo welcome;
-        std::vector<uint8_t> input;
-        const bool welcomed = peer_is_us(fd) && receive_message(fd, input, message, WELCOME_TIMEOUT, &page_fd) &&
-                              message.type == MSG_WELCOME && decode_welcome(message.payload, welcome);
-        struct stat page_info {};
-        void* base = MAP_FAILED;
-        if (welcomed && page_fd >= 0 && welcome.version == DRIVE_PROTOCOL_VERSION &&
-            welcome.state_size == sizeof(DriveState) && ::fstat(page_fd, &page_info) == 0 &&
-            page_info.st_size >= static_cast<off_t>(welcome.page_size) && welcome.page_size >= sizeof(DrivePageHeader))
-            base = ::mmap(nullptr, welcome.page_size, PROT_READ, MAP_SHARED, page_fd, 0);
+void DriveClient::await_welcome(double seconds) {
+    int page_fd = -1;
+    Message message;
+    WelcomeInfo welcome;
+    // Nothing yet: a server that is stopped or busy; the connection waits for it.
+    if (!wait_readable(socket_fd_, seconds)) return;
+    // The welcome comes in one piece; a moment is left for the rest of it all the same.
+    if (!receive_message(socket_fd_, input_, message, std::max(seconds, DRIVE_REPLY_WAIT), &page_fd) ||
+        message.type != MSG_WELCOME ||
+        !decode_welcome(message.payload, welcome)) {
         if (page_fd >= 0) ::close(page_fd);
-        if (base != MAP_FAILED) {
-            page_ = DrivePage{static_cast<uint8_t*>(base), welcome.page_size};
-            if (drive_page_valid(page_)) {
-                socket_fd_ = fd;
-                input_ = std::move(input);
-                ++connections_;
-                return true;
-            }
-            ::munmap(base, welcome.page_size);
-            page_ = {};
-        }
-        ::close(fd);
-        if (welcomed) return false;  // a server of another shape: trying again would not help
+        // A server that was leaving took the connection and closed it; the next one is started.
+        lose_server();
+        return;
     }
-    return false;
+    struct stat page_info {};
+    void* base = MAP_FAILED;
+    if (page_fd >= 0 && welcome.version == DRIVE_PROTOCOL_VERSION && welcome.state_size == sizeof(DriveState) &&
+        ::fstat(page_fd, &page_info) == 0 && page_info.st_size >= static_cast<off_t>(welcome.page_size) &&
+        welcome.page_size >= sizeof(DrivePageHeader))
+        base = ::mmap(nullptr, welcome.page_size, PROT_READ, MAP_SHARED, page_fd, 0);
+    if (page_fd >= 0) ::close(page_fd);
+    const DrivePage page{static_cast<uint8_t*>(base), welcome.page_size};
+    if (base == MAP_FAILED || !drive_page_valid(page)) {
+        if (base != MAP_FAILED) ::munmap(base, welcome.page_size);
+        // A server of another shape: trying again would not help.
+        lose_server();
+        refusal_ = DRIVE_SERVER_UNREACHABLE;
+        return;
+    }
+    drop_page();
+    page_ = page;
+    welcomed_ = true;
+    ++connections_;
+    // Another server than the one before: it took over the drives where the old one left them.
+    if (server_pid_ != 0 && welcome.server_pid != server_pid_) ++restarts_;
+    server_pid_ = welcome.server_pid;
+    answered_once_ = true;
+    refusal_.clear();
+    last_probe_ = clock_.now();
 }
 
-bool DriveClient::ensure_connected() {
+void DriveClient::await_start(double seconds) {
     const double now = clock_.now();
-    if (socket_fd_ >= 0 && last_probe_ >= 0 && now - last_probe_ < PROBE_INTERVAL && now >= last_probe_) return true;
-    if (connected()) {
-        last_probe_ = now;
-        return true;
+    if (!wait_readable(start_fd_, seconds)) {
+        if (now - start_began_ < START_TIMEOUT && now >= start_began_) return;
     }
-    last_probe_ = -1;
-    disconnect();
-    if (have_attempted_ && now - last_attempt_ < RECONNECT_INTERVAL) return false;
+    char byte = 0;
+    const bool started = ::read(start_fd_, &byte, 1) == 1;
+    ::close(start_fd_);
+    start_fd_ = -1;
+    if (!started) {
+        // Nothing will take the drives over: they read as unreachable from now on.
+        drop_page();
+        return;
+    }
+    int failure = 0;
+    socket_fd_ = connect_unix_socket(setup_.address.socket_path, &failure);
+    if (socket_fd_ < 0) {
+        // A server that takes no more connections is there all the same; it is waited for.
+        if (failure != EAGAIN) drop_page();
+        return;
+    }
+    if (!peer_is_us(socket_fd_)) {
+        lose_server();
+        drop_page();
+        return;
+    }
+    await_welcome(patience(FIRST_WELCOME_TIMEOUT));
+}
+
+void DriveClient::try_server() {
+    const double now = clock_.now();
+    if (have_attempted_ && now - last_attempt_ < RECONNECT_INTERVAL && now >= last_attempt_) return;
     have_attempted_ = true;
     last_attempt_ = now;
-    return connect_once();
+    if (!make_private_directory(setup_.address.directory, &refusal_)) {
+        drop_page();
+        return;
+    }
+    // A server that is leaving can take a connection and close it unanswered; the next one is
+    // started in its place.
+    for (int attempt = 0; attempt < 2 && !welcomed_; ++attempt) {
+        int failure = 0;
+        socket_fd_ = connect_unix_socket(setup_.address.socket_path, &failure);
+        // A server so busy that it takes no more connections is not replaced: it is waited for.
+        if (socket_fd_ < 0 && failure == EAGAIN) return;
+        if (socket_fd_ >= 0) {
+            if (!peer_is_us(socket_fd_)) {
+                lose_server();
+                break;
+            }
+            await_welcome(patience(FIRST_WELCOME_TIMEOUT));
+            if (socket_fd_ >= 0) return;  // welcomed, or waiting on a server that is slow to answer
+            continue;
+        }
+        start_fd_ = starter_ ? starter_->start_server() : -1;
+        if (start_fd_ < 0) break;
+        start_began_ = now;
+        await_start(patience(FIRST_START_TIMEOUT));
+        return;
+    }
+    if (!welcomed_ && socket_fd_ < 0 && start_fd_ < 0) drop_page();
 }
 
-bool DriveClient::exchange(int16_t drive, DeviceRequest& request) {
-    ++round_trips_;
-    if (!send_bytes(socket_fd_, encode_message(MSG_DRIVE_REQUEST, encode_drive_request(drive, request)))) return false;
-    Message message;
-    while (receive_message(socket_fd_, input_, message, REPLY_TIMEOUT)) {
-        if (message.type == MSG_DRIVE_REPLY) return decode_drive_reply(message.payload, request);
-        if (message.type == MSG_DRIVES_CHANGED) continue;
-        if (message.type == MSG_UNSUPPORTED) return false;
-        // Anything else is a kind of message this build does not know: say so and wait on.
-        if (!send_bytes(socket_fd_, encode_message(MSG_UNSUPPORTED, {message.type}))) return false;
+bool DriveClient::link_ready() {
+    if (welcomed_) {
+        if (owed_ > 0) {
+            if (collect_replies(0, nullptr) == Wait::CLOSED) lose_server();
+        } else {
+            const double now = clock_.now();
+            const bool probe_due = last_probe_ < 0 || now - last_probe_ >= PROBE_INTERVAL || now < last_probe_;
+            if (probe_due) {
+                if (connected())
+                    last_probe_ = now;
+                else
+                    lose_server();
+            }
+        }
+        if (welcomed_) return owed_ == 0;
     }
-    return false;
+    if (socket_fd_ >= 0) {
+        await_welcome(0);
+        if (welcomed_ || socket_fd_ >= 0) return welcomed_;
+    }
+    if (start_fd_ >= 0) {
+        await_start(0);
+        if (welcomed_ || start_fd_ >= 0 || socket_fd_ >= 0) return welcomed_;
+    }
+    try_server();
+    return welcomed_ && owed_ == 0;
+}
+
+DriveClient::Wait DriveClient::collect_replies(double seconds, Message* last) {
+    const double deadline = monotonic_seconds() + seconds;
+    while (true) {
+        Message message;
+        MessageTake take;
+        while ((take = take_message(input_, message)) == MessageTake::TAKEN) {
+            if (!is_answer(message.type)) {
+                // A kind of message this build does not know: say so and wait on.
+                if (!send_bytes(socket_fd_, encode_message(MSG_UNSUPPORTED, {message.type}))) return Wait::CLOSED;
+                continue;
+            }
+            if (owed_ > 0 && --owed_ == 0) {
+                if (last) *last = std::move(message);
+                return Wait::DONE;
+            }
+        }
+        if (take == MessageTake::MALFORMED) return Wait::CLOSED;
+        if (owed_ == 0) return Wait::DONE;
+        const double left = deadline - monotonic_seconds();
+        if (!wait_readable(socket_fd_, left)) return Wait::LATE;
+        uint8_t chunk[4096];
+        const ssize_t got = ::recv(socket_fd_, chunk, sizeof chunk, MSG_DONTWAIT);
+        if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+        if (got <= 0) return Wait::CLOSED;
+        input_.insert(input_.end(), chunk, chunk + got);
+    }
+}
+
+DriveClient::Wait DriveClient::exchange(uint8_t type, const std::vector<uint8_t>& payload, Message& answer) {
+    if (!send_bytes(socket_fd_, encode_message(type, payload))) return Wait::CLOSED;
+    ++owed_;
+    return collect_replies(DRIVE_REPLY_WAIT, &answer);
 }
 
 void DriveClient::send_request(int16_t drive, DeviceRequest& request) {
-    if (!ensure_connected()) {
-        answer_unreachable(request);
-        return;
-    }
-    if (is_read_only_request(request)) {
+    const bool ready = link_ready();
+    if (is_read_only_request(request) && page_.base) {
+        // Read from the page, also while the server does not answer: the drive as it last stood.
         const auto& header = *reinterpret_cast<const DrivePageHeader*>(page_.base);
         DriveState state;
         if (drive_page_read_slot(page_, static_cast<int16_t>(drive - header.first_drive), state)) {
@@ -243,33 +335,30 @@ void DriveClient::send_request(int16_t drive, DeviceRequest& request) {
         }
         // A drive the page does not hold: the server gives the answer for it.
     }
-    if (!exchange(drive, request)) {
-        // The request may or may not have reached the drive; the next request reconnects.
-        disconnect();
+    if (!ready) {
         answer_unreachable(request);
+        return;
     }
-}
-
-bool DriveClient::exchange_sound(int64_t cursor, bool carry_on, SoundBlock& block) {
-    ++sound_round_trips_;
-    if (!send_bytes(socket_fd_, encode_message(MSG_SOUND_FETCH, encode_sound_fetch(cursor, carry_on)))) return false;
-    Message message;
-    while (receive_message(socket_fd_, input_, message, REPLY_TIMEOUT)) {
-        if (message.type == MSG_SOUND_BLOCK) return decode_sound_block(message.payload, block);
-        if (message.type == MSG_DRIVES_CHANGED) continue;
-        if (message.type == MSG_UNSUPPORTED) return false;
-        if (!send_bytes(socket_fd_, encode_message(MSG_UNSUPPORTED, {message.type}))) return false;
-    }
-    return false;
+    ++round_trips_;
+    Message answer;
+    const Wait wait = exchange(MSG_DRIVE_REQUEST, encode_drive_request(drive, request), answer);
+    if (wait == Wait::DONE && answer.type == MSG_DRIVE_REPLY && decode_drive_reply(answer.payload, request)) return;
+    // Late, lost or refused: the request may or may not have reached the drive; the next status
+    // read shows what it did.
+    if (wait == Wait::CLOSED) lose_server();
+    answer_unreachable(request);
 }
 
 void DriveClient::fetch(int64_t cursor, bool carry_on, SoundBlock& block) {
-    if (ensure_connected()) {
-        if (exchange_sound(cursor, carry_on, block)) {
+    if (link_ready()) {
+        ++sound_round_trips_;
+        Message answer;
+        const Wait wait = exchange(MSG_SOUND_FETCH, encode_sound_fetch(cursor, carry_on), answer);
+        if (wait == Wait::DONE && answer.type == MSG_SOUND_BLOCK && decode_sound_block(answer.payload, block)) {
             last_mixer_ = block.mixer;
             return;
         }
-        disconnect();
+        if (wait == Wait::CLOSED) lose_server();
     }
     block.start = std::max<int64_t>(cursor, 0);
     block.samples.fill(DSP_SILENCE);
@@ -278,37 +367,31 @@ void DriveClient::fetch(int64_t cursor, bool carry_on, SoundBlock& block) {
 
 void DriveClient::mixer_write(uint8_t index, uint8_t value) {
     sb16_mixer_write(last_mixer_, index, value);
-    if (!ensure_connected()) return;
-    if (!send_bytes(socket_fd_, encode_message(MSG_MIXER_WRITE, encode_mixer_write(index, value)))) disconnect();
-}
-
-bool DriveClient::exchange_titles(int16_t drive, CarriedTitles& titles) {
-    const std::vector<uint8_t> payload{static_cast<uint8_t>(drive & 0xFF), static_cast<uint8_t>((drive >> 8) & 0xFF)};
-    if (!send_bytes(socket_fd_, encode_message(MSG_TITLES_FETCH, payload))) return false;
-    Message message;
-    while (receive_message(socket_fd_, input_, message, REPLY_TIMEOUT)) {
-        if (message.type == MSG_TITLES) return decode_carried_titles(message.payload, titles);
-        if (message.type == MSG_DRIVES_CHANGED) continue;
-        if (message.type == MSG_UNSUPPORTED) return false;
-        if (!send_bytes(socket_fd_, encode_message(MSG_UNSUPPORTED, {message.type}))) return false;
-    }
-    return false;
+    if (!link_ready()) return;
+    if (!send_bytes(socket_fd_, encode_message(MSG_MIXER_WRITE, encode_mixer_write(index, value)))) lose_server();
 }
 
 CarriedTitles DriveClient::disc_titles(int16_t drive) {
     CarriedTitles titles;
-    if (!ensure_connected()) return titles;
-    if (!exchange_titles(drive, titles)) {
-        disconnect();
-        return CarriedTitles{};
-    }
-    return titles;
+    if (!link_ready()) return titles;
+    const std::vector<uint8_t> payload{static_cast<uint8_t>(drive & 0xFF), static_cast<uint8_t>((drive >> 8) & 0xFF)};
+    Message answer;
+    const Wait wait = exchange(MSG_TITLES_FETCH, payload, answer);
+    if (wait == Wait::DONE && answer.type == MSG_TITLES && decode_carried_titles(answer.payload, titles)) return titles;
+    if (wait == Wait::CLOSED) lose_server();
+    return CarriedTitles{};
 }
 
 std::string DriveClient::disc_problem(int16_t drive) {
-    if (!ensure_connected()) return DRIVE_SERVER_UNREACHABLE;
+    link_ready();
+    if (!page_.base) return refusal_.empty() ? DRIVE_SERVER_UNREACHABLE : refusal_;
     const auto& header = *reinterpret_cast<const DrivePageHeader*>(page_.base);
     DriveState state;
     if (!drive_page_read_slot(page_, static_cast<int16_t>(drive - header.first_drive), state)) return "";
     return drive_problem(state);
+}
+
+bool DriveClient::drive_responding(int16_t) {
+    // Without any page the drive is unreachable, which its disc problem says.
+    return link_ready() || !page_.base;
 }

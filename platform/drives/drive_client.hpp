@@ -16,8 +16,10 @@
 class DriveServerStarter {
 public:
     virtual ~DriveServerStarter() = default;
-    // Returns once a server takes connections (true) or none could be started (false).
-    virtual bool start_server() = 0;
+    // Starts a server without waiting for it: a descriptor that becomes readable once the server
+    // takes connections (a byte comes) or could not start (end of file); the caller closes it.
+    // -1 when none could be started.
+    virtual int start_server() = 0;
 };
 
 // The real starter: this program again, in its server mode, fully detached.
@@ -25,7 +27,7 @@ class SpawnedDriveServer final : public DriveServerStarter {
 public:
     // `environment` is the server's whole environment ("NAME=value").
     SpawnedDriveServer(std::string program, std::vector<std::string> environment);
-    bool start_server() override;
+    int start_server() override;
 
 private:
     std::string program_;
@@ -44,6 +46,10 @@ constexpr uint16_t DRIVE_UNREACHABLE_STATUS = 0x8000 | 0x0100 | 2;
 // disc_problem of a drive whose server cannot be reached.
 constexpr const char* DRIVE_SERVER_UNREACHABLE = "The drive server does not answer.";
 
+// How long a request waits for its answer before the drive counts as not responding; the
+// player never waits on the server longer than this in a pass.
+constexpr double DRIVE_REPLY_WAIT = 0.1;
+
 struct DriveClientSetup {
     DriveServerAddress address;
     int16_t drive_count = 0;  // from the configuration, so the installation check needs no server
@@ -51,6 +57,12 @@ struct DriveClientSetup {
 };
 
 // Also the player's link to the sound card that the server keeps beside the drives.
+//
+// Until a server has answered once (start-up, a batch command), the client waits for the server
+// it starts. After that it never waits longer than DRIVE_REPLY_WAIT: a server that does not
+// answer (stopped, or too busy) leaves its drives not responding, read from the last shared page
+// it published, and commands are refused until its late answers have come; a server that died is
+// replaced in the background, the old page standing in until the new server welcomes the client.
 class DriveClient final : public DriverService, public SoundCardLink {
 public:
     // `clock` paces the reconnection attempts; the drives' own times are the monotonic clock,
@@ -65,9 +77,8 @@ public:
     std::string disc_problem(int16_t drive) override;
     // Asked of the server; none when it cannot be reached.
     CarriedTitles disc_titles(int16_t drive) override;
-    // The socket, on which the server says when a drive's state changed.
-    int change_fd() override { return socket_fd_; }
-    void take_changes() override;
+    bool drive_responding(int16_t drive) override;
+    uint32_t drive_restarts() override { return restarts_; }
 
     // A block of the card's DSP input and its registers. Without a server: silence, and the
     // registers as last seen.
@@ -81,23 +92,36 @@ public:
     uint64_t connections() const { return connections_; }
 
 private:
-    // Reads what the server has sent unasked and drops its change notices; false when the
-    // server has gone.
-    bool take_notices();
+    enum class Wait { DONE, LATE, CLOSED };
+    // Moves the link on as far as it goes without waiting (longer, before the first answer);
+    // true when the server answers and owes nothing.
+    bool link_ready();
+    void try_server();
+    void await_start(double seconds);
+    void await_welcome(double seconds);
     bool connected();
-    bool ensure_connected();
-    bool connect_once();
-    void disconnect();
-    bool exchange(int16_t drive, DeviceRequest& request);
-    bool exchange_sound(int64_t cursor, bool carry_on, SoundBlock& block);
-    bool exchange_titles(int16_t drive, CarriedTitles& titles);
+    void lose_server();
+    void drop_page();
+    // Reads the owed answers that have come within `seconds`; the last is left in `last`.
+    Wait collect_replies(double seconds, Message* last);
+    // Sends a message that is answered and waits for the answer; LATE leaves it owed.
+    Wait exchange(uint8_t type, const std::vector<uint8_t>& payload, Message& answer);
+    double patience(double otherwise) const;
 
     DriveClientSetup setup_;
     std::unique_ptr<DriveServerStarter> starter_;
     Clock& clock_;
     int socket_fd_ = -1;
+    bool welcomed_ = false;  // the socket's server has sent its welcome and its page is mapped
+    int start_fd_ = -1;      // a server being started
+    double start_began_ = 0;
+    int owed_ = 0;           // answers the server has not sent yet
     std::vector<uint8_t> input_;
-    DrivePage page_;
+    DrivePage page_;         // the server's; while it is replaced, the last one's
+    int32_t server_pid_ = 0;
+    uint32_t restarts_ = 0;
+    bool answered_once_ = false;
+    std::string refusal_;    // why no server can be reached, when that is known
     bool have_attempted_ = false;
     double last_attempt_ = 0;
     double last_probe_ = -1;  // when the socket was last seen alive

@@ -1,5 +1,6 @@
 #include "platform/drives/drive_protocol.hpp"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sched.h>
 #include <sys/socket.h>
@@ -85,11 +86,18 @@ std::string drive_runtime_directory() {
     return "/tmp/tunedek-" + std::to_string(::getuid());
 }
 
-bool make_private_directory(const std::string& path) {
-    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
+bool make_private_directory(const std::string& path, std::string* problem) {
+    const auto refuse = [&](const std::string& why) {
+        if (problem) *problem = why;
+        return false;
+    };
     struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0) return false;
-    return S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & 077) == 0;
+    if ((::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) || ::lstat(path.c_str(), &info) != 0)
+        return refuse("Cannot make " + path + ": " + std::strerror(errno));
+    if (!S_ISDIR(info.st_mode)) return refuse("Not a folder: " + path + "; remove it or set XDG_RUNTIME_DIR");
+    if (info.st_uid != ::geteuid()) return refuse("Another user owns " + path + ": set XDG_RUNTIME_DIR");
+    if (info.st_mode & 077) return refuse("Others may enter " + path + ": chmod 700 it or remove it");
+    return true;
 }
 
 std::string resolve_drive_list(const char* tunedek_cdrom, const std::string& cwd) {
@@ -128,7 +136,7 @@ std::string drive_config_name(const std::string& key) {
 
 DriveServerAddress drive_server_address(const std::string& directory, const std::string& name) {
     return {directory, directory + "/" + name + ".sock", directory + "/" + name + ".state",
-            directory + "/" + name + ".lock"};
+            directory + "/" + name + ".lock", directory + "/" + name + ".drives"};
 }
 
 double drive_idle_seconds(const char* tunedek_drive_idle) {
@@ -297,15 +305,22 @@ bool unix_socket_address(const std::string& path, sockaddr_un& address) {
     return true;
 }
 
-int connect_unix_socket(const std::string& path) {
-    sockaddr_un address;
-    if (!unix_socket_address(path, address)) return -1;
-    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return -1;
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        ::close(fd);
+int connect_unix_socket(const std::string& path, int* failure) {
+    const auto fail = [&](int err) {
+        if (failure) *failure = err;
         return -1;
+    };
+    sockaddr_un address;
+    if (!unix_socket_address(path, address)) return fail(ENAMETOOLONG);
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) return fail(errno);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        const int err = errno;
+        ::close(fd);
+        return fail(err);
     }
+    // Connected at once, as a local socket is; from here on the socket blocks as usual.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
 }
 

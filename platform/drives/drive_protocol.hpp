@@ -28,13 +28,15 @@ struct DriveServerAddress {
     std::string socket_path;  // <directory>/<name>.sock
     std::string state_path;   // <directory>/<name>.state, the shared page
     std::string lock_path;    // <directory>/<name>.lock, held while a server takes or leaves the name
+    std::string kept_path;    // <directory>/<name>.drives, what the drives keep from one server to the next
 };
 
 // $XDG_RUNTIME_DIR/tunedek when that is a directory, else /tmp/tunedek-<uid>.
 std::string drive_runtime_directory();
 // Creates `path` with mode 0700 when it is missing; true when it is then a real directory (not a
-// link) owned by us that neither the group nor others may enter.
-bool make_private_directory(const std::string& path);
+// link) owned by us that neither the group nor others may enter. Otherwise `problem` (when given)
+// says what is wrong and what to do, short enough for the disc title's place.
+bool make_private_directory(const std::string& path, std::string* problem = nullptr);
 
 // The configuration as it names the drives: TUNEDEK_CDROM (nullptr when unset) with relative
 // paths made absolute against `cwd`, so that players started in different folders share a server.
@@ -113,8 +115,9 @@ bool receive_message(int socket_fd, std::vector<uint8_t>& buffer, Message& messa
                      int* received_fd = nullptr);
 // False when the path is too long for a socket's name.
 bool unix_socket_address(const std::string& path, sockaddr_un& address);
-// A stream socket connected to `path`, or -1.
-int connect_unix_socket(const std::string& path);
+// A stream socket connected to `path`, or -1 with the reason in `*failure` when given. The
+// connect never waits: a server whose queue of connections is full gives EAGAIN.
+int connect_unix_socket(const std::string& path, int* failure = nullptr);
 
 // ---- The shared page --------------------------------------------------------------------------
 // A header, then one slot per drive holding its DriveState. The server changes the slots only

@@ -21,11 +21,13 @@
 
 #include "platform/clock/clock.hpp"
 #include "platform/drives/drive_table.hpp"
+#include "platform/drives/kept_drive.hpp"
 #include "platform/drives/local_drives.hpp"
 #include "platform/sound/alsa_master.hpp"
 #include "platform/sound/mixer_file.hpp"
 #include "platform/sound/sound_card_tap.hpp"
 #include "platform/sound/sound_messages.hpp"
+#include "platform/system/files.hpp"
 
 namespace {
 
@@ -124,6 +126,46 @@ void publish_states(PageWriter& writer, LocalDrives& local, std::vector<DriveSta
     }
 }
 
+// What the drives keep for the next server, as last written.
+struct KeptStates {
+    std::vector<DriveState> states;
+    std::vector<size_t> changer_slots;
+};
+
+// Writes the kept file when a kept part of a drive changed since it was last written: a door, a
+// lock, a volume, a command to the transport, a play that ended; not a play moving on.
+void keep_states(LocalDrives& local, const std::vector<DriveState>& shown, const DriveServerSetup& setup,
+                 KeptStates& written) {
+    if (setup.address.kept_path.empty() || shown.size() != local.drive_count()) return;
+    std::vector<size_t> slots(shown.size());
+    for (size_t i = 0; i < shown.size(); ++i) slots[i] = local.changer_slot(i);
+    bool changed = written.states.size() != shown.size() || written.changer_slots != slots;
+    for (size_t i = 0; !changed && i < shown.size(); ++i) changed = kept_parts_differ(shown[i], written.states[i]);
+    if (!changed) return;
+    const double now = monotonic_seconds(), wall = wall_seconds();
+    std::vector<KeptDrive> kept;
+    for (size_t i = 0; i < shown.size(); ++i)
+        kept.push_back(keep_drive(shown[i], i, local.drive_entries()[i].path, slots[i], now, wall));
+    try {
+        write_file_atomic(setup.address.kept_path, format_kept_drives(kept));
+        written = KeptStates{shown, slots};
+    } catch (const std::exception&) {
+        // Tried again at the next change; the drives go on meanwhile.
+    }
+}
+
+// A new server takes up what the drives kept when the last one left or died.
+void restore_states(LocalDrives& local, const DriveServerSetup& setup) {
+    std::string bytes, problem;
+    if (setup.address.kept_path.empty() || !read_file_bytes(setup.address.kept_path, STATE_FILE_LIMIT, bytes, problem))
+        return;
+    const double wall = wall_seconds();
+    for (const KeptDrive& kept : parse_kept_drives(bytes)) {
+        if (kept.index < local.drive_count() && kept.source == local.drive_entries()[kept.index].path)
+            local.restore_drive(kept.index, kept, wall);
+    }
+}
+
 void accept_client(DriveServerPlace& place, std::vector<ServerClient>& clients) {
     while (true) {
         int fd = ::accept4(place.listen_fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
@@ -147,7 +189,7 @@ void accept_client(DriveServerPlace& place, std::vector<ServerClient>& clients) 
 
 // Answers every whole message the client has sent; false when the client is to be dropped.
 bool serve_client(DriverService& drives, LocalDrives& local, PageWriter& writer, const DriveServerSetup& setup,
-                  std::vector<DriveState>& shown, ServerClient& client) {
+                  std::vector<DriveState>& shown, KeptStates& kept, ServerClient& client) {
     bool open = true;
     while (true) {
         uint8_t chunk[4096];
@@ -174,6 +216,8 @@ bool serve_client(DriverService& drives, LocalDrives& local, PageWriter& writer,
             if (!decode_drive_request(message.payload, drive, request, control)) return false;
             drives.send_request(drive, request);
             publish_states(writer, local, shown);
+            // Kept before it is answered: a server killed after the answer has kept it.
+            keep_states(local, shown, setup, kept);
             answer = encode_message(MSG_DRIVE_REPLY, encode_drive_reply(request));
         } else if (message.type == MSG_SOUND_FETCH && setup.card) {
             int64_t cursor = 0;
@@ -222,9 +266,11 @@ DriveServerClaim claim_drive_server(const DriveServerSetup& setup, DriveServerPl
 
     int lock = lock_name(address.lock_path);
     if (lock < 0) return DriveServerClaim::FAILED;
-    int probe = connect_unix_socket(address.socket_path);
-    if (probe >= 0) {
-        ::close(probe);
+    int failure = 0;
+    int probe = connect_unix_socket(address.socket_path, &failure);
+    // A server whose queue is full (it is stopped, or very busy) is there all the same.
+    if (probe >= 0 || failure == EAGAIN) {
+        if (probe >= 0) ::close(probe);
         unlock_name(lock);
         return DriveServerClaim::ALREADY_RUNNING;
     }
@@ -271,10 +317,11 @@ void release_drive_server(DriveServerPlace& place, const DriveServerSetup& setup
     if (place.listen_fd >= 0) {
         ::close(place.listen_fd);
         place.listen_fd = -1;
-        int probe = connect_unix_socket(address.socket_path);
-        if (probe >= 0) {
+        int failure = 0;
+        int probe = connect_unix_socket(address.socket_path, &failure);
+        if (probe >= 0 || failure == EAGAIN) {
             socket_ours = false;
-            ::close(probe);
+            if (probe >= 0) ::close(probe);
         }
     }
     if (socket_ours) ::unlink(address.socket_path.c_str());
@@ -285,9 +332,12 @@ void release_drive_server(DriveServerPlace& place, const DriveServerSetup& setup
 }
 
 void serve_drives(DriverService& drives, LocalDrives& local, DriveServerPlace& place, const DriveServerSetup& setup) {
+    restore_states(local, setup);
     PageWriter writer{place.page, {}, {}, {}};
     std::vector<DriveState> shown;
+    KeptStates kept;
     publish_states(writer, local, shown);
+    keep_states(local, shown, setup, kept);
     writer.changed.take();  // the first look is no change anybody has missed
     // A playing drive's audio thread writes its heard position into the page itself: the loop
     // sleeps while the drives play and only requests come.
@@ -317,13 +367,14 @@ void serve_drives(DriverService& drives, LocalDrives& local, DriveServerPlace& p
         if (ready <= 0) {
             // Sees a play that ended while nobody asked.
             publish_states(writer, local, shown);
+            keep_states(local, shown, setup, kept);
             if (writer.changed.take()) tell_clients(clients);
             continue;
         }
         if (waits[1].revents) break;
         for (size_t i = clients.size(); i-- > 0;) {
             if (!waits[i + FIRST_CLIENT_WAIT].revents) continue;
-            if (!serve_client(drives, local, writer, setup, shown, clients[i])) {
+            if (!serve_client(drives, local, writer, setup, shown, kept, clients[i])) {
                 ::close(clients[i].fd);
                 clients.erase(clients.begin() + static_cast<std::ptrdiff_t>(i));
                 if (clients.empty()) idle_since = monotonic_seconds();
@@ -331,6 +382,7 @@ void serve_drives(DriverService& drives, LocalDrives& local, DriveServerPlace& p
         }
         if (waits[0].revents) accept_client(place, clients);
         publish_states(writer, local, shown);
+        keep_states(local, shown, setup, kept);
         if (writer.changed.take()) tell_clients(clients);
     }
     // The page goes with the name: no audio thread may write into it after.

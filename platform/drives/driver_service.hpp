@@ -34,4 +34,9 @@ public:
     // need not look for it; -1 when there is none. take_changes() reads it empty.
     virtual int change_fd() { return -1; }
     virtual void take_changes() {}
+    // False while the drive does not answer: its state reads as it last stood, and commands fail.
+    virtual bool drive_responding(int16_t) { return true; }
+    // Counts the times the drives were taken over by a new device that went on where the old one
+    // was (a drive server that died and was replaced).
+    virtual uint32_t drive_restarts() { return 0; }
 };

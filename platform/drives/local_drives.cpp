@@ -201,3 +201,22 @@ void LocalDrives::wake_audio() {
     for (const std::unique_ptr<Slot>& slot : slots_)
         if (slot->playback) slot->playback->wake();
 }
+
+size_t LocalDrives::changer_slot(size_t index) {
+    std::lock_guard<std::mutex> hold(slots_[index]->lock);
+    return slots_[index]->changer_slot;
+}
+
+void LocalDrives::restore_drive(size_t index, const KeptDrive& kept, double wall_now) {
+    Slot& slot = *slots_[index];
+    {
+        std::lock_guard<std::mutex> hold(slot.lock);
+        const DriveEntry& entry = entries_[index];
+        if (kept.changer_slot != slot.changer_slot && entry.kind == DRIVE_FOLDER && folder_is_changer(entry.path)) {
+            slot.changer_slot = kept.changer_slot;
+            set_audio(index, load_drive(states_[index], entry, slot.changer_slot));
+        }
+        restore_kept_drive(states_[index], kept, clock_.now(), wall_now);
+    }
+    if (slot.playback) slot.playback->wake();
+}

@@ -12,6 +12,7 @@
 #include "platform/clock/clock.hpp"
 #include "platform/drives/disc_source.hpp"
 #include "platform/drives/drive_table.hpp"
+#include "platform/drives/kept_drive.hpp"
 #include "platform/drives/driver_service.hpp"
 #include "platform/drives/physical_drive.hpp"
 #include "platform/drives/playback.hpp"
@@ -71,6 +72,11 @@ public:
     void set_output_gain(double gain);
     // Makes every audio thread look at its drive and the output's levels: after a mixer change.
     void wake_audio();
+    // Which of a changer's discs drive `index` holds (0 for a drive that is no changer).
+    size_t changer_slot(size_t index);
+    // Takes up what drive `index` kept when its last server left: the changer's disc, then the
+    // tray, lock, volumes and transport; `wall_now` is the wall clock's seconds now.
+    void restore_drive(size_t index, const KeptDrive& kept, double wall_now);
 
 private:
     struct Slot {

@@ -50,10 +50,20 @@ bool path_exists(const std::string& path) {
 }
 
 bool fork_server_process(ForkedDriveServer& server, int keep_fd, const std::function<int(int keep)>& body) {
+    const int ready = start_server_process(server, keep_fd, body);
+    if (ready < 0) return false;
+    char byte = 0;
+    const bool started = wait_readable(ready, 30) && ::read(ready, &byte, 1) == 1;
+    ::close(ready);
+    if (!started) end_drive_server(server);
+    return started;
+}
+
+int start_server_process(ForkedDriveServer& server, int keep_fd, const std::function<int(int keep)>& body) {
     int ready[2];
-    if (::pipe(ready) != 0) return false;
+    if (::pipe2(ready, O_CLOEXEC) != 0) return -1;
     const pid_t pid = ::fork();
-    if (pid < 0) return false;
+    if (pid < 0) return -1;
     if (pid == 0) {
         // Hold none of the test's sockets, or a client's end would stay open in here.
         const int ready_end = ::fcntl(ready[1], F_DUPFD, 100);
@@ -67,40 +77,54 @@ bool fork_server_process(ForkedDriveServer& server, int keep_fd, const std::func
     ::close(ready[1]);
     server.pid = pid;
     server.pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-    char byte = 0;
-    const bool started = wait_readable(ready[0], 30) && ::read(ready[0], &byte, 1) == 1;
-    ::close(ready[0]);
-    if (!started) end_drive_server(server);
-    return started;
+    return ready[0];
 }
 
-bool fork_drive_server(const DriveServerSetup& setup, const std::vector<DriveEntry>& entries,
-                       ForkedDriveServer& server) {
+namespace {
+int drive_server_body(const DriveServerSetup& setup, const std::vector<DriveEntry>& entries,
+                      ForkedDriveServer& server, int stop_fd) {
+    DriveServerSetup own = setup;
+    own.ready_fd = 3;
+    own.stop_fd = stop_fd;
+    DriveServerPlace place;
+    switch (claim_drive_server(own, place)) {
+        case DriveServerClaim::ALREADY_RUNNING:
+            signal_drive_server_ready(own.ready_fd);
+            return 0;
+        case DriveServerClaim::FAILED:
+            return 2;
+        case DriveServerClaim::CLAIMED:
+            break;
+    }
+    SystemClock clock;
+    LocalDrives local(entries, clock);
+    CountingDrives counting(local, *server.requests);
+    signal_drive_server_ready(own.ready_fd);
+    serve_drives(counting, local, place, own);
+    return 0;
+}
+
+bool share_request_count(ForkedDriveServer& server) {
     void* shared =
         ::mmap(nullptr, sizeof(std::atomic<uint64_t>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     if (shared == MAP_FAILED) return false;
     server.requests = new (shared) std::atomic<uint64_t>(0);
-    return fork_server_process(server, setup.stop_fd, [&](int stop_fd) {
-        DriveServerSetup own = setup;
-        own.ready_fd = 3;
-        own.stop_fd = stop_fd;
-        DriveServerPlace place;
-        switch (claim_drive_server(own, place)) {
-            case DriveServerClaim::ALREADY_RUNNING:
-                signal_drive_server_ready(own.ready_fd);
-                return 0;
-            case DriveServerClaim::FAILED:
-                return 2;
-            case DriveServerClaim::CLAIMED:
-                break;
-        }
-        SystemClock clock;
-        LocalDrives local(entries, clock);
-        CountingDrives counting(local, *server.requests);
-        signal_drive_server_ready(own.ready_fd);
-        serve_drives(counting, local, place, own);
-        return 0;
-    });
+    return true;
+}
+}  // namespace
+
+bool fork_drive_server(const DriveServerSetup& setup, const std::vector<DriveEntry>& entries,
+                       ForkedDriveServer& server) {
+    if (!share_request_count(server)) return false;
+    return fork_server_process(server, setup.stop_fd,
+                               [&](int stop_fd) { return drive_server_body(setup, entries, server, stop_fd); });
+}
+
+int start_drive_server(const DriveServerSetup& setup, const std::vector<DriveEntry>& entries,
+                       ForkedDriveServer& server) {
+    if (!share_request_count(server)) return -1;
+    return start_server_process(server, setup.stop_fd,
+                                [&](int stop_fd) { return drive_server_body(setup, entries, server, stop_fd); });
 }
 
 bool wait_drive_server_exit(ForkedDriveServer& server, double timeout_seconds) {
@@ -130,11 +154,11 @@ StartedServers::~StartedServers() {
     for (ForkedDriveServer& server : servers) end_drive_server(server);
 }
 
-bool ForkingStarter::start_server() {
+int ForkingStarter::start_server() {
     ++log_.starts;
-    if (log_.refuse) return false;
+    if (log_.refuse) return -1;
     ForkedDriveServer server;
-    const bool started = fork_drive_server(setup_, entries_, server);
-    if (started) log_.servers.push_back(server);
-    return started;
+    const int ready = start_drive_server(setup_, entries_, server);
+    if (ready >= 0) log_.servers.push_back(server);
+    return ready;
 }

@@ -29,9 +29,15 @@ struct ForkedDriveServer {
 // ready pipe as descriptor 3, `keep_fd` (when >= 0) as descriptor 4, passed to `body`, and no
 // other descriptor of the test's above 2. True once the child has written a byte to descriptor 3.
 bool fork_server_process(ForkedDriveServer& server, int keep_fd, const std::function<int(int keep)>& body);
+// The same without waiting: the read end of the ready pipe (a byte once it is ready, end of file
+// when it ended first), or -1.
+int start_server_process(ForkedDriveServer& server, int keep_fd, const std::function<int(int keep)>& body);
 // Forks a server of `setup` on local drives made from `entries`; true once its socket takes
 // connections, its own or those of a server already running (which this child then leaves to).
 bool fork_drive_server(const DriveServerSetup& setup, const std::vector<DriveEntry>& entries,
+                       ForkedDriveServer& server);
+// The same without waiting, as start_server_process.
+int start_drive_server(const DriveServerSetup& setup, const std::vector<DriveEntry>& entries,
                        ForkedDriveServer& server);
 // True when the server has ended within `timeout_seconds`; it is reaped then.
 bool wait_drive_server_exit(ForkedDriveServer& server, double timeout_seconds);
@@ -50,7 +56,7 @@ class ForkingStarter final : public DriveServerStarter {
 public:
     ForkingStarter(DriveServerSetup setup, std::vector<DriveEntry> entries, StartedServers& log)
         : setup_(std::move(setup)), entries_(std::move(entries)), log_(log) {}
-    bool start_server() override;
+    int start_server() override;
 
 private:
     DriveServerSetup setup_;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -239,21 +240,81 @@ TEST(DriveClient, ARefusedRuntimeFolderReadsAsNotReady) {
     EXPECT_EQ(rig.started.starts, 0);
 }
 
-TEST(DriveClient, StartsADeadServerAgainOnTheNextRequest) {
+namespace {
+// Asks `ask` until it holds, for at most `seconds` of real time; the manual clock, when given,
+// moves on with it, so reconnections are paced as they would be.
+bool eventually(const std::function<bool()>& ask, double seconds = 20, ManualClock* pace = nullptr) {
+    const double until = monotonic_seconds() + seconds;
+    while (monotonic_seconds() < until) {
+        if (ask()) return true;
+        ::usleep(10000);
+        if (pace) pace->advance(0.01);
+    }
+    return ask();
+}
+}  // namespace
+
+TEST(DriveClient, ReplacesADeadServerInTheBackgroundWhichGoesOnWhereItWas) {
     ClientRig rig;
     ManualClock pace;
     auto drives = rig.client("0123456789abcdef", 1, &pace);
     ASSERT_EQ(cd_disc_ready(*drives, 3), 1);
-    cd_play(*drives, 3, 0, 75 * 600);
+    cd_play(*drives, 3, 9000, 75 * 600);
     ASSERT_EQ(rig.started.servers.size(), 1u);
+    EXPECT_EQ(drives->drive_restarts(), 0u);
+    const double killed_at = monotonic_seconds();
+    const int32_t was = qchannel_disc_frames(*drives, 3);
     end_drive_server(rig.started.servers[0]);
 
+    // The next request starts another server without waiting for it: the old page stands in.
     pace.advance(5);
-    EXPECT_EQ(cd_disc_ready(*drives, 3), 1);
+    EXPECT_EQ(cd_status_flags(*drives, 3) & CD_STATUS_PLAYING, CD_STATUS_PLAYING);
+    EXPECT_LT(monotonic_seconds() - killed_at, 2.0);
     EXPECT_EQ(rig.started.starts, 2);
+    ASSERT_TRUE(eventually([&] { return drives->drive_responding(3); }, 20, &pace));
     EXPECT_EQ(drives->connections(), 2u);
-    // A new server has new drives: the old play died with its server.
-    EXPECT_EQ(cd_status_flags(*drives, 3) & CD_STATUS_PLAYING, 0);
+    EXPECT_EQ(drives->drive_restarts(), 1u);
+    // The new server plays on from where the play would be by now.
+    EXPECT_EQ(cd_status_flags(*drives, 3) & CD_STATUS_PLAYING, CD_STATUS_PLAYING);
+    const int32_t now = qchannel_disc_frames(*drives, 3);
+    const auto ran = static_cast<int32_t>((monotonic_seconds() - killed_at) * 75);
+    EXPECT_GE(now, was);
+    EXPECT_LE(now, was + ran + 75);
+    EXPECT_EQ(drives->drive_restarts(), 1u);
+}
+
+TEST(DriveClient, AStoppedServerLeavesTheDriveNotRespondingWithoutHoldingThePlayerUp) {
+    ClientRig rig;
+    auto drives = rig.client();
+    ASSERT_EQ(cd_disc_ready(*drives, 3), 1);
+    cd_play(*drives, 3, 0, 75 * 600);
+    ASSERT_EQ(rig.started.servers.size(), 1u);
+    const pid_t server = rig.started.servers[0].pid;
+    ASSERT_EQ(::kill(server, SIGSTOP), 0);
+
+    // A command is not answered: it is given up after a moment, and the next ones at once.
+    const double before = monotonic_seconds();
+    cd_pause(*drives, 3);
+    for (int pass = 0; pass < 50; ++pass) {
+        cd_stop(*drives, 3);
+        SoundBlock block;
+        drives->fetch(-1, false, block);
+    }
+    EXPECT_LT(monotonic_seconds() - before, 2.0);
+    EXPECT_FALSE(drives->drive_responding(3));
+    // Reads answer from the page as the drive last stood: still playing, the disc still there.
+    EXPECT_EQ(cd_status_flags(*drives, 3) & CD_STATUS_PLAYING, CD_STATUS_PLAYING);
+    EXPECT_EQ(cd_disc_ready(*drives, 3), 1);
+    EXPECT_EQ(rig.started.starts, 1);  // not replaced: it is alive
+
+    ASSERT_EQ(::kill(server, SIGCONT), 0);
+    ASSERT_TRUE(eventually([&] { return drives->drive_responding(3); }));
+    // The pause that was sent reached the drive; the stops were never sent.
+    EXPECT_TRUE(eventually([&] { return cd_status_flags(*drives, 3) & CD_STATUS_PAUSED; }));
+    cd_resume(*drives, 3);
+    EXPECT_EQ(cd_status_flags(*drives, 3) & CD_STATUS_PLAYING, CD_STATUS_PLAYING);
+    EXPECT_EQ(drives->connections(), 1u);
+    EXPECT_EQ(drives->drive_restarts(), 0u);
 }
 
 TEST(DriveClient, TriesTheServerAtMostOnceASecond) {

@@ -12,13 +12,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <thread>
 
 #include "cdrom/requests.hpp"
 #include "platform/audio/audio_sink.hpp"
 #include "platform/drives/drive_client.hpp"
 #include "platform/drives/drive_protocol.hpp"
+#include "platform/drives/kept_drive.hpp"
 #include "platform/drives/local_drives.hpp"
+#include "platform/system/files.hpp"
 #include "support/audio_fixtures.hpp"
 #include "support/drive_fixtures.hpp"
 #include "support/forked_drive_server.hpp"
@@ -536,8 +539,42 @@ TEST(DriveServerMain, ServesTheConfigurationItsPlayerNamesAndLeavesWhenIdle) {
     // TUNEDEK_DRIVE_IDLE gave it half a second once its last client left.
     EXPECT_TRUE(wait_drive_server_exit(server, 60));
     end_drive_server(server);
-    std::vector<std::string> left;
+    std::set<std::string> left;
     for (const auto& file : std::filesystem::directory_iterator(dir.path + "/tunedek"))
-        left.push_back(file.path().extension().string());
-    EXPECT_EQ(left, std::vector<std::string>{".lock"});
+        left.insert(file.path().extension().string());
+    // What the drives keep for the next server stays, as the mixer settings do.
+    EXPECT_EQ(left, (std::set<std::string>{".lock", ".drives"}));
+}
+
+TEST(DriveServer, AnOpenTrayAndTheDrivesSettingsOutliveTheServer) {
+    ServerRig rig(0.2);
+    ASSERT_TRUE(rig.start());
+    {
+        SystemClock clock;
+        DriveClient drives({rig.setup.address, 1, 3}, nullptr, clock);
+        ASSERT_EQ(cd_disc_ready(drives, 3), 1);
+        cd_set_volume(drives, 3, 111, 222, 0, 0);
+        cd_door_control(drives, 3, DOOR_LOCK);
+        cd_door_control(drives, 3, DOOR_UNLOCK);
+        cd_door_control(drives, 3, DOOR_EJECT);
+        ASSERT_EQ(cd_status_flags(drives, 3) & CD_STATUS_DOOR_OPEN, CD_STATUS_DOOR_OPEN);
+    }
+    // No client and no play: the server leaves, and the next one finds the drive as it was.
+    ASSERT_TRUE(wait_drive_server_exit(rig.server, 60));
+    end_drive_server(rig.server);
+    ASSERT_TRUE(rig.start());
+    SystemClock clock;
+    DriveClient drives({rig.setup.address, 1, 3}, nullptr, clock);
+    EXPECT_EQ(cd_status_flags(drives, 3) & CD_STATUS_DOOR_OPEN, CD_STATUS_DOOR_OPEN);
+    EXPECT_EQ(cd_disc_ready(drives, 3), 0);
+    std::string bytes, problem;
+    ASSERT_TRUE(read_file_bytes(rig.setup.address.kept_path, STATE_FILE_LIMIT, bytes, problem)) << problem;
+    const std::vector<KeptDrive> kept = parse_kept_drives(bytes);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].volume, (std::array<uint8_t, 4>{111, 222, 0, 0}));
+    EXPECT_TRUE(kept[0].door_open);
+    EXPECT_FALSE(kept[0].locked);
+    // Closing the tray reads the same disc again.
+    cd_door_control(drives, 3, DOOR_CLOSE);
+    EXPECT_EQ(cd_disc_ready(drives, 3), 1);
 }
