@@ -82,6 +82,10 @@ struct PlayerState {
     int16_t shown_bar = -1;
     int16_t shown_tick = 0;
     std::string shown_time_text;
+    // The drive's own word in the disc title's place (see show_drive_note), and the restarts seen.
+    std::string shown_drive_note;
+    uint32_t seen_restarts = 0;
+    double restart_note_until = 0;
     std::string data_path;
     int16_t sb_base = 0x220;
     bool mouse_present = false;

@@ -294,6 +294,9 @@ bool run_batch_command(App& app, const std::string& word) {
     if (code == "IFAU") return p.track_count >= 2 ? true : end_program(app, 1);
     if (needs_disc(code) && !cd_disc_ready(drives, p.drive)) {
         say("No DISC in drive (" + p.drive_letter + ":)!");
+        // Why, when the drive knows: a sheet it cannot read, a runtime folder it may not use.
+        const std::string problem = drives.disc_problem(p.drive);
+        if (!problem.empty()) say(utf8_to_cp437(problem));
         return end_program(app, 1);
     }
 

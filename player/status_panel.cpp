@@ -8,6 +8,7 @@
 #include "core/app.hpp"
 #include "core/track_bounds.hpp"
 #include "library/lyrics_file.hpp"
+#include "player/drive_note.hpp"
 #include "player/level_meter.hpp"
 #include "tui/draw.hpp"
 #include "tui/error_trap.hpp"
@@ -206,6 +207,7 @@ void show_track_change(App& app) {
 void update_status(App& app) {
     PlayerState& p = app.player;
     cd_read_position(app.dev.drives, p.drive, p.position, p.toc);
+    show_drive_note(app);
     p.track_offset = p.position.disc_frames - p.track_start;
     if (p.bar_mode == BAR_TICKER) {
         put(app, 3, p.shown_tick + 3, 2, std::string(1, static_cast<char>(DOUBLE_RULE)));
