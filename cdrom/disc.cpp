@@ -35,9 +35,10 @@ void frames_to_msf(int32_t count, int16_t& minutes, int16_t& seconds, int16_t& f
 
 void cd_read_toc(DriverService& drives, int16_t drive, DiscToc& toc) {
     uint8_t info[11] = {};
-    cd_read_disc_info(drives, drive, info);
+    // A drive with no disc answers with an error and leaves the block as it was: no table.
+    const bool failed = cd_read_disc_info(drives, drive, info) & REQUEST_ERROR;
     int32_t count = static_cast<int32_t>(info[2]) - static_cast<int32_t>(info[1]) + 1;
-    if (count < 0) count = 0;  // a highest track below the lowest is no table at all
+    if (count < 0 || failed) count = 0;  // a highest track below the lowest is no table at all
     toc.entries.assign(static_cast<size_t>(count) + 1, TocEntry{});
     for (int32_t k = 1; k <= count; ++k) {
         TocEntry& entry = toc.entries[static_cast<size_t>(k)];

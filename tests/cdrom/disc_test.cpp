@@ -160,6 +160,12 @@ TEST(DiscToc, AHighestTrackBelowTheLowestGivesAnEmptyTable) {
     EXPECT_EQ(toc_track_count(read_toc(drives)), 0);
 }
 
+TEST(DiscToc, ADriveWithNoDiscGivesAnEmptyTable) {
+    RecordingDrives drives;
+    drives.answer = [](int16_t, DeviceRequest& r) { set_request_status(r, REQUEST_DONE | REQUEST_ERROR | 2); };
+    EXPECT_EQ(toc_track_count(read_toc(drives)), 0);
+}
+
 TEST(DiscPosition, TrackComesFromTheTableAtItsBoundaries) {
     struct Case {
         int32_t red_book;  // Q channel disc time

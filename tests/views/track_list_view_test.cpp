@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/screen/text_screen.hpp"
+#include "player/status_panel.hpp"
+#include "support/test_rig.hpp"
 #include "support/view_fixtures.hpp"
 
 namespace {
@@ -160,4 +162,13 @@ TEST_F(TrackListScrollTest, ALongListInFullScreenUsesTheWholeArea) {
     many.draw_pass();
     EXPECT_EQ(many.views.first_line, 19);
     EXPECT_EQ(many.cells(25, 1, 4), " 40.");
+}
+
+TEST(TrackListNoDisc, AnEmptyDriveListsNoTracks) {
+    TestRig rig("empty");
+    rig.start();
+    rig.app->player.display_mode = MODE_CD_INFO;
+    request_refresh(*rig.app);
+    rig.pass(2);
+    for (int row = 4; row <= 20; ++row) EXPECT_EQ(rig.cells(row, 1, 80), std::string(80, ' ')) << row;
 }
