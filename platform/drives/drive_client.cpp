@@ -26,6 +26,11 @@ constexpr double START_TIMEOUT = 30;
 constexpr double RECONNECT_INTERVAL = 1;
 // A pass sends several requests; the socket is probed for a server that left at most this often.
 constexpr double PROBE_INTERVAL = 0.1;
+// Reads come from the shared page and commands are few, so a server that stopped would go unseen:
+// it is asked whether it answers this often.
+constexpr double HEARTBEAT_INTERVAL = 0.5;
+// An answer this late is a server that does not answer; a shorter delay is only a busy one.
+constexpr double NOT_RESPONDING_AFTER = 0.5;
 
 void answer_unreachable(DeviceRequest& request) {
     request.bytes[3] = static_cast<uint8_t>(DRIVE_UNREACHABLE_STATUS & 0xFF);
@@ -113,7 +118,8 @@ bool wait_readable(int fd, double seconds) {
 }
 
 bool is_answer(uint8_t type) {
-    return type == MSG_DRIVE_REPLY || type == MSG_SOUND_BLOCK || type == MSG_TITLES || type == MSG_UNSUPPORTED;
+    return type == MSG_DRIVE_REPLY || type == MSG_SOUND_BLOCK || type == MSG_TITLES || type == MSG_PING ||
+           type == MSG_UNSUPPORTED;
 }
 }  // namespace
 
@@ -195,7 +201,7 @@ void DriveClient::await_welcome(double seconds) {
     server_pid_ = welcome.server_pid;
     answered_once_ = true;
     refusal_.clear();
-    last_probe_ = clock_.now();
+    last_probe_ = last_heard_ = clock_.now();
 }
 
 void DriveClient::await_start(double seconds) {
@@ -274,6 +280,10 @@ bool DriveClient::link_ready() {
                 else
                     lose_server();
             }
+            if (welcomed_ && (now - last_heard_ >= HEARTBEAT_INTERVAL || now < last_heard_)) {
+                Message answer;
+                if (exchange(MSG_PING, {}, answer) == Wait::CLOSED) lose_server();
+            }
         }
         if (welcomed_) return owed_ == 0;
     }
@@ -301,6 +311,7 @@ DriveClient::Wait DriveClient::collect_replies(double seconds, Message* last) {
                 continue;
             }
             if (owed_ > 0 && --owed_ == 0) {
+                last_heard_ = clock_.now();
                 if (last) *last = std::move(message);
                 return Wait::DONE;
             }
@@ -319,7 +330,7 @@ DriveClient::Wait DriveClient::collect_replies(double seconds, Message* last) {
 
 DriveClient::Wait DriveClient::exchange(uint8_t type, const std::vector<uint8_t>& payload, Message& answer) {
     if (!send_bytes(socket_fd_, encode_message(type, payload))) return Wait::CLOSED;
-    ++owed_;
+    if (owed_++ == 0) owed_since_ = clock_.now();
     return collect_replies(DRIVE_REPLY_WAIT, &answer);
 }
 
@@ -393,5 +404,6 @@ std::string DriveClient::disc_problem(int16_t drive) {
 
 bool DriveClient::drive_responding(int16_t) {
     // Without any page the drive is unreachable, which its disc problem says.
-    return link_ready() || !page_.base;
+    if (link_ready() || !page_.base) return true;
+    return owed_ > 0 && clock_.now() - owed_since_ < NOT_RESPONDING_AFTER && clock_.now() >= owed_since_;
 }

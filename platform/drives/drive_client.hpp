@@ -60,9 +60,11 @@ struct DriveClientSetup {
 //
 // Until a server has answered once (start-up, a batch command), the client waits for the server
 // it starts. After that it never waits longer than DRIVE_REPLY_WAIT: a server that does not
-// answer (stopped, or too busy) leaves its drives not responding, read from the last shared page
-// it published, and commands are refused until its late answers have come; a server that died is
-// replaced in the background, the old page standing in until the new server welcomes the client.
+// answer (stopped, or too busy) has its drives read from the last shared page it published, and
+// commands are refused until its late answers have come; when an answer is owed for longer than
+// a moment, the drive counts as not responding. The server is asked twice a second whether it
+// answers, as reads alone never ask it. A server that died is replaced in the background, the
+// old page standing in until the new server welcomes the client.
 class DriveClient final : public DriverService, public SoundCardLink {
 public:
     // `clock` paces the reconnection attempts; the drives' own times are the monotonic clock,
@@ -116,6 +118,8 @@ private:
     int start_fd_ = -1;      // a server being started
     double start_began_ = 0;
     int owed_ = 0;           // answers the server has not sent yet
+    double owed_since_ = 0;  // when the oldest of them was asked for
+    double last_heard_ = 0;  // when the server last answered
     std::vector<uint8_t> input_;
     DrivePage page_;         // the server's; while it is replaced, the last one's
     int32_t server_pid_ = 0;

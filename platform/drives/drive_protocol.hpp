@@ -15,7 +15,7 @@
 
 // Raised whenever the messages or the shared page change shape; it is part of the server's name,
 // so a player of another build never talks to a server that reads its bytes differently.
-constexpr uint32_t DRIVE_PROTOCOL_VERSION = 5;
+constexpr uint32_t DRIVE_PROTOCOL_VERSION = 6;
 
 // The clock the drives' states are timed by, in the server and in every client alike
 // (steady_clock is CLOCK_MONOTONIC, one clock for all processes).
@@ -71,6 +71,7 @@ enum MessageType : uint8_t {
     MSG_TITLES_FETCH = 7,   // client -> server: drive (word); what its disc names itself
     MSG_TITLES = 8,         // server -> client: the titles (carried_titles.hpp)
     MSG_DRIVES_CHANGED = 9, // server -> client, unasked: a drive's state changed in the page (no payload)
+    MSG_PING = 10,          // client -> server, answered with the same: is the server there and answering?
     MSG_UNSUPPORTED = 127,  // either way: payload is the type that was not understood
 };
 

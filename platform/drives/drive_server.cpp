@@ -238,6 +238,8 @@ bool serve_client(DriverService& drives, LocalDrives& local, PageWriter& writer,
             if (message.payload.size() != 2) return false;
             const auto drive = static_cast<int16_t>(message.payload[0] | (message.payload[1] << 8));
             answer = encode_message(MSG_TITLES, encode_carried_titles(drives.disc_titles(drive)));
+        } else if (message.type == MSG_PING) {
+            answer = encode_message(MSG_PING, {});
         } else if (message.type == MSG_UNSUPPORTED) {
             continue;
         } else {

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <filesystem>
@@ -235,9 +236,34 @@ TEST(DriveClient, AnUnreachableServerReadsAsNotReady) {
 TEST(DriveClient, ARefusedRuntimeFolderReadsAsNotReady) {
     ClientRig rig;
     ASSERT_EQ(::mkdir(rig.runtime.c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(rig.runtime.c_str(), 0755), 0);
     auto drives = rig.client();
     EXPECT_EQ(cd_disc_ready(*drives, 3), 0);
     EXPECT_EQ(rig.started.starts, 0);
+    // Said where the disc title stands, with what to do about it.
+    EXPECT_EQ(drives->disc_problem(3), "Others may enter " + rig.runtime + ": chmod 700 it or remove it");
+}
+
+TEST(PrivateDirectory, SaysWhatIsWrongWithAFolderItMayNotUse) {
+    DriveFixtureDir dir;
+    std::string problem;
+    EXPECT_TRUE(make_private_directory(dir.path + "/new", &problem));
+    EXPECT_TRUE(make_private_directory(dir.path + "/new", &problem));  // and again, as it stands
+    const std::string file = dir.write("file", "x");
+    EXPECT_FALSE(make_private_directory(file, &problem));
+    EXPECT_EQ(problem, "Not a folder: " + file + "; remove it or set XDG_RUNTIME_DIR");
+    const std::string link = dir.path + "/link";
+    ASSERT_EQ(::symlink((dir.path + "/new").c_str(), link.c_str()), 0);
+    EXPECT_FALSE(make_private_directory(link, &problem));
+    EXPECT_EQ(problem, "Not a folder: " + link + "; remove it or set XDG_RUNTIME_DIR");
+    EXPECT_FALSE(make_private_directory(dir.path + "/no/such/place", &problem));
+    EXPECT_EQ(problem, "Cannot make " + dir.path + "/no/such/place: No such file or directory");
+    // Another user's folder: only root can make one to try it on.
+    const std::string theirs = dir.path + "/theirs";
+    ASSERT_EQ(::mkdir(theirs.c_str(), 0700), 0);
+    if (::chown(theirs.c_str(), 65534, 65534) != 0) GTEST_SKIP() << "cannot give a folder to another user here";
+    EXPECT_FALSE(make_private_directory(theirs, &problem));
+    EXPECT_EQ(problem, "Another user owns " + theirs + ": set XDG_RUNTIME_DIR");
 }
 
 namespace {
@@ -292,16 +318,25 @@ TEST(DriveClient, AStoppedServerLeavesTheDriveNotRespondingWithoutHoldingThePlay
     const pid_t server = rig.started.servers[0].pid;
     ASSERT_EQ(::kill(server, SIGSTOP), 0);
 
-    // A command is not answered: it is given up after a moment, and the next ones at once.
+    // Passes that only read find it out by themselves, and none of them is held up.
+    double longest = 0;
+    const bool seen = eventually([&] {
+        const double before = monotonic_seconds();
+        cd_status_flags(*drives, 3);
+        const bool responding = drives->drive_responding(3);
+        longest = std::max(longest, monotonic_seconds() - before);
+        return !responding;
+    });
+    ASSERT_TRUE(seen);
+    EXPECT_LT(longest, 1.0);
+    // Commands are refused at once, without a wait.
     const double before = monotonic_seconds();
-    cd_pause(*drives, 3);
     for (int pass = 0; pass < 50; ++pass) {
-        cd_stop(*drives, 3);
+        cd_pause(*drives, 3);
         SoundBlock block;
         drives->fetch(-1, false, block);
     }
-    EXPECT_LT(monotonic_seconds() - before, 2.0);
-    EXPECT_FALSE(drives->drive_responding(3));
+    EXPECT_LT(monotonic_seconds() - before, 1.0);
     // Reads answer from the page as the drive last stood: still playing, the disc still there.
     EXPECT_EQ(cd_status_flags(*drives, 3) & CD_STATUS_PLAYING, CD_STATUS_PLAYING);
     EXPECT_EQ(cd_disc_ready(*drives, 3), 1);
@@ -309,10 +344,10 @@ TEST(DriveClient, AStoppedServerLeavesTheDriveNotRespondingWithoutHoldingThePlay
 
     ASSERT_EQ(::kill(server, SIGCONT), 0);
     ASSERT_TRUE(eventually([&] { return drives->drive_responding(3); }));
-    // The pause that was sent reached the drive; the stops were never sent.
-    EXPECT_TRUE(eventually([&] { return cd_status_flags(*drives, 3) & CD_STATUS_PAUSED; }));
-    cd_resume(*drives, 3);
+    // None of the refused commands reached the drive: it plays on.
     EXPECT_EQ(cd_status_flags(*drives, 3) & CD_STATUS_PLAYING, CD_STATUS_PLAYING);
+    cd_pause(*drives, 3);
+    EXPECT_EQ(cd_status_flags(*drives, 3) & CD_STATUS_PAUSED, CD_STATUS_PAUSED);
     EXPECT_EQ(drives->connections(), 1u);
     EXPECT_EQ(drives->drive_restarts(), 0u);
 }
