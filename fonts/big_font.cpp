@@ -141,18 +141,24 @@ void load_big_font(BigFont& font, const std::string& name) {
         font = std::move(loaded);
         return;
     }
-    std::vector<std::string> lines = read_text_lines(font_path(name), SETUP_FILE_LIMIT);
+    const std::string path = font_path(name);
+    std::vector<std::string> lines = read_text_lines(path, SETUP_FILE_LIMIT);
     if (is_utf8_font(lines))
         for (auto& line : lines) line = utf8_to_cp437(line);
-    if (lines.empty()) throw TrapError(ERR_INPUT_PAST_END, 0, "font file is empty");
-    size_t pos = 0;
-    const std::string height = read_field(lines[0], pos);
-    const std::string count = read_field(lines[0], pos);
-    loaded.normal_command = read_field(lines[0], pos);
-    loaded.alt_command = read_field(lines[0], pos);
-    loaded.height = header_number(height, MAX_FONT_HEIGHT);
-    loaded.count = header_number(count, MAX_FONT_GLYPHS);
-    read_glyphs(loaded, lines, 1);
+    try {
+        if (lines.empty()) throw TrapError(ERR_INPUT_PAST_END, 0, "font file is empty");
+        size_t pos = 0;
+        const std::string height = read_field(lines[0], pos);
+        const std::string count = read_field(lines[0], pos);
+        loaded.normal_command = read_field(lines[0], pos);
+        loaded.alt_command = read_field(lines[0], pos);
+        loaded.height = header_number(height, MAX_FONT_HEIGHT);
+        loaded.count = header_number(count, MAX_FONT_GLYPHS);
+        read_glyphs(loaded, lines, 1);
+    } catch (const TrapError& error) {
+        // The report says which file it was.
+        throw TrapError(error.number, error.location, path + ": " + error.what());
+    }
     font = std::move(loaded);
 }
 
