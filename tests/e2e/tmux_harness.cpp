@@ -215,6 +215,22 @@ void end_drive_servers(const std::string& runtime_dir) {
     }
 }
 
+std::vector<int> drive_server_pids(const std::string& runtime_dir) {
+    const std::string marker = "XDG_RUNTIME_DIR=" + runtime_dir + std::string(1, '\0');
+    std::vector<int> pids;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream environ_file(entry.path() / "environ", std::ios::binary);
+        const std::string environ((std::istreambuf_iterator<char>(environ_file)), std::istreambuf_iterator<char>());
+        std::ifstream command_file(entry.path() / "cmdline", std::ios::binary);
+        const std::string command((std::istreambuf_iterator<char>(command_file)), std::istreambuf_iterator<char>());
+        if (environ.find(marker) != std::string::npos && command.find("--drive-server") != std::string::npos)
+            pids.push_back(std::stoi(name));
+    }
+    return pids;
+}
+
 int run_plain(const std::map<std::string, std::string>& env, const std::vector<std::string>& args, std::string& output) {
     std::map<std::string, std::string> offline = env;
     offline.emplace("TUNEDEK_LOOKUP", "off");

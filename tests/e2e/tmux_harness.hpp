@@ -54,6 +54,8 @@ std::string shell_quote(const std::string& text);
 int run_plain(const std::map<std::string, std::string>& env, const std::vector<std::string>& args, std::string& output);
 // Ends the drive servers that serve `runtime_dir` (a test's XDG_RUNTIME_DIR).
 void end_drive_servers(const std::string& runtime_dir);
+// The processes of the program's server mode that serve `runtime_dir`.
+std::vector<int> drive_server_pids(const std::string& runtime_dir);
 // The IDNUM of a .disc fixture: its length in frames, track 1 to the lead-out, as six digits.
 std::string idnum_of(const std::string& disc);
 // A silent 12-track disc as a .disc fixture.
