@@ -2,10 +2,14 @@
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 CLANG_BUILD ?= build-clang
+FUZZ_BUILD ?= build-fuzz
+# How long each fuzz target runs, and which ones (all when empty).
+FUZZ_SECONDS ?= 20
+FUZZ_TARGETS ?=
 JOBS ?= $(shell nproc)
 DEMO_LIBRARY ?= $(HOME)/.local/share/tunedek-demo
 
-.PHONY: all deps build run test unit e2e asan clang bench clean
+.PHONY: all deps build run test unit e2e asan clang fuzz bench clean
 
 all: build
 
@@ -38,9 +42,16 @@ clang: deps
 
 test: unit e2e asan clang
 
+# Every parser under libFuzzer with AddressSanitizer and UBSan, each for FUZZ_SECONDS on its corpus.
+fuzz: deps
+	@CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTUNEDEK_FUZZ=ON -DTUNEDEK_WERROR=ON \
+		-DBUILD_TESTING=OFF >/dev/null
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_targets
+	@scripts/run-fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+
 bench: build
 	@scripts/install-deps.sh --bench
 	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b; done
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(CLANG_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(CLANG_BUILD) $(FUZZ_BUILD)
