@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "support/audio_fixtures.hpp"
 
@@ -460,6 +461,19 @@ TEST(ParseCueSheet, ErrorCarriesFileLineAndReasonApart) {
         EXPECT_EQ(std::string(e.what()), "none.cue: cannot be read: No such file or directory");
         EXPECT_EQ(e.line, 0);
     }
+}
+
+TEST(ParseCueSheet, ACutOffOggGivesATrackOfWhatDecodes) {
+    TempFolder dir;
+    write_ramp(dir.file("whole.ogg"), 0, 750, 0, SF_FORMAT_OGG | SF_FORMAT_VORBIS);
+    std::ifstream in(dir.file("whole.ogg"), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    dir.write("cut.ogg", bytes.substr(0, bytes.size() / 2));
+    // Its frame count is unknown to the decoder: the length is what decodes, never past any disc.
+    const DiscImage image =
+        parse_cue_sheet(dir.write("cut.cue", "FILE \"cut.ogg\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"));
+    EXPECT_GT(image.lead_out, 150);
+    EXPECT_LT(image.lead_out, 150 + 750);
 }
 
 TEST(SegmentAt, FindsTheSegmentHoldingAFrame) {
