@@ -256,9 +256,12 @@ OpenAudioFile& AudioReader::file_for(const Segment& segment) {
     file->type = segment.file_type;
     file->last_used = use_counter_;
     ++stats_.opens;
+    // Only a regular file, opened without waiting: a pipe put in its place since the disc was
+    // loaded would hold the drive's sound up for ever.
+    std::string problem;
     if (segment.file_type == FILE_WAVE && is_mpeg_audio(segment.path)) {
         MpegInfo info;
-        file->mpeg = open_mpeg_file(segment.path, info);
+        if (file_kind_name(segment.path) == "a file") file->mpeg = open_mpeg_file(segment.path, info);
         if (file->mpeg) {
             file->channels = info.channels;
             file->sample_rate = info.sample_rate;
@@ -266,7 +269,8 @@ OpenAudioFile& AudioReader::file_for(const Segment& segment) {
         }
     } else if (segment.file_type == FILE_WAVE) {
         SF_INFO format{};
-        file->sound = sf_open(segment.path.c_str(), SFM_READ, &format);
+        const int fd = open_regular_file(segment.path, problem);
+        if (fd >= 0) file->sound = sf_open_fd(fd, SFM_READ, &format, SF_TRUE);
         if (file->sound && (format.channels <= 0 || format.samplerate <= 0)) {
             sf_close(file->sound);
             file->sound = nullptr;
@@ -279,7 +283,7 @@ OpenAudioFile& AudioReader::file_for(const Segment& segment) {
             file->samples = std::max<sf_count_t>(0, format.frames);
         }
     } else if (segment.file_type != FILE_WAVE) {
-        file->fd = ::open(segment.path.c_str(), O_RDONLY | O_CLOEXEC);
+        file->fd = open_regular_file(segment.path, problem);
     }
     if (file->sample_rate > 0)
         file->resampled_length = (file->samples * CD_SAMPLE_RATE + file->sample_rate - 1) / file->sample_rate;
