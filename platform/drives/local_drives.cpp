@@ -209,6 +209,8 @@ size_t LocalDrives::changer_slot(size_t index) {
 
 void LocalDrives::restore_drive(size_t index, const KeptDrive& kept, double wall_now) {
     Slot& slot = *slots_[index];
+    // A drive of the machine keeps its own tray and disc, and says how they stand.
+    if (slot.physical || is_physical_drive(entries_[index].kind)) return;
     {
         std::lock_guard<std::mutex> hold(slot.lock);
         const DriveEntry& entry = entries_[index];

@@ -74,8 +74,9 @@ public:
     void wake_audio();
     // Which of a changer's discs drive `index` holds (0 for a drive that is no changer).
     size_t changer_slot(size_t index);
-    // Takes up what drive `index` kept when its last server left: the changer's disc, then the
-    // tray, lock, volumes and transport; `wall_now` is the wall clock's seconds now.
+    // Takes up what virtual drive `index` kept when its last server left: the changer's disc,
+    // then the tray, lock, volumes and transport; `wall_now` is the wall clock's seconds now.
+    // A physical drive is left as the machine's drive stands.
     void restore_drive(size_t index, const KeptDrive& kept, double wall_now);
 
 private:

@@ -161,3 +161,34 @@ TEST(LocalDrives, ReportTheTitlesTheDiscInTheTrayCarries) {
     drives.drive_states()[0].door_open = true;
     EXPECT_FALSE(titles_present(drives.disc_titles(3).sources[TITLES_FROM_SHEET]));
 }
+
+TEST(LocalDrives, ARestoredChangerHoldsTheDiscItKeptAndTheTrayAsItWas) {
+    TempFolder dir;
+    write_two_disc_changer(dir);
+    ManualClock clock;
+    LocalDrives drives({DriveEntry{DRIVE_FOLDER, dir.path.string()}, DriveEntry{DRIVE_DEMO, "demo"}}, clock);
+    EXPECT_EQ(drives.changer_slot(0), 0u);
+    KeptDrive kept;
+    kept.changer_slot = 1;  // the two-track disc
+    kept.highest_track = 2;
+    kept.door_open = true;
+    kept.volume = {1, 2, 3, 4};
+    drives.restore_drive(0, kept, 0);
+    EXPECT_EQ(drives.changer_slot(0), 1u);
+    EXPECT_EQ(cd_status_flags(drives, 3) & CD_STATUS_DOOR_OPEN, CD_STATUS_DOOR_OPEN);
+    EXPECT_EQ(drives.drive_states()[0].volume, kept.volume);
+    // Closed, the tray reads the next disc round, as it would have.
+    cd_door_control(drives, 3, DOOR_CLOSE);
+    uint8_t block[11] = {};
+    cd_read_disc_info(drives, 3, block);
+    EXPECT_EQ(block[2], 1);
+
+    // The demo drive was kept ten seconds into a play of track 2, a second before now.
+    const DriveState playing = drives.drive_snapshot(1);
+    cd_play(drives, 4, playing.track_start[2] - 150, 0);
+    const KeptDrive demo = keep_drive(drives.drive_snapshot(1), 1, "demo", 0, clock.now() + 10, 5000);
+    LocalDrives fresh({DriveEntry{DRIVE_FOLDER, dir.path.string()}, DriveEntry{DRIVE_DEMO, "demo"}}, clock);
+    fresh.restore_drive(1, demo, 5001);
+    EXPECT_EQ(cd_status_flags(fresh, 4) & CD_STATUS_PLAYING, CD_STATUS_PLAYING);
+    EXPECT_EQ(drive_position(fresh.drive_snapshot(1), clock.now()), playing.track_start[2] - 150 + 11 * 75);
+}
