@@ -285,7 +285,8 @@ bool DriveClient::link_ready() {
                 if (exchange(MSG_PING, {}, answer) == Wait::CLOSED) lose_server();
             }
         }
-        if (welcomed_) return owed_ == 0;
+        // A busy server's late answer holds nothing up: the next request queues behind it.
+        if (welcomed_) return !answer_overdue();
     }
     if (socket_fd_ >= 0) {
         await_welcome(0);
@@ -296,7 +297,12 @@ bool DriveClient::link_ready() {
         if (welcomed_ || start_fd_ >= 0 || socket_fd_ >= 0) return welcomed_;
     }
     try_server();
-    return welcomed_ && owed_ == 0;
+    return welcomed_ && !answer_overdue();
+}
+
+bool DriveClient::answer_overdue() const {
+    const double now = clock_.now();
+    return owed_ > 0 && (now - owed_since_ >= NOT_RESPONDING_AFTER || now < owed_since_);
 }
 
 DriveClient::Wait DriveClient::collect_replies(double seconds, Message* last) {
@@ -404,6 +410,5 @@ std::string DriveClient::disc_problem(int16_t drive) {
 
 bool DriveClient::drive_responding(int16_t) {
     // Without any page the drive is unreachable, which its disc problem says.
-    if (link_ready() || !page_.base) return true;
-    return owed_ > 0 && clock_.now() - owed_since_ < NOT_RESPONDING_AFTER && clock_.now() >= owed_since_;
+    return link_ready() || !page_.base;
 }

@@ -60,9 +60,10 @@ struct DriveClientSetup {
 //
 // Until a server has answered once (start-up, a batch command), the client waits for the server
 // it starts. After that it never waits longer than DRIVE_REPLY_WAIT: a server that does not
-// answer (stopped, or too busy) has its drives read from the last shared page it published, and
-// commands are refused until its late answers have come; when an answer is owed for longer than
-// a moment, the drive counts as not responding. The server is asked twice a second whether it
+// answer (stopped, or too busy) has its drives read from the last shared page it published; a
+// request goes on queueing behind a late answer for a moment, and once an answer is owed for
+// longer, the drive counts as not responding and commands are refused until the late answers
+// have come. The server is asked twice a second whether it
 // answers, as reads alone never ask it. A server that died is replaced in the background, the
 // old page standing in until the new server welcomes the client.
 class DriveClient final : public DriverService, public SoundCardLink {
@@ -96,8 +97,9 @@ public:
 private:
     enum class Wait { DONE, LATE, CLOSED };
     // Moves the link on as far as it goes without waiting (longer, before the first answer);
-    // true when the server answers and owes nothing.
+    // true when the server answers and owes no answer for longer than a moment.
     bool link_ready();
+    bool answer_overdue() const;
     void try_server();
     void await_start(double seconds);
     void await_welcome(double seconds);
