@@ -203,31 +203,41 @@ std::string TmuxHarness::tmux_format(const std::string& format) {
     return out;
 }
 
-void end_drive_servers(const std::string& runtime_dir) {
-    // A server whose disc still plays would stay; those of this test's runtime folder end here.
-    const std::string marker = "XDG_RUNTIME_DIR=" + runtime_dir + std::string(1, '\0');
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream in(entry.path() / "environ", std::ios::binary);
-        const std::string environ((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (environ.find(marker) != std::string::npos) ::kill(std::stoi(name), SIGTERM);
+namespace {
+// A file of /proc, or "" when the process went while it was read.
+std::string proc_file(const std::filesystem::path& path) {
+    try {
+        std::ifstream in(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    } catch (const std::exception&) {
+        return "";
     }
 }
 
-std::vector<int> drive_server_pids(const std::string& runtime_dir) {
+// The processes whose environment names `runtime_dir` as XDG_RUNTIME_DIR, and their command lines.
+std::vector<std::pair<int, std::string>> processes_of(const std::string& runtime_dir) {
     const std::string marker = "XDG_RUNTIME_DIR=" + runtime_dir + std::string(1, '\0');
-    std::vector<int> pids;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::vector<std::pair<int, std::string>> found;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
         const std::string name = entry.path().filename().string();
         if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream environ_file(entry.path() / "environ", std::ios::binary);
-        const std::string environ((std::istreambuf_iterator<char>(environ_file)), std::istreambuf_iterator<char>());
-        std::ifstream command_file(entry.path() / "cmdline", std::ios::binary);
-        const std::string command((std::istreambuf_iterator<char>(command_file)), std::istreambuf_iterator<char>());
-        if (environ.find(marker) != std::string::npos && command.find("--drive-server") != std::string::npos)
-            pids.push_back(std::stoi(name));
+        if (proc_file(entry.path() / "environ").find(marker) == std::string::npos) continue;
+        found.emplace_back(std::stoi(name), proc_file(entry.path() / "cmdline"));
     }
+    return found;
+}
+}  // namespace
+
+void end_drive_servers(const std::string& runtime_dir) {
+    // A server whose disc still plays would stay; those of this test's runtime folder end here.
+    for (const auto& [pid, command] : processes_of(runtime_dir)) ::kill(pid, SIGTERM);
+}
+
+std::vector<int> drive_server_pids(const std::string& runtime_dir) {
+    std::vector<int> pids;
+    for (const auto& [pid, command] : processes_of(runtime_dir))
+        if (command.find("--drive-server") != std::string::npos) pids.push_back(pid);
     return pids;
 }
 
