@@ -136,7 +136,7 @@ InstallationCheck DriveClient::installation_check() {
     return InstallationCheck{setup_.drive_count, setup_.drive_count > 0 ? setup_.first_drive : int16_t{0}};
 }
 
-double DriveClient::patience(double otherwise) const { return answered_once_ ? 0 : otherwise; }
+double DriveClient::patience(double otherwise) const { return first_try_ ? otherwise : 0; }
 
 void DriveClient::lose_server() {
     if (socket_fd_ >= 0) ::close(socket_fd_);
@@ -199,7 +199,6 @@ void DriveClient::await_welcome(double seconds) {
     // Another server than the one before: it took over the drives where the old one left them.
     if (server_pid_ != 0 && welcome.server_pid != server_pid_) ++restarts_;
     server_pid_ = welcome.server_pid;
-    answered_once_ = true;
     refusal_.clear();
     last_probe_ = last_heard_ = clock_.now();
 }
@@ -238,6 +237,12 @@ void DriveClient::try_server() {
     if (have_attempted_ && now - last_attempt_ < RECONNECT_INTERVAL && now >= last_attempt_) return;
     have_attempted_ = true;
     last_attempt_ = now;
+    reach_server(now);
+    // Only the first contact waits for the server it starts: start-up and batch commands need it.
+    first_try_ = false;
+}
+
+void DriveClient::reach_server(double now) {
     if (!make_private_directory(setup_.address.directory, &refusal_)) {
         drop_page();
         return;

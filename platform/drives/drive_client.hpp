@@ -58,8 +58,7 @@ struct DriveClientSetup {
 
 // Also the player's link to the sound card that the server keeps beside the drives.
 //
-// Until a server has answered once (start-up, a batch command), the client waits for the server
-// it starts. After that it never waits longer than DRIVE_REPLY_WAIT: a server that does not
+// The client's first contact (start-up, a batch command) waits for the server it starts. After that it never waits longer than DRIVE_REPLY_WAIT: a server that does not
 // answer (stopped, or too busy) has its drives read from the last shared page it published; a
 // request goes on queueing behind a late answer for a moment, and once an answer is owed for
 // longer, the drive counts as not responding and commands are refused until the late answers
@@ -101,6 +100,7 @@ private:
     bool link_ready();
     bool answer_overdue() const;
     void try_server();
+    void reach_server(double now);
     void await_start(double seconds);
     void await_welcome(double seconds);
     bool connected();
@@ -126,7 +126,7 @@ private:
     DrivePage page_;         // the server's; while it is replaced, the last one's
     int32_t server_pid_ = 0;
     uint32_t restarts_ = 0;
-    bool answered_once_ = false;
+    bool first_try_ = true;
     std::string refusal_;    // why no server can be reached, when that is known
     bool have_attempted_ = false;
     double last_attempt_ = 0;

@@ -364,7 +364,11 @@ TEST(DriveClient, TriesTheServerAtMostOnceASecond) {
     EXPECT_EQ(rig.started.starts, 1);
     pace.advance(0.6);
     rig.started.refuse = false;
-    EXPECT_EQ(cd_disc_ready(*drives, 3), 1);
+    // After the first contact nothing waits for the server: it is taken when it is up.
+    const double before = monotonic_seconds();
+    cd_disc_ready(*drives, 3);
+    EXPECT_LT(monotonic_seconds() - before, 2.0);
+    EXPECT_TRUE(eventually([&] { return cd_disc_ready(*drives, 3) == 1; }));
     EXPECT_EQ(rig.started.starts, 2);
 }
 
