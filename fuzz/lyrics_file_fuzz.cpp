@@ -7,6 +7,7 @@
 #include "core/lyric_store.hpp"
 #include "fuzz/fuzz_support.hpp"
 #include "library/disc_info.hpp"
+#include "library/library_text.hpp"
 #include "library/lyrics_file.hpp"
 #include "lyrics/lyric_store.hpp"
 #include "platform/system/trap_error.hpp"
