@@ -46,7 +46,7 @@ int16_t read_error_number(int err) {
 }
 
 int16_t write_error_number(int err) {
-    if (err == ENOSPC || err == EDQUOT) return ERR_DISK_FULL;
+    if (err == ENOSPC || err == EDQUOT || err == EFBIG) return ERR_DISK_FULL;
     if (err == EIO) return ERR_DISK_MEDIA;
     if (err == ENOENT || err == ENOTDIR) return ERR_FILE_NOT_FOUND;
     if (err == ENAMETOOLONG) return ERR_BAD_FILE_NAME;
@@ -54,7 +54,7 @@ int16_t write_error_number(int err) {
 }
 
 [[noreturn]] void refuse_write(const std::string& path, int err) {
-    const std::string why = err == ENOSPC || err == EDQUOT ? "the disk is full" : std::strerror(err);
+    const std::string why = write_error_number(err) == ERR_DISK_FULL ? "the disk is full" : std::strerror(err);
     throw TrapError(write_error_number(err), 0, path + ": not saved (" + why + "); the old file is kept");
 }
 

@@ -11,7 +11,7 @@ int16_t error_number_from_errno(int err) {
         case EISDIR: return ERR_BAD_FILE_NAME;
         case EACCES:
         case EPERM:
-        case EROFS: return ERR_DISK_NOT_READY;
+        case EROFS:
         case ENODEV:
         case ENXIO: return ERR_DEVICE_UNAVAILABLE;
         case ENOSPC:

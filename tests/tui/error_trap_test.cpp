@@ -47,9 +47,11 @@ TEST(ErrorText, EachNumberHasItsTextAndOnlyCurableOnesOfferRetry) {
         {27, 0, "The printer is out of paper!", false},
         {52, 0, "You have used an illegal character in your file name.", false},
         {53, 0, "File not found. Try re-typing the name.", false},
+        {61, 0, "The disk is full: the file was not saved, and the old file is kept.", true},
         {62, 0, "Invalid file!", false},
         {64, 0, "You have used an illegal character in your file name.", false},
         {68, 0, "Device un-available!", false},
+        {70, 0, "The file could not be written: the old file is kept.", true},
         {71, 0, "Problem reading the disk.", true},
         {72, 0, "Your disk MAY be damaged, or the drive may need maintenance.", true},
         {99, 0, "An unknown problem has occurred.", false},
@@ -63,6 +65,8 @@ TEST(ErrorText, EachNumberHasItsTextAndOnlyCurableOnesOfferRetry) {
 TEST(ErrorNumbers, LinuxFailuresMapToTheTrapsNumbers) {
     const std::pair<int, int16_t> cases[] = {{ENOENT, 53}, {ENOTDIR, 53}, {EACCES, 68}, {EROFS, 68}, {EPERM, 68}};
     for (const auto& [err, number] : cases) EXPECT_EQ(error_number_from_errno(err), number) << err;
+    // A full disk says so, not "Problem reading the disk."
+    for (const int err : {ENOSPC, EDQUOT, EFBIG}) EXPECT_EQ(error_number_from_errno(err), ERR_DISK_FULL) << err;
     // A full disk and a failing disk are the errors the user can cure and retry.
     EXPECT_TRUE(error_offers_retry(error_number_from_errno(ENOSPC)));
     EXPECT_TRUE(error_offers_retry(error_number_from_errno(EIO)));
