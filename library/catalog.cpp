@@ -1,7 +1,5 @@
 #include "library/catalog.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +14,7 @@
 #include "library/file_patterns.hpp"
 #include "lyrics/lyric_store.hpp"
 #include "platform/system/cp437.hpp"
+#include "platform/system/files.hpp"
 #include "tui/draw.hpp"
 #include "tui/error_trap.hpp"
 #include "tui/input.hpp"
@@ -48,15 +47,14 @@ enum class FirstLine { READ, NOT_A_FILE, UNREADABLE };
 // The first line of a file, without waiting on anything that is not a plain file.
 FirstLine read_first_line(const std::string& path, std::string& line, std::string& problem) {
     line.clear();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = open_regular_file(path, problem);
     if (fd < 0) {
-        problem = std::strerror(errno);
+        const std::string kind = file_kind_name(path);
+        if (!kind.empty() && kind != "a file") return FirstLine::NOT_A_FILE;
+        // The entry names its file already: the reason is all the catalog shows.
+        const std::string prefix = path + ": ";
+        if (problem.rfind(prefix, 0) == 0) problem.erase(0, prefix.size());
         return FirstLine::UNREADABLE;
-    }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return FirstLine::NOT_A_FILE;
     }
     char buffer[FIRST_LINE_LIMIT];
     size_t got = 0;
