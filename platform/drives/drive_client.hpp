@@ -58,13 +58,14 @@ struct DriveClientSetup {
 
 // Also the player's link to the sound card that the server keeps beside the drives.
 //
-// The client's first contact (start-up, a batch command) waits for the server it starts. After that it never waits longer than DRIVE_REPLY_WAIT: a server that does not
-// answer (stopped, or too busy) has its drives read from the last shared page it published; a
-// request goes on queueing behind a late answer for a moment, and once an answer is owed for
-// longer, the drive counts as not responding and commands are refused until the late answers
-// have come. The server is asked twice a second whether it
-// answers, as reads alone never ask it. A server that died is replaced in the background, the
-// old page standing in until the new server welcomes the client.
+// The client's first contact (start-up, a batch command) waits for the server it starts. After
+// that it never waits longer than DRIVE_REPLY_WAIT: a server that does not answer (stopped, or
+// too busy) has its drives read from the last shared page it published; a request goes on
+// queueing behind a late answer for a moment, and once an answer is owed for longer, the drive
+// counts as not responding and commands are refused until the late answers have come. The
+// server is asked twice a second whether it answers, as reads alone never ask it. A server that
+// died is replaced in the background, the old page standing in until the new server welcomes
+// the client.
 class DriveClient final : public DriverService, public SoundCardLink {
 public:
     // `clock` paces the reconnection attempts; the drives' own times are the monotonic clock,
