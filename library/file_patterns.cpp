@@ -13,8 +13,6 @@
 #include "platform/system/trap_error.hpp"
 
 namespace {
-constexpr size_t LIBRARY_READ_LIMIT = size_t{4} << 20;
-
 char folded(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool same_ignoring_case(std::string_view a, std::string_view b) {
@@ -25,11 +23,6 @@ bool same_ignoring_case(std::string_view a, std::string_view b) {
 }
 
 std::string folder_path(const std::string& folder) { return folder.empty() ? "." : folder; }
-
-[[noreturn]] void fail(const std::string& path, int err) {
-    const int16_t number = error_number_from_errno(err);
-    throw TrapError(number ? number : ERR_DISK_NOT_READY, 0, path + ": " + std::strerror(err));
-}
 
 // 0, or the errno of a folder that cannot be listed.
 int list_names(const std::string& folder, std::string_view pattern, std::vector<std::string>& names) {
@@ -47,7 +40,7 @@ int list_names(const std::string& folder, std::string_view pattern, std::vector<
 
 std::vector<std::string> names_or_fail(const std::string& folder, std::string_view pattern) {
     std::vector<std::string> names;
-    if (const int err = list_names(folder, pattern, names)) fail(folder_path(folder), err);
+    if (const int err = list_names(folder, pattern, names)) fail_on_file(folder_path(folder), err);
     return names;
 }
 
@@ -103,7 +96,7 @@ FileOperationResult rename_stem(const std::string& folder, const std::string& fr
         } else if (err == EEXIST || err == ENOTEMPTY) {
             result.problems.push_back(target + " is there already, so " + name + " keeps its name.");
         } else if (err != ENOENT) {
-            fail(folder_path(folder) + "/" + name, err);
+            fail_on_file(folder_path(folder) + "/" + name, err);
         }
     }
     return result;
@@ -123,7 +116,7 @@ FileOperationResult delete_matching(const std::string& folder, std::string_view 
             struct stat info {};
             if (::lstat((folder + name).c_str(), &info) == 0 && S_ISDIR(info.st_mode)) continue;
         }
-        fail(folder_path(folder) + "/" + name, err);
+        fail_on_file(folder_path(folder) + "/" + name, err);
     }
     return result;
 }
@@ -131,10 +124,10 @@ FileOperationResult delete_matching(const std::string& folder, std::string_view 
 bool delete_file(const std::string& path) {
     if (::unlink(path.c_str()) == 0) return true;
     if (errno == ENOENT) return false;
-    fail(path, errno);
+    fail_on_file(path, errno);
 }
 
-void copy_file(const std::string& from, const std::string& to) { write_file_atomic(to, read_library_bytes(from)); }
+void copy_file(const std::string& from, const std::string& to) { write_file_atomic(to, read_file_bytes(from, LIBRARY_FILE_LIMIT)); }
 
 void check_plain_name(const std::string& name) {
     if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos ||
@@ -142,31 +135,3 @@ void check_plain_name(const std::string& name) {
         throw TrapError(ERR_BAD_FILE_NAME, 0, name + ": a file of the library is named without a folder");
 }
 
-std::string read_library_bytes(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) fail(path, errno);
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        throw TrapError(ERR_INPUT_PAST_END, 0, path + ": not a file");
-    }
-    std::string bytes;
-    char buffer[65536];
-    while (true) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            const int err = errno;
-            ::close(fd);
-            fail(path, err);
-        }
-        if (got == 0) break;
-        if (bytes.size() + static_cast<size_t>(got) > LIBRARY_READ_LIMIT) {
-            ::close(fd);
-            throw TrapError(ERR_INPUT_PAST_END, 0, path + ": too large for a library file");
-        }
-        bytes.append(buffer, static_cast<size_t>(got));
-    }
-    ::close(fd);
-    return bytes;
-}

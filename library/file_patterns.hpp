@@ -32,6 +32,3 @@ bool delete_file(const std::string& path);
 void copy_file(const std::string& from, const std::string& to);
 // A name typed for a file in the library folder: refuses one that would lead elsewhere.
 void check_plain_name(const std::string& name);
-
-// The whole of a library file, as the library reads every file. Throws TrapError.
-std::string read_library_bytes(const std::string& path);

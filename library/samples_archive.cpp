@@ -1,6 +1,5 @@
 #include "library/samples_archive.hpp"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
@@ -154,7 +153,7 @@ ArchiveResult add_to_archive(const std::string& archive, const std::string& fold
             result.problems.push_back(name + ": not a file, not added.");
             continue;
         }
-        files.emplace_back(name, read_library_bytes(folder + name));
+        files.emplace_back(name, read_file_bytes(folder + name, LIBRARY_FILE_LIMIT));
     }
     if (files.empty()) return result;
     refuse_if_special(archive, outcome);
@@ -190,17 +189,7 @@ ArchiveResult add_to_archive(const std::string& archive, const std::string& fold
 ArchiveResult extract_from_archive(const std::string& archive, const std::string& folder, const std::string& pattern) {
     const std::string outcome = "nothing was extracted";
     ArchiveResult result;
-    const int fd = ::open(archive.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        const int err = errno;
-        const int16_t number = error_number_from_errno(err);
-        throw TrapError(number ? number : ERR_DISK_NOT_READY, 0, archive + ": " + std::strerror(err));
-    }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        invalid_archive(archive, "not a file", outcome);
-    }
+    const int fd = open_regular_file(archive);
     int code = 0;
     Archive zip;
     zip.zip = zip_fdopen(fd, ZIP_RDONLY | ZIP_CHECKCONS, &code);

@@ -1,6 +1,5 @@
 #include "tui/text.hpp"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -29,12 +28,9 @@ std::string trim_right(std::string_view text) {
 }
 
 int16_t file_exists(const std::string& name) {
-    // Never waits on the open (a named pipe, a device). Whatever opens counts: the read that
-    // follows says what is wrong with a folder or a pipe in a file's place.
-    const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return 0;
-    ::close(fd);
-    return 1;
+    // Never opened, so never waited on (a named pipe, a device). Whatever could be read counts:
+    // the read that follows says what is wrong with a folder or a pipe in a file's place.
+    return ::access(name.c_str(), R_OK) == 0 ? 1 : 0;
 }
 
 std::string strip_hyphens(std::string_view text) {

@@ -215,6 +215,18 @@ int open_regular_file(const std::string& path, std::string& problem) {
     return fd;
 }
 
+int open_regular_file(const std::string& path) {
+    ReadFault fault;
+    const int fd = open_for_reading(path, fault);
+    if (fd < 0) throw TrapError(fault.number, 0, fault.problem);
+    return fd;
+}
+
+std::string unnamed_problem(const std::string& path, const std::string& problem) {
+    const std::string prefix = path + ": ";
+    return problem.rfind(prefix, 0) == 0 ? problem.substr(prefix.size()) : problem;
+}
+
 bool read_file_bytes(const std::string& path, size_t limit, std::string& bytes, std::string& problem) {
     ReadFault fault;
     if (read_bytes(path, limit, bytes, fault)) return true;
@@ -227,6 +239,11 @@ std::string read_file_bytes(const std::string& path, size_t limit) {
     ReadFault fault;
     if (!read_bytes(path, limit, bytes, fault)) throw TrapError(fault.number, 0, fault.problem);
     return bytes;
+}
+
+void fail_on_file(const std::string& path, int err) {
+    const ReadFault fault = system_fault(path, err);
+    throw TrapError(fault.number, 0, fault.problem);
 }
 
 std::vector<std::string> split_text_lines(const std::string& bytes) {

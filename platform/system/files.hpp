@@ -17,10 +17,18 @@ constexpr size_t STATE_FILE_LIMIT = size_t{64} << 10;   // what the drive server
 // pipe, not a file"). The open never waits: on a pipe without a writer or a device it comes back
 // at once and the file is refused.
 int open_regular_file(const std::string& path, std::string& problem);
+// The same, throwing TrapError when it cannot be opened.
+int open_regular_file(const std::string& path);
+// `problem` without the name of the file it begins with, for a caller that names the file its
+// own way ("a named pipe, not a file").
+std::string unnamed_problem(const std::string& path, const std::string& problem);
 // The whole file, at most `limit` bytes; false with `problem` (naming the file) otherwise.
 bool read_file_bytes(const std::string& path, size_t limit, std::string& bytes, std::string& problem);
 // The same, throwing TrapError on a fault.
 std::string read_file_bytes(const std::string& path, size_t limit);
+// Throws the TrapError of a system call on `path` (a file or a folder) that failed with `err`: the
+// trap's number for it, and the file's name with the system's words.
+[[noreturn]] void fail_on_file(const std::string& path, int err);
 // The file's lines, without their CR LF or LF.
 std::vector<std::string> read_text_lines(const std::string& path, size_t limit = LIBRARY_FILE_LIMIT);
 std::vector<std::string> split_text_lines(const std::string& bytes);

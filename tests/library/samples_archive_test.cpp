@@ -182,6 +182,7 @@ TEST_F(ArchiveTest, NoArchiveIsFileNotFoundAndAPipeInItsPlaceIsNotWaitedOn) {
     EXPECT_EQ(failure([&] { extract_from_archive(archive, library, "CD218267.*"); }, detail), ERR_FILE_NOT_FOUND);
     ASSERT_EQ(::mkfifo(archive.c_str(), 0600), 0);
     EXPECT_EQ(failure([&] { extract_from_archive(archive, library, "CD218267.*"); }, detail), ERR_INPUT_PAST_END);
+    EXPECT_EQ(detail, archive + ": a named pipe, not a file");
     write(library + "CD218267.CD", "x");
     EXPECT_EQ(failure([&] { add_to_archive(archive, library, "CD218267.*"); }, detail), ERR_INPUT_PAST_END);
 }
