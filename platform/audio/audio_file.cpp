@@ -172,8 +172,7 @@ AudioFileInfo probe_audio_file(const std::string& path) {
     const int fd = open_regular_file(path, info.problem);
     if (fd < 0) {
         // The file is named by whoever shows the problem.
-        const std::string prefix = path + ": ";
-        if (info.problem.rfind(prefix, 0) == 0) info.problem.erase(0, prefix.size());
+        info.problem = unnamed_problem(path, info.problem);
         return info;
     }
     if (is_mpeg_name(path) || is_mpeg_audio_file(fd)) {

@@ -1,30 +1,20 @@
 #include "platform/audio/audio_tags.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <taglib/fileref.h>
 #include <taglib/tfilestream.h>
 #include <taglib/tpropertymap.h>
 #include <unistd.h>
 
+#include "platform/system/files.hpp"
+
 namespace {
 std::string utf8(const TagLib::String& text) { return text.to8Bit(true); }
-
-int open_regular(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return -1;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
 }  // namespace
 
 bool read_audio_tags(const std::string& path, AudioTags& tags) {
     tags = AudioTags{};
-    const int fd = open_regular(path);
+    std::string problem;
+    const int fd = open_regular_file(path, problem);
     if (fd < 0) return false;
     TagLib::FileStream stream(fd, true);  // closes the descriptor when it goes
     if (!stream.isOpen()) {

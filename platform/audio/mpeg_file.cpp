@@ -1,11 +1,15 @@
 #include "platform/audio/mpeg_file.hpp"
 
 #include <mpg123.h>
+#include <unistd.h>
 
 #include <cstring>
 
+#include "platform/system/files.hpp"
+
 struct MpegDecoder {
     mpg123_handle* handle = nullptr;
+    int fd = -1;  // the decoder reads it, and leaves closing it to us
     int32_t channels = 2;
 };
 
@@ -15,6 +19,7 @@ void MpegDecoderDelete::operator()(MpegDecoder* decoder) const {
         mpg123_close(decoder->handle);
         mpg123_delete(decoder->handle);
     }
+    if (decoder->fd >= 0) ::close(decoder->fd);
     delete decoder;
 }
 
@@ -69,7 +74,13 @@ MpegFile open_mpeg_file(const std::string& path, MpegInfo& info) {
     // Quiet: its warnings would land on the screen. Gapless: the encoder's padding is no audio.
     mpg123_param(h, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_GAPLESS, 0);
     mpg123_param(h, MPG123_REMOVE_FLAGS, MPG123_AUTO_RESAMPLE, 0);
-    if (mpg123_open(h, path.c_str()) != MPG123_OK) {
+    // Only a regular file, opened without waiting: never a pipe that would hold the drive up.
+    decoder->fd = open_regular_file(path, info.problem);
+    if (decoder->fd < 0) {
+        info.problem = unnamed_problem(path, info.problem);
+        return nullptr;
+    }
+    if (mpg123_open_fd(h, decoder->fd) != MPG123_OK) {
         info.problem = problem_of(h, error);
         return nullptr;
     }

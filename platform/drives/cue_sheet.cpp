@@ -391,8 +391,9 @@ void on_file(CueParser& p, const std::string& rest) {
         if (!info.readable) p.fail("\"" + name + "\" cannot be read: " + info.problem);
         next.frames = std::min(info.cd_frames, MAX_DISC_FRAMES);
     } else {
-        const int fd = ::open(next.path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) p.fail("\"" + name + "\" cannot be read: " + std::strerror(errno));
+        std::string problem;
+        const int fd = open_regular_file(next.path, problem);
+        if (fd < 0) p.fail("\"" + name + "\" cannot be read: " + unnamed_problem(next.path, problem));
         ::close(fd);
         next.bytes = st.st_size;
     }

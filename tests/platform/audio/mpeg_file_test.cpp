@@ -1,6 +1,7 @@
 #include "platform/audio/mpeg_file.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <vector>
 
@@ -79,4 +80,17 @@ TEST(MpegFile, NotMpegIsUnreadableAndSaysWhy) {
     const MpegInfo info = probe_mpeg_file(dir.write("junk.mp3", std::string(3000, '\x7f')));
     EXPECT_FALSE(info.readable);
     EXPECT_FALSE(info.problem.empty());
+}
+
+TEST(MpegFile, OpensOnlyARegularFileAndNeverWaitsOnAPipe) {
+    TempFolder dir;
+    const std::string pipe = dir.file("pipe.mp3");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    // Without a writer the decoder's own open would wait for one for ever.
+    const MpegInfo info = probe_mpeg_file(pipe);
+    EXPECT_FALSE(info.readable);
+    EXPECT_EQ(info.problem, "a named pipe, not a file");
+    MpegInfo folder;
+    EXPECT_FALSE(open_mpeg_file(dir.path.string(), folder));
+    EXPECT_EQ(folder.problem, "a folder, not a file");
 }
