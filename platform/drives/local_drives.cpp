@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "platform/drives/audio_folder.hpp"
+#include "platform/drives/kept_drive.hpp"
 #include "platform/drives/physical_drive.hpp"
 #include "platform/drives/request_codes.hpp"
 #include "platform/system/files.hpp"

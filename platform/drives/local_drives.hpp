@@ -12,11 +12,12 @@
 #include "platform/clock/clock.hpp"
 #include "platform/drives/disc_source.hpp"
 #include "platform/drives/drive_table.hpp"
-#include "platform/drives/kept_drive.hpp"
 #include "platform/drives/driver_service.hpp"
 #include "platform/drives/physical_drive.hpp"
 #include "platform/drives/playback.hpp"
 #include "platform/drives/virtual_drive.hpp"
+
+struct KeptDrive;
 
 constexpr int16_t FIRST_LOCAL_DRIVE = 3;  // D:
 constexpr size_t MAX_LOCAL_DRIVES = 23;   // D: to Z:

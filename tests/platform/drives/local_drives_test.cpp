@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "cdrom/requests.hpp"
+#include "platform/drives/kept_drive.hpp"
 #include "support/audio_fixtures.hpp"
 #include "support/changer_fixture.hpp"
 #include "support/drive_fixtures.hpp"
