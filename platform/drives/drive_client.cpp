@@ -152,14 +152,42 @@ void DriveClient::drop_page() {
     page_ = {};
 }
 
+bool DriveClient::take_notices() {
+    while (true) {
+        uint8_t chunk[512];
+        const ssize_t got = ::recv(socket_fd_, chunk, sizeof chunk, MSG_DONTWAIT);
+        if (got > 0) {
+            input_.insert(input_.end(), chunk, chunk + got);
+            continue;
+        }
+        if (got < 0 && errno == EINTR) continue;
+        if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return false;
+        break;
+    }
+    // Owing nothing, only notices come unasked; anything else left over is not ours to keep.
+    Message message;
+    while (take_message(input_, message) == MessageTake::TAKEN) {
+        if (message.type != MSG_DRIVES_CHANGED) return false;
+    }
+    return true;
+}
+
+void DriveClient::take_changes() {
+    if (socket_fd_ < 0) return;
+    // What woke the player may be the welcome or a late answer as well as a notice.
+    if (!welcomed_)
+        await_welcome(0);
+    else if (owed_ > 0 ? collect_replies(0, nullptr) == Wait::CLOSED : !take_notices())
+        lose_server();
+}
+
 bool DriveClient::connected() {
     if (socket_fd_ < 0) return false;
-    // The server never speaks unasked, so anything readable on an idle socket is its end.
+    // The server speaks unasked only to say that a drive changed; anything else is its end.
     pollfd probe{socket_fd_, POLLIN, 0};
     if (::poll(&probe, 1, 0) <= 0) return true;
-    if (probe.revents & (POLLHUP | POLLERR | POLLNVAL)) return false;
-    char byte;
-    return ::recv(socket_fd_, &byte, 1, MSG_PEEK | MSG_DONTWAIT) > 0;
+    if (probe.revents & (POLLERR | POLLNVAL)) return false;
+    return take_notices();
 }
 
 void DriveClient::await_welcome(double seconds) {
@@ -316,6 +344,7 @@ DriveClient::Wait DriveClient::collect_replies(double seconds, Message* last) {
         Message message;
         MessageTake take;
         while ((take = take_message(input_, message)) == MessageTake::TAKEN) {
+            if (message.type == MSG_DRIVES_CHANGED) continue;  // the page says what changed
             if (!is_answer(message.type)) {
                 // A kind of message this build does not know: say so and wait on.
                 if (!send_bytes(socket_fd_, encode_message(MSG_UNSUPPORTED, {message.type}))) return Wait::CLOSED;

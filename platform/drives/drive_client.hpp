@@ -82,6 +82,9 @@ public:
     CarriedTitles disc_titles(int16_t drive) override;
     bool drive_responding(int16_t drive) override;
     uint32_t drive_restarts() override { return restarts_; }
+    // The socket, on which the server says when a drive's state changed, and answers.
+    int change_fd() override { return socket_fd_; }
+    void take_changes() override;
 
     // A block of the card's DSP input and its registers. Without a server: silence, and the
     // registers as last seen.
@@ -104,6 +107,9 @@ private:
     void reach_server(double now);
     void await_start(double seconds);
     void await_welcome(double seconds);
+    // Reads what the server has sent unasked and drops its change notices; false when the
+    // server has gone.
+    bool take_notices();
     bool connected();
     void lose_server();
     void drop_page();

@@ -343,6 +343,13 @@ TEST(DriveClient, AStoppedServerLeavesTheDriveNotRespondingWithoutHoldingThePlay
     EXPECT_EQ(rig.started.starts, 1);  // not replaced: it is alive
 
     ASSERT_EQ(::kill(server, SIGCONT), 0);
+    // The late answers wake a player asleep on the socket; read once it has woken, they wake it
+    // no more, and they are taken as answers, not as the server's end.
+    ASSERT_TRUE(readable_within(drives->change_fd(), 10));
+    EXPECT_TRUE(eventually([&] {
+        drives->take_changes();
+        return !readable_within(drives->change_fd(), 0.2);
+    }));
     ASSERT_TRUE(eventually([&] { return drives->drive_responding(3); }));
     // None of the refused commands reached the drive: it plays on.
     EXPECT_EQ(cd_status_flags(*drives, 3) & CD_STATUS_PLAYING, CD_STATUS_PLAYING);
