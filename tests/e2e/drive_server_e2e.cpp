@@ -60,6 +60,17 @@ bool wait_percent(TmuxHarness& t, int at_least, double seconds = 20) {
     return false;
 }
 
+// Waits for the clock at the end of row 1 to show another second.
+bool wait_clock_tick(TmuxHarness& t, double seconds = 20) {
+    const std::string first = t.row(1);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < until) {
+        if (t.row(1) != first) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
 struct PlayingRip : ::testing::Test {
     TmuxHarness t;
     int server = -1;
@@ -68,6 +79,9 @@ struct PlayingRip : ::testing::Test {
         t.write_file("library/CD018000.CD", "Silent Rip\r\nFirst\r\nSecond\r\n\r\n");
         t.start();
         ASSERT_TRUE(t.wait_row(1, "Silent Rip")) << t.capture();
+        // The pass that read the disc has not read the drive's track yet, and a P it meets only
+        // cues track 1; the clock's next second comes with a pass that has.
+        ASSERT_TRUE(wait_clock_tick(t)) << t.capture();
         t.send_keys("p", true);
         ASSERT_TRUE(t.wait_for("PLAYING")) << t.capture();
         ASSERT_TRUE(wait_percent(t, 2)) << t.capture();
