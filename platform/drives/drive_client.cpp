@@ -300,7 +300,7 @@ void DriveClient::reach_server(double now) {
     if (!welcomed_ && socket_fd_ < 0 && start_fd_ < 0) drop_page();
 }
 
-bool DriveClient::link_ready() {
+bool DriveClient::link_ready(bool asking) {
     if (welcomed_) {
         if (owed_ > 0) {
             if (collect_replies(0, nullptr) == Wait::CLOSED) lose_server();
@@ -313,7 +313,8 @@ bool DriveClient::link_ready() {
                 else
                     lose_server();
             }
-            if (welcomed_ && (now - last_heard_ >= HEARTBEAT_INTERVAL || now < last_heard_)) {
+            // A request about to be answered asks as well, and sooner than a ping would.
+            if (welcomed_ && !asking && (now - last_heard_ >= HEARTBEAT_INTERVAL || now < last_heard_)) {
                 Message answer;
                 if (exchange(MSG_PING, {}, answer) == Wait::CLOSED) lose_server();
             }
@@ -375,7 +376,7 @@ DriveClient::Wait DriveClient::exchange(uint8_t type, const std::vector<uint8_t>
 }
 
 void DriveClient::send_request(int16_t drive, DeviceRequest& request) {
-    const bool ready = link_ready();
+    const bool ready = link_ready(!(is_read_only_request(request) && page_.base));
     if (is_read_only_request(request) && page_.base) {
         // Read from the page, also while the server does not answer: the drive as it last stood.
         const auto& header = *reinterpret_cast<const DrivePageHeader*>(page_.base);
@@ -401,7 +402,7 @@ void DriveClient::send_request(int16_t drive, DeviceRequest& request) {
 }
 
 void DriveClient::fetch(int64_t cursor, bool carry_on, SoundBlock& block) {
-    if (link_ready()) {
+    if (link_ready(true)) {
         ++sound_round_trips_;
         Message answer;
         const Wait wait = exchange(MSG_SOUND_FETCH, encode_sound_fetch(cursor, carry_on), answer);
@@ -424,7 +425,7 @@ void DriveClient::mixer_write(uint8_t index, uint8_t value) {
 
 CarriedTitles DriveClient::disc_titles(int16_t drive) {
     CarriedTitles titles;
-    if (!link_ready()) return titles;
+    if (!link_ready(true)) return titles;
     const std::vector<uint8_t> payload{static_cast<uint8_t>(drive & 0xFF), static_cast<uint8_t>((drive >> 8) & 0xFF)};
     Message answer;
     const Wait wait = exchange(MSG_TITLES_FETCH, payload, answer);

@@ -100,8 +100,9 @@ public:
 private:
     enum class Wait { DONE, LATE, CLOSED };
     // Moves the link on as far as it goes without waiting (longer, before the first answer);
-    // true when the server answers and owes no answer for longer than a moment.
-    bool link_ready();
+    // true when the server answers and owes no answer for longer than a moment. `asking`: a
+    // request that is answered follows, so the server need not be pinged first.
+    bool link_ready(bool asking = false);
     bool answer_overdue() const;
     void try_server();
     void reach_server(double now);
