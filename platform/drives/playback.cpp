@@ -178,8 +178,11 @@ void DrivePlayback::run() {
         idle_since = clock_.now();
     };
     bool woken = true;  // a wake-up may be waiting to be taken
-    while (!quit_.load()) {
+    while (true) {
+        // The wake-up is taken before the quit is looked at: the one that came with the quit
+        // cannot be taken unseen, leaving the thread asleep while it is joined.
         if (woken) wake_.take();
+        if (quit_.load()) break;
         DriveTransport transport;
         bool audible;
         uint32_t serial;

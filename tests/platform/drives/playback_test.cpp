@@ -301,6 +301,19 @@ TEST(Playback, ASilentDiscRunsByTheClock) {
     EXPECT_TRUE(sink->taken().empty());
 }
 
+TEST(Playback, DrivesMadeAndEndedAtOnceNeverHoldTheirEndUp) {
+    // Ended while its thread is still starting, a drive once slept through the quit and its end
+    // waited an hour for it.
+    SystemClock clock;
+    DriveAudioSetup audio;
+    // The null output: it sleeps as long as it is let, as the real ones do.
+    audio.open_sink = [&clock](size_t) -> std::shared_ptr<AudioSink> {
+        return open_audio_sink(AudioChoice{AUDIO_NULL, ""}, clock);
+    };
+    const std::vector<DriveEntry> entries{{DRIVE_DEMO, "demo"}, {DRIVE_EMPTY, "empty"}};
+    for (int round = 0; round < 200; ++round) LocalDrives drives(entries, clock, audio);
+}
+
 TEST(Playback, TheDemoDiscSoundsAsItsRenderer) {
     auto sink = std::make_shared<TestAudioSink>();
     DriveAudioSetup audio;
