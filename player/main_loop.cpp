@@ -70,6 +70,10 @@ void resume_point(App& app) {
         list.steps[static_cast<size_t>(list.current_step)] >= 1 && list.steps[static_cast<size_t>(list.current_step)] <= p.track_count)
         cued = list.steps[static_cast<size_t>(list.current_step)];
     if (!(status & CD_STATUS_PLAYING)) cd_seek_track(app.dev.drives, p.drive, cued, p.toc);
+    // The loop may sleep before its first pass, and a key typed meanwhile is read before that
+    // pass takes the drive's track: take it now, so P plays rather than only cueing track 1.
+    cd_read_position(app.dev.drives, p.drive, p.position, p.toc);
+    p.current_track = p.position.track;
 }
 
 void exit_player(App& app) {

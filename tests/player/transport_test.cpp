@@ -196,3 +196,14 @@ TEST(TransportLoad, AStoredPlayListIsCuedAtItsFirstStepSoThatPPlaysIt) {
     EXPECT_EQ(rig.app->player.position.track, 3);
     EXPECT_EQ(rig.app->playlist.current_step, 1);
 }
+
+TEST(TransportLoad, AKeyTypedBeforeTheFirstPassActsOnTheDrivesTrack) {
+    // The loop may sleep before its first pass, so P typed at once is read by that pass.
+    TestRig rig{"{dir}/twelve.disc"};
+    rig.write_file("twelve.disc", TWELVE_TRACK_DISC);
+    rig.start();
+    rig.input.keys.push_back("P");
+    rig.pass();
+    EXPECT_TRUE(rig.app->player.position.status & CD_STATUS_PLAYING);
+    EXPECT_EQ(rig.app->player.position.track, 1);
+}
