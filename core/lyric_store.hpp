@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 constexpr int16_t MAX_LYRIC_LINES = 500;
 // The time of a line that has none.
@@ -17,6 +19,10 @@ constexpr int16_t LYRICS_CATALOG = -2;
 struct LyricStore {
     std::array<std::string, MAX_LYRIC_LINES + 1> text;  // 1..500; index 0 carries no line
     std::array<int32_t, MAX_LYRIC_LINES + 1> time;      // NO_TIME, except time(0) = 1
+    // When each word of a line is sung, in frames after the line's start: one entry per word
+    // (lyric_word_starts), NO_TIME for a word sung with the one before it. Empty for a line
+    // timed only as a whole.
+    std::array<std::vector<int32_t>, MAX_LYRIC_LINES + 1> words;
     int16_t count = 1;                                  // the last line in use; below 2 means no lyrics
     int16_t lyrics_track = LYRICS_RELOAD;               // the track whose lyrics these are; names the file
     int16_t block_start = 0, block_end = 0;             // the editor's block marks, 0 = unset
@@ -25,6 +31,8 @@ struct LyricStore {
     int32_t lines_dropped = 0;
     // Line 1 says that the track has no lyrics; it is no lyric line of its own.
     bool placeholder = false;
+    // The ID tags of the LRC the lyrics came from ("ti", "ar", "by"...), kept for a later export.
+    std::vector<std::pair<std::string, std::string>> id_tags;
     LyricStore();
 };
 

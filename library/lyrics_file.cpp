@@ -13,6 +13,7 @@
 #include "core/track_bounds.hpp"
 #include "library/disc_identity.hpp"
 #include "library/library_text.hpp"
+#include "lyrics/lrc.hpp"
 #include "lyrics/lyric_store.hpp"
 #include "platform/system/files.hpp"
 #include "tui/messages.hpp"
@@ -66,10 +67,19 @@ void read_lyric_lines(LyricStore& store, const std::vector<std::string>& lines, 
     int32_t last = 0;
     store.lines_dropped = 0;
     store.placeholder = false;
+    // The line a word-times comment right under it belongs to; 0 when the line before was none.
+    int16_t words_for = 0;
     while (next < lines.size()) {
         const std::string& line = lines[next++];
         if (stop_at_heading && is_song_heading(line)) break;
-        if (!line.empty() && line[0] == ';') continue;
+        if (!line.empty() && line[0] == ';') {
+            const size_t k = static_cast<size_t>(words_for);
+            if (words_for > 0)
+                read_word_times_line(line, lyric_word_starts(store.text[k]).size(), store.words[k]);
+            words_for = 0;
+            continue;
+        }
+        words_for = 0;
         if (count >= MAX_LYRIC_LINES) {
             // Counted, so that a save over this file can say what it would lose.
             ++store.lines_dropped;
@@ -89,46 +99,54 @@ void read_lyric_lines(LyricStore& store, const std::vector<std::string>& lines, 
         if (t == 0) t = last <= 0 ? NO_TIME : last;
         store.text[static_cast<size_t>(count)] = std::move(text);
         store.time[static_cast<size_t>(count)] = t;
+        store.words[static_cast<size_t>(count)].clear();
+        if (t != NO_TIME) words_for = count;
     }
     store.count = count;
     if (count < MAX_LYRIC_LINES) store.text[static_cast<size_t>(count + 1)].clear();
     store.time[0] = 1;
 }
 
-void load_track_lyrics(App& app, LyricStore& store, LyricView& view) {
+TrackLyrics read_track_lyrics(App& app, LyricStore& store, int16_t track) {
     PlayerState& p = app.player;
-    request_refresh(app);
-    view.lyric_line = LYRIC_RESYNC;
     lyric_store_clear(store);
-    store.lyrics_track = p.current_track;
-    const std::string name = library_file_name(app.disc, track_extension(p.current_track));
+    store.lyrics_track = track;
+    const std::string name = library_file_name(app.disc, track_extension(track));
     store.text[1] = message_text(app.messages, MSG_NOT_AVAILABLE) + "(" + name + ")";
     store.placeholder = true;
     const std::string path = find_file(p.data_path, name);
     if (is_file(path)) {
         size_t next = 0;
         read_lyric_lines(store, read_library_text(path), next, false);
-        return;
+        return LYRICS_FROM_FILE;
     }
-    if (!app.disc.album) return;
+    if (!app.disc.album) return LYRICS_NONE;
     const std::string album = find_file(p.data_path, library_file_name(app.disc, ALBUM_FILE_EXTENSION));
-    if (!is_file(album)) return;
+    if (!is_file(album)) return LYRICS_NONE;
     const std::vector<std::string> lines = read_library_text(album);
-    const std::string& title = track_title(app, p.current_track);
+    const std::string& title = track_title(app, track);
     for (size_t k = 0; k < lines.size(); ++k) {
         if (!heading_names_track(lines[k], title)) continue;
         size_t next = k + 1;
         read_lyric_lines(store, lines, next, true);
         // Saved, the song goes to a file of its own: the album loses nothing.
         store.lines_dropped = 0;
-        if (p.current_track >= 0 && static_cast<size_t>(p.current_track) < app.disc.has_lyrics.size())
-            app.disc.has_lyrics[static_cast<size_t>(p.current_track)] = 1;
-        // The song was found in the album rather than in a file of its own: say so for a moment.
-        wait_a_second(app);
-        app.views.first_line = 1;
-        p.redraw = true;
-        return;
+        return LYRICS_FROM_ALBUM;
     }
+    return LYRICS_NONE;
+}
+
+void load_track_lyrics(App& app, LyricStore& store, LyricView& view) {
+    PlayerState& p = app.player;
+    request_refresh(app);
+    view.lyric_line = LYRIC_RESYNC;
+    if (read_track_lyrics(app, store, p.current_track) != LYRICS_FROM_ALBUM) return;
+    if (p.current_track >= 0 && static_cast<size_t>(p.current_track) < app.disc.has_lyrics.size())
+        app.disc.has_lyrics[static_cast<size_t>(p.current_track)] = 1;
+    // The song was found in the album rather than in a file of its own: say so for a moment.
+    wait_a_second(app);
+    app.views.first_line = 1;
+    p.redraw = true;
 }
 
 void write_album_file(App& app, const std::string& comment) {
@@ -155,10 +173,21 @@ void write_album_file(App& app, const std::string& comment) {
         if (!is_file(path)) continue;
         // Track 0 has no title to head its song with.
         if (track >= 1) out.push_back(SONG_HEADING + track_title(app, track));
+        // Word times go along under their lines; readers of the album skip them as comments.
         for (const std::string& line : read_library_text(path))
-            if (line.empty() || line[0] != ';') out.push_back(line);
+            if (line.empty() || line[0] != ';' || line.rfind(WORD_TIMES_MARK, 0) == 0) out.push_back(line);
         out.push_back("");
     }
     write_library_text(find_file(p.data_path, library_file_name(app.disc, ALBUM_FILE_EXTENSION)), out);
     app.disc.album = 1;
+}
+
+LrcHeader lrc_header_of(const App& app, int16_t track) {
+    LrcHeader header;
+    header.title = track_title(app, track);
+    header.album = app.disc.disc_title;
+    const int16_t tracks = toc_track_count(app.player.toc);
+    if (track >= 1 && track <= tracks)
+        header.length = track_end_frame(app, track) - app.player.toc.entries[static_cast<size_t>(track)].start;
+    return header;
 }

@@ -1,5 +1,7 @@
 #include "lyrics/lyric_store.hpp"
 
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "core/app.hpp"
@@ -27,6 +29,9 @@ constexpr const char* TIME_COLUMN = "######## ";
 constexpr int MSG_SAVE_QUESTION = 93, MSG_NO_DISC = 94, MSG_FILE_NAME = 95, MSG_SAVING = 96;
 
 const std::string NO_TEXT;
+const std::vector<int32_t> NO_WORDS;
+
+bool blank(char c) { return c == ' ' || c == '\t'; }
 
 std::string fitted(std::string_view text, size_t width) {
     std::string out(text.substr(0, width));
@@ -105,6 +110,8 @@ std::vector<std::string> lyrics_file_lines(const App& app, const LyricStore& sto
     for (int k = 1; k <= store.count; ++k) {
         const std::string text = trim_right(store.text[static_cast<size_t>(k)]);
         lines.push_back(timed ? format_template(TIME_COLUMN, store.time[static_cast<size_t>(k)]) + text : text);
+        const std::vector<int32_t>& words = line_word_times(store, k);
+        if (timed && !words.empty()) lines.push_back(word_times_line(words));
     }
     return lines;
 }
@@ -117,8 +124,93 @@ void lyric_store_clear(LyricStore& store) {
     store.time.fill(NO_TIME);
     store.time[0] = 1;
     store.count = 1;
+    for (std::vector<int32_t>& words : store.words) words.clear();
     store.lines_dropped = 0;
     store.placeholder = false;
+    store.id_tags.clear();
+}
+
+std::vector<size_t> lyric_word_starts(std::string_view text) {
+    const size_t at = text.size() > 2 ? text.find('@', 2) : std::string_view::npos;
+    if (at != std::string_view::npos) text = text.substr(0, at);
+    std::vector<size_t> starts;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (blank(text[i]) || text[i] == '-') continue;
+        if (i == 0 || blank(text[i - 1]) || text[i - 1] == '-') starts.push_back(i);
+    }
+    return starts;
+}
+
+const std::vector<int32_t>& line_word_times(const LyricStore& store, int k) {
+    if (k < 1 || k > MAX_LYRIC_LINES) return NO_WORDS;
+    const std::vector<int32_t>& words = store.words[static_cast<size_t>(k)];
+    if (words.empty() || words.size() != lyric_word_starts(store.text[static_cast<size_t>(k)]).size()) return NO_WORDS;
+    return words;
+}
+
+int32_t word_start(const LyricStore& store, int k, size_t w) {
+    const int32_t line = lyric_time(store, k);
+    const std::vector<int32_t>& words = line_word_times(store, k);
+    if (line == NO_TIME) return NO_TIME;
+    for (size_t i = std::min(w + 1, words.size()); i-- > 0;)
+        if (words[i] != NO_TIME) return line + words[i];
+    return line;
+}
+
+size_t words_sung(const LyricStore& store, int k, int32_t offset) {
+    const std::vector<int32_t>& words = line_word_times(store, k);
+    size_t sung = 0;
+    while (sung < words.size() && word_start(store, k, sung) <= offset) ++sung;
+    return sung;
+}
+
+size_t sung_length(std::string_view text, size_t words) {
+    const std::vector<size_t> starts = lyric_word_starts(text);
+    const size_t end = words < starts.size() ? starts[words] : text.size();
+    size_t shown = strip_hyphens(text.substr(0, end)).size();
+    // Past the last word the whole shown text is sung, whatever an "@" cut off.
+    return std::min(shown, strip_hyphens(text).size());
+}
+
+std::string word_times_line(const std::vector<int32_t>& words) {
+    std::string line = WORD_TIMES_MARK;
+    for (int32_t t : words) line += t == NO_TIME ? std::string(" -") : " " + std::to_string(t);
+    return line;
+}
+
+bool read_word_times_line(std::string_view line, size_t word_count, std::vector<int32_t>& words) {
+    const std::string_view mark = WORD_TIMES_MARK;
+    if (line.substr(0, mark.size()) != mark) return false;
+    std::vector<int32_t> read;
+    size_t at = mark.size();
+    while (at < line.size()) {
+        while (at < line.size() && blank(line[at])) ++at;
+        if (at >= line.size()) break;
+        size_t end = at;
+        while (end < line.size() && !blank(line[end])) ++end;
+        const std::string_view item = line.substr(at, end - at);
+        at = end;
+        if (item == "-") {
+            read.push_back(NO_TIME);
+            continue;
+        }
+        int64_t value = 0;
+        for (char c : item) {
+            if (c < '0' || c > '9' || value > NO_TIME) return false;
+            value = value * 10 + (c - '0');
+        }
+        if (value >= NO_TIME) return false;
+        read.push_back(static_cast<int32_t>(value));
+    }
+    if (read.size() != word_count || word_count == 0) return false;
+    words = std::move(read);
+    return true;
+}
+
+void fit_word_times(LyricStore& store, int k) {
+    if (k < 1 || k > MAX_LYRIC_LINES) return;
+    std::vector<int32_t>& words = store.words[static_cast<size_t>(k)];
+    if (!words.empty() && words.size() != lyric_word_starts(store.text[static_cast<size_t>(k)]).size()) words.clear();
 }
 
 const std::string& lyric_text(const LyricStore& store, int k) {
@@ -186,14 +278,22 @@ void save_lyrics(App& app, LyricStore& store, const std::string& name) {
         if (typed.empty()) return;
         path = data_path + typed;
     }
-    const ScreenLayout& layout = app.layout;
     if (name.empty() && store.lines_dropped > 0 && !agree_to_cut(app, store)) return;
-    clear_work_area(app.screen, layout, app.font, app.player, message_text(app.messages, MSG_SAVING));
-    print_at(app.screen, static_cast<int16_t>(layout.work_top + 6), 2,
-             message_text(app.messages, MSG_FILE_NAME) + path);
+    show_saving(app, path);
     write_library_text(path, lyrics_file_lines(app, store));
     store.lines_dropped = 0;
     mark_track_lyrics(app, store, name);
+    pause_on_saving(app);
+}
+
+void show_saving(App& app, const std::string& path) {
+    const ScreenLayout& layout = app.layout;
+    clear_work_area(app.screen, layout, app.font, app.player, message_text(app.messages, MSG_SAVING));
+    print_at(app.screen, static_cast<int16_t>(layout.work_top + 6), 2,
+             message_text(app.messages, MSG_FILE_NAME) + path);
+}
+
+void pause_on_saving(App& app) {
     // Long enough to read the name the lyrics went to.
     app.dev.display.present(app.screen);
     app.dev.clock.sleep(1.0);

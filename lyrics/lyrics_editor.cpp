@@ -59,8 +59,12 @@ void insert_lyric_lines(LyricStore& store, int at, int n) {
     for (int k = MAX_LYRIC_LINES; k >= at + n; --k) {
         store.text[index(k)] = std::move(store.text[index(k - n)]);
         store.time[index(k)] = store.time[index(k - n)];
+        store.words[index(k)] = std::move(store.words[index(k - n)]);
     }
-    for (int k = at; k < at + n; ++k) store.text[index(k)].clear();
+    for (int k = at; k < at + n; ++k) {
+        store.text[index(k)].clear();
+        store.words[index(k)].clear();
+    }
     move_marks(store, at, n);
 }
 
@@ -69,8 +73,10 @@ void delete_lyric_line(LyricStore& store, int at) {
     for (int k = at; k < MAX_LYRIC_LINES; ++k) {
         store.text[index(k)] = std::move(store.text[index(k + 1)]);
         store.time[index(k)] = store.time[index(k + 1)];
+        store.words[index(k)] = std::move(store.words[index(k + 1)]);
     }
     store.text[index(MAX_LYRIC_LINES)].clear();
+    store.words[index(MAX_LYRIC_LINES)].clear();
     store.time[index(MAX_LYRIC_LINES)] = NO_TIME;
     move_marks(store, at, -1);
 }
@@ -118,6 +124,8 @@ void edit_lyrics(App& app, LyricStore& store) {
         show_line_number(app, current);
         line_editor(app, static_cast<int16_t>(app.layout.work_top + current - top), LINE_COLUMN, LINE_WIDTH, "",
                     store.text[index(current)]);
+        // A word added or taken out leaves the line's word times without their words.
+        fit_word_times(store, current);
 
         // The finished field is drawn grey: a line of the block gets its colours back.
         if (store.block_start <= current && current <= store.block_end) changed = true;

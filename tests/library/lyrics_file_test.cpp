@@ -83,6 +83,24 @@ TEST(ReadLyricLines, StopsAfterTheNextSongHeadingWhenAsked) {
     EXPECT_EQ(store.count, 4);
 }
 
+TEST(ReadLyricLines, AWordTimesCommentRightUnderATimedLineGivesItItsWords) {
+    const std::vector<std::string> lines = {
+        "untimed h",              ";WORDS: 0 4",     // a line without a time has no word times
+        timed_line(100, "a b-c"), ";WORDS: 0 10 -",  // "-": sung with the word before
+        timed_line(200, "d e"),   ";WORDS: 0 5 9",   // three times for two words: the text was edited
+        timed_line(300, "f g"),   "; a comment",     ";WORDS: 0 3",  // not under its line
+        timed_line(400, "i j"),   ";WORDS: 0 x",
+    };
+    LyricStore store;
+    size_t next = 0;
+    read_lyric_lines(store, lines, next, false);
+    ASSERT_EQ(store.count, 5);
+    EXPECT_EQ(store.words[2], (std::vector<int32_t>{0, 10, NO_TIME}));
+    for (size_t k : {1, 3, 4, 5}) EXPECT_TRUE(store.words[k].empty()) << k;
+    EXPECT_EQ(store.text[4], "f g");
+    EXPECT_EQ(store.time[5], 400);
+}
+
 TEST(SongHeadings, EachPlaceHasItsOwnRule) {
     struct Case {
         std::string line, title;

@@ -286,3 +286,55 @@ TEST_F(LyricSaveTest, EveryCodePageCharacterOfALyricLineSurvivesASaveAsUtf8) {
     EXPECT_EQ(read.text[1], all);
     EXPECT_EQ(read.text[2], "second");
 }
+
+TEST_F(LyricSaveTest, WordTimesSurviveASaveAndTheFileStillReadsByTheOldRules) {
+    set_line(store, 1, "Hel-lo big world", 150);
+    store.words[1] = {0, 15, NO_TIME, 60};
+    set_line(store, 2, "No words here", 600);
+    set_line(store, 3, "Two words", 900);
+    store.words[3] = {0, 20};
+    save_lyrics(r.app(), store, "");
+    const std::vector<std::string> file = read_library_text(default_file.string());
+    EXPECT_EQ(file[4], ";WORDS: 0 15 - 60");
+
+    LyricStore loaded;
+    size_t next = 0;
+    read_lyric_lines(loaded, file, next, false);
+    ASSERT_EQ(loaded.count, 3);
+    for (size_t k = 1; k <= 3; ++k) {
+        EXPECT_EQ(loaded.text[k], store.text[k]) << k;
+        EXPECT_EQ(loaded.time[k], store.time[k]) << k;
+        EXPECT_EQ(loaded.words[k], store.words[k]) << k;
+    }
+
+    // A reader that knows nothing of words skips every ";" line and finds the same lines and times.
+    std::vector<std::string> old_reader;
+    for (const std::string& line : file)
+        if (line.empty() || line[0] != ';') old_reader.push_back(line);
+    ASSERT_EQ(old_reader.size(), 3u);
+    for (size_t k = 0; k < 3; ++k) EXPECT_EQ(old_reader[k], timed_line(store.time[k + 1], store.text[k + 1])) << k;
+}
+
+TEST(LyricWords, StartAfterBlanksAndAtSyllablesAndAreSungInTurn) {
+    const std::pair<const char*, std::vector<size_t>> cases[] = {
+        {"Hel-lo big  world", {0, 4, 7, 12}},
+        {" -a- b--c", {2, 5, 8}},
+        {"", {}},
+        {".", {0}},
+        {"say it @ hidden words", {0, 4}},  // "@" ends the shown text
+    };
+    for (const auto& [text, starts] : cases) EXPECT_EQ(lyric_word_starts(text), starts) << text;
+
+    LyricStore store;
+    set_line(store, 1, "Hel-lo big world", 150);
+    store.words[1] = {0, 15, NO_TIME, 60};
+    const std::pair<int32_t, size_t> sung[] = {{149, 0}, {150, 1}, {165, 3}, {209, 3}, {210, 4}};
+    for (const auto& [offset, words] : sung) EXPECT_EQ(words_sung(store, 1, offset), words) << offset;
+    const std::pair<size_t, size_t> shown[] = {{0, 0}, {1, 3}, {2, 6}, {3, 10}, {4, 15}};
+    for (const auto& [words, length] : shown) EXPECT_EQ(sung_length(store.text[1], words), length) << words;
+    // Edited to another number of words, the line's word times no longer count.
+    store.text[1] = "Hello big world";
+    EXPECT_TRUE(line_word_times(store, 1).empty());
+    fit_word_times(store, 1);
+    EXPECT_TRUE(store.words[1].empty());
+}

@@ -1,0 +1,229 @@
+#include "lyrics/lrc.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "lyrics/lyric_store.hpp"
+
+namespace {
+// A line of the store as "time text <word times>", "-" for no time.
+std::string described(const LyricStore& store, int k) {
+    const int32_t time = store.time[static_cast<size_t>(k)];
+    std::string out = (time == NO_TIME ? std::string("-") : std::to_string(time)) + " " + store.text[static_cast<size_t>(k)];
+    const std::vector<int32_t>& words = store.words[static_cast<size_t>(k)];
+    if (!words.empty()) {
+        out += " <";
+        for (size_t w = 0; w < words.size(); ++w)
+            out += (w ? " " : "") + (words[w] == NO_TIME ? std::string("-") : std::to_string(words[w]));
+        out += ">";
+    }
+    return out;
+}
+
+std::vector<std::string> described(const LyricStore& store) {
+    std::vector<std::string> out;
+    for (int k = 1; k <= store.count; ++k) out.push_back(described(store, k));
+    return out;
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const std::string& line : lines) out += line + "\n";
+    return out;
+}
+
+struct Read {
+    LyricStore store;
+    std::vector<std::string> problems;
+    explicit Read(std::string_view bytes) { problems = read_lrc(bytes, store); }
+};
+
+bool mentions(const std::vector<std::string>& problems, const std::string& part) {
+    for (const std::string& p : problems)
+        if (p.find(part) != std::string::npos) return true;
+    return false;
+}
+}  // namespace
+
+TEST(LrcTimes, ConvertToFramesRoundedToTheNearestAndBack) {
+    const std::pair<int64_t, int32_t> to_frames[] = {{0, 0}, {6, 0}, {7, 1}, {1000, 75}, {12345, 926}, {-7, -1}};
+    for (const auto& [ms, frames] : to_frames) EXPECT_EQ(lrc_ms_to_frames(ms), frames) << ms;
+    const std::pair<int32_t, const char*> texts[] = {
+        {0, "00:00.00"}, {1, "00:00.01"}, {2, "00:00.03"}, {75, "00:01.00"}, {4500, "01:00.00"}, {449999, "99:59.99"}};
+    for (const auto& [frames, text] : texts) EXPECT_EQ(lrc_time_text(frames), text) << frames;
+    // Every frame of a disc's length survives the trip through hundredths.
+    for (int32_t f = 0; f < 6000; ++f) {
+        const std::string t = lrc_time_text(f);
+        const int64_t ms = (std::stoll(t.substr(0, 2)) * 60 + std::stoll(t.substr(3, 2))) * 1000 + std::stoll(t.substr(6)) * 10;
+        ASSERT_EQ(lrc_ms_to_frames(ms), f) << t;
+    }
+}
+
+TEST(ReadLrc, EachTagFormGivesTheStoreItsLines) {
+    struct Case {
+        const char* lrc;
+        std::vector<std::string> store;
+    };
+    const Case cases[] = {
+        {"[00:12.00]Hello", {"900 Hello"}},
+        {"[00:12.345]Three digits", {"926 Three digits"}},
+        {"[01:02]Whole seconds", {"4650 Whole seconds"}},
+        {"[00:12:50]Colon hundredths", {"938 Colon hundredths"}},
+        {"[0:12.5]Short forms", {"938 Short forms"}},
+        {"[00:12.00]  Blanks around  ", {"900 Blanks around"}},
+        // Time 0 would read as the catalog's lines, and a lyrics file cannot hold it.
+        {"[00:00.00]At the start", {"1 At the start"}},
+        // One line per time, in time order; lines of one time stay as they stood.
+        {"[00:10.00][00:30.00][00:20.00]Chorus\n[00:15.00]Verse\n[00:20.00]Same time",
+         {"750 Chorus", "1125 Verse", "1500 Chorus", "1500 Same time", "2250 Chorus"}},
+        {"[00:20.00]B\n[00:10.00]A", {"750 A", "1500 B"}},
+        // A positive offset shows the lyrics sooner, a negative one later.
+        {"[offset:+500]\n[00:10.00]A", {"713 A"}},
+        {"[offset:-500]\n[00:10.00]A", {"788 A"}},
+        {"[00:10.00]A\n[offset:1000]", {"675 A"}},
+        // Word times count from the line's start; a tag inside a word splits its syllables.
+        {"[00:10.00]<00:10.00>Hel<00:10.50>lo <00:11.00>world<00:12.00>", {"750 Hel-lo world <0 38 75>"}},
+        {"[00:10.00]Sung <00:11.00>well-known words", {"750 Sung well-known words <- 75 - ->"}},
+        {"[00:10.00]<00:10.00>two words <00:11.00>three", {"750 two words three <0 - 75>"}},
+        {"[00:10.00][00:20.00]<00:10.00>La <00:10.40>la", {"750 La la <0 30>", "1500 La la <0 30>"}},
+        {"[offset:1000]\n[00:10.00]<00:10.00>A <00:11.00>B", {"675 A B <0 75>"}},
+        // Untimed lines: plain lyrics keep their blank lines; after a time a line is sung with the one before.
+        {"First\n\nSecond\n\n", {"- First", "- ", "- Second"}},
+        {"Intro\n[00:05.00]A\nB\n\n[00:06.00]C", {"- Intro", "375 A", "375 B", "450 C"}},
+        // An empty timed line clears the karaoke view.
+        {"[00:05.00]A\n[00:07.00]", {"375 A", "525 ."}},
+        {"[ti:Song][ar:Someone]\n[al:Album]\n[length:03:20]\n[by:me]\n[00:01.00]A", {"75 A"}},
+        {"[Chorus]\n[Note: hum]\n[00:01.00][Verse 1]", {"- [Chorus]", "- [Note: hum]", "75 [Verse 1]"}},
+        {"[00:01.00]12:30] is a time", {"75 12:30] is a time"}},
+    };
+    for (const Case& c : cases) {
+        const Read read(c.lrc);
+        EXPECT_EQ(joined(described(read.store)), joined(c.store)) << c.lrc;
+        EXPECT_EQ(read.problems, std::vector<std::string>()) << c.lrc;
+    }
+}
+
+TEST(ReadLrc, IdTagsAreKeptAsideAndTheOffsetIsUsedUp) {
+    const Read read("[ti:Song]\n[AR: Someone ]\n[offset:+20]\n[re:tool]\n[00:01.00]A");
+    const std::vector<std::pair<std::string, std::string>> want = {{"ti", "Song"}, {"ar", "Someone"}, {"re", "tool"}};
+    EXPECT_EQ(read.store.id_tags, want);
+    EXPECT_EQ(read.store.count, 1);
+}
+
+TEST(ReadLrc, BadInputIsReadAsFarAsItMakesSenseAndSaidPlainly) {
+    struct Case {
+        std::string lrc;
+        std::vector<std::string> store;
+        std::string said;  // part of one of the sentences
+    };
+    const Case cases[] = {
+        {"[100:00.00]Past any disc\n[00:01.00]A", {"75 A"}, "1 time past 99 minutes left out (line 1)"},
+        {"[00:xx.00]Bad\n[-00:01.00]Negative\n[00:01.00]A", {"75 A"}, "2 times that cannot be read left out (line 1)"},
+        {"[00:xx.00][00:02.00]Half good", {"150 Half good"}, "cannot be read"},
+        {"[00:10.00 Hello\n00:11.00]There", {"750 Hello", "825 There"}, "2 times with a bracket missing"},
+        {"<00:10.00>Hello <00:11.00>there", {"750 Hello there <0 75>"}, "1 line without a line time"},
+        {"[00:10.00]<00:09.00>Early <00:11.00>on", {"750 Early on <0 75>"}, "1 word time before their line's start"},
+        {"[00:10.00]<00:10.00>A <00:12.00>B <00:11.00>C", {"750 A B C <0 150 150>"}, "before the word ahead"},
+        {"[offset:2000]\n[00:01.00]A\n[00:03.00]B", {"1 A", "75 B"}, "1 time before the track's start"},
+        {"[00:01.00]Caf\xE9", {"75 Caf\x82"}, "1 line not in UTF-8, read as Latin-1"},
+        {"[00:01.00]A\x1b[31mB\x07", {"75 A [31mB"}, "1 line with control characters"},
+        {"[offset:soon]\n[00:01.00]A", {"75 A"}, "1 offset that cannot be read"},
+    };
+    for (const Case& c : cases) {
+        const Read read(c.lrc);
+        EXPECT_EQ(joined(described(read.store)), joined(c.store)) << c.lrc;
+        EXPECT_TRUE(mentions(read.problems, c.said)) << c.lrc << "\n" << joined(read.problems);
+    }
+}
+
+TEST(ReadLrc, ByteOrderMarksAndLineEndsOfEveryKindReadAlike) {
+    const std::vector<std::string> want = {"75 A\x82", "150 B"};
+    std::string utf16;
+    for (char c : std::string("[00:01.00]A\xE9\n[00:02.00]B\n")) {
+        utf16 += c;
+        utf16 += '\0';
+    }
+    const std::string inputs[] = {
+        "\xEF\xBB\xBF[00:01.00]A\xC3\xA9\r\n[00:02.00]B\r\n",
+        "[00:01.00]A\xC3\xA9\r[00:02.00]B\r",
+        "\xFF\xFE" + utf16,
+    };
+    for (const std::string& bytes : inputs) {
+        const Read read(bytes);
+        EXPECT_EQ(described(read.store), want);
+        EXPECT_TRUE(read.problems.empty()) << joined(read.problems);
+    }
+}
+
+TEST(ReadLrc, TenThousandLinesKeepTheFirstFiveHundredAndSaySo) {
+    std::string lrc;
+    for (int k = 0; k < 10000; ++k) lrc += "[" + lrc_time_text(k * 10 + 1) + "]Line " + std::to_string(k) + "\n";
+    const Read read(lrc);
+    EXPECT_EQ(read.store.count, MAX_LYRIC_LINES);
+    EXPECT_EQ(described(read.store, MAX_LYRIC_LINES), "4991 Line 499");
+    EXPECT_EQ(read.problems, std::vector<std::string>{"9500 lines past the 500th left out"});
+}
+
+TEST(ReadLrc, NothingButTagsOrNothingAtAllGivesNoLines) {
+    for (const char* lrc : {"", "\n\n", "[ti:x]\n[ar:y]", "\xEF\xBB\xBF"}) {
+        const Read read(lrc);
+        EXPECT_EQ(read.store.count, 0) << lrc;
+    }
+}
+
+TEST(WriteLrc, WritesTheHeaderTheLineTimesAndTheWordTimes) {
+    LyricStore store;
+    read_lrc("[by:Maker][offset:100][ti:old]\nIntro\n[00:01.10]<00:01.10>Hel<00:01.50>lo world\n[00:03.00]\n"
+             "[00:04.00]Plain",
+             store);
+    const std::vector<std::string> want = {
+        "[ti:Song \xE2\x99\xAB]", "[al:Album]", "[length:03:20]", "[by:Maker]",
+        "Intro",                  "[00:01.00]<00:01.00>Hel<00:01.40>lo world",
+        "[00:02.91]",             "[00:03.91]Plain",
+    };
+    EXPECT_EQ(write_lrc(store, LrcHeader{"Song \x0e", "", "Album", 200 * 75}), want);
+}
+
+TEST(WriteLrc, ExportThenImportGivesTheSameStore) {
+    const char* lrc =
+        "Untimed first\n"
+        "[00:00.00]At zero\n"
+        "[00:10.00][00:50.00]<00:10.00>Cho<00:10.30>rus <00:10.70>line<00:11.20>\n"
+        "[00:12.00]Sung <00:13.00>well-known words\n"
+        "[00:14.00]\n"
+        "[00:15.00]Caf\xC3\xA9 \xE2\x99\xAA\n"
+        "[00:20.00]Plain line\n"
+        "<00:25.00>Words <00:26.00>only\n";
+    LyricStore first;
+    read_lrc(lrc, first);
+    ASSERT_GT(first.count, 5);
+    LyricStore second;
+    std::string exported;
+    for (const std::string& line : write_lrc(first, LrcHeader{"T", "A", "L", 100})) exported += line + "\n";
+    const std::vector<std::string> problems = read_lrc(exported, second);
+    EXPECT_EQ(described(second), described(first)) << exported;
+    EXPECT_TRUE(problems.empty()) << joined(problems);
+
+    // A store timed word by word in the player, with syllables and a word sung with the one before.
+    LyricStore typed;
+    typed.text[1] = "Hel-lo there my-self";
+    typed.time[1] = 300;
+    typed.words[1] = {0, 10, 25, NO_TIME, 40};
+    typed.text[2] = "Next";
+    typed.time[2] = 400;
+    typed.count = 2;
+    exported.clear();
+    for (const std::string& line : write_lrc(typed, LrcHeader{})) exported += line + "\n";
+    LyricStore back;
+    read_lrc(exported, back);
+    EXPECT_EQ(described(back), described(typed)) << exported;
+}
+
+TEST(LrcNames, EndInLrcInAnyCase) {
+    EXPECT_TRUE(is_lrc_name("song.lrc"));
+    EXPECT_TRUE(is_lrc_name("/a/B.LRC"));
+    EXPECT_FALSE(is_lrc_name("lrc"));
+    EXPECT_FALSE(is_lrc_name("song.lrc.txt"));
+}
