@@ -121,8 +121,9 @@ void print_markup(TextScreen& screen, int row, int column, std::string_view text
     print_markup(screen, r, c, text);
 }
 
-void big_text(TextScreen& screen, const BigFont& font, int16_t row, int16_t& column, int16_t& right, int16_t& bottom,
-              std::string_view text) {
+namespace {
+void draw_big_text(TextScreen& screen, const BigFont& font, int16_t row, int16_t& column, int16_t& right,
+                   int16_t& bottom, std::string_view text, size_t lit, int lit_colour) {
     const int height = font.height;
     const int drawn_rows = std::min(column < 0 ? 4 : height, static_cast<int>(MAX_FONT_HEIGHT));
     column = static_cast<int16_t>(std::abs(column));
@@ -151,14 +152,29 @@ void big_text(TextScreen& screen, const BigFont& font, int16_t row, int16_t& col
             !line_break(screen, font, pen, start_column, right_edge, bottom_edge, drawn_rows))
             return;
         const int glyph_start = font.start[static_cast<size_t>(k)];
+        const uint8_t foreground = screen.foreground;
+        if (i < lit) screen_foreground(screen, lit_colour);
         for (int r = 1; r <= drawn_rows; ++r)
             put_clipped(screen, pen.row + r - 1, pen.column,
                         mid(font.rows[static_cast<size_t>(r)], glyph_start, width));
+        screen_foreground(screen, foreground);
         pen.column += width;
     }
     if (bottom_edge < 0) return;
     while (line_break(screen, font, pen, start_column, right_edge, bottom_edge, drawn_rows)) {
     }
+}
+}  // namespace
+
+void big_text(TextScreen& screen, const BigFont& font, int16_t row, int16_t& column, int16_t& right, int16_t& bottom,
+              std::string_view text) {
+    draw_big_text(screen, font, row, column, right, bottom, text, 0, 0);
+}
+
+void big_text_lit(TextScreen& screen, const BigFont& font, int16_t row, int column, int right, int bottom,
+                  std::string_view text, size_t lit, int lit_colour) {
+    int16_t c = static_cast<int16_t>(column), r = static_cast<int16_t>(right), b = static_cast<int16_t>(bottom);
+    draw_big_text(screen, font, row, c, r, b, text, lit, lit_colour);
 }
 
 void big_text(TextScreen& screen, const BigFont& font, int16_t row, int column, int right, int bottom,

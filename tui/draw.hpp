@@ -24,3 +24,7 @@ void big_text(TextScreen& screen, const BigFont& font, int16_t row, int16_t& col
               std::string_view text);
 void big_text(TextScreen& screen, const BigFont& font, int16_t row, int column, int right, int bottom,
               std::string_view text);
+// big_text with the glyphs of the first `lit` characters of `text` in the foreground colour
+// `lit_colour`, the rest and the cleared cells in the current colours.
+void big_text_lit(TextScreen& screen, const BigFont& font, int16_t row, int column, int right, int bottom,
+                  std::string_view text, size_t lit, int lit_colour);

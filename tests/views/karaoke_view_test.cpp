@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "config/settings.hpp"
+#include "lyrics/lyric_store.hpp"
 #include "platform/screen/text_screen.hpp"
 #include "player/main_loop.hpp"
 #include "support/lyric_fixtures.hpp"
@@ -12,6 +13,8 @@ namespace {
 constexpr uint8_t BLOCK = 254, ARROW = 16;
 constexpr int KTEXT = 14, KBACK = 1;
 constexpr uint8_t KARAOKE = KBACK << 4 | KTEXT;
+// On yellow text the words sung turn bright white.
+constexpr int SUNG = 15;
 constexpr int BOTTOM = 20;  // the last row of the 17-row work area
 constexpr int BOX_TOP = 4, BOX_BOTTOM = 19;
 
@@ -39,6 +42,17 @@ struct KaraokeViewTest : ::testing::Test {
                 ASSERT_EQ(screen_cell(r.app().screen, row, column).attr, screen_cell(want, row, column).attr)
                     << text << " at " << row << "," << column;
         }
+    }
+    // The same, with the glyphs of the first `sung` characters in the highlight colour.
+    void expect_sung(const std::string& text, size_t sung) {
+        TextScreen want;
+        screen_init(want, 25);
+        screen_color(want, KTEXT, KBACK);
+        big_text_lit(want, r.app().font, BOX_TOP, 1, 80, BOX_BOTTOM, text, sung, SUNG);
+        for (int row = BOX_TOP; row <= BOX_BOTTOM; ++row)
+            for (int column = 1; column <= 80; ++column)
+                ASSERT_EQ(screen_cell(r.app().screen, row, column), screen_cell(want, row, column))
+                    << text << " sung " << sung << " at " << row << "," << column;
     }
     void expect_next(const std::string& text) {
         std::string want = text;
@@ -134,4 +148,42 @@ TEST_F(KaraokeViewTest, LinesWithTheSameTimeAreShownOnePerPass) {
     r.pass();
     expect_big("Two");
     expect_next("Three");
+}
+
+TEST_F(KaraokeViewTest, EachWordOfTheLargeLineTakesTheHighlightWhenItsTimeComes) {
+    start({timed_line(150, "Hel-lo big world"), word_times_line({0, 15, 40, 60}), timed_line(600, "Plain line")});
+    // The first word starts with its line; each later one on the pass its time is reached.
+    const std::pair<int32_t, size_t> moments[] = {{150, 3}, {164, 3}, {165, 6}, {189, 6}, {190, 10}, {210, 15}};
+    for (const auto& [frame, sung] : moments) {
+        r.at_frame(frame);
+        r.pass();
+        expect_sung("Hello big world", sung);
+    }
+    r.pass(2);
+    expect_sung("Hello big world", 15);
+    // A line without word times is drawn as it always was.
+    r.at_frame(600);
+    r.pass();
+    expect_big("Plain line");
+}
+
+TEST_F(KaraokeViewTest, ComingBackToAWordTimedLineShowsTheWordsSungSoFar) {
+    start({timed_line(150, "one two three"), word_times_line({0, 30, 60})});
+    r.at_frame(200);
+    r.pass();
+    expect_sung("one two three", 8);
+    r.show(MODE_LYRICS);
+    r.pass();
+    r.show(MODE_KARAOKE);
+    r.at_frame(215);
+    r.pass(2);
+    expect_sung("one two three", 13);
+}
+
+TEST(KaraokeSungColour, IsYellowUnlessTheTextIsYellowAlready) {
+    ViewRig v;
+    for (const auto& [text, sung] : {std::pair{7, 14}, std::pair{15, 14}, std::pair{14, 15}}) {
+        v.app().settings.numeric[SET_KTEXT].value = static_cast<int16_t>(text);
+        EXPECT_EQ(karaoke_sung_colour(v.app()), sung) << text;
+    }
 }
