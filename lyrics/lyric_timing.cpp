@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 #include "cdrom/disc.hpp"
 #include "cdrom/requests.hpp"
@@ -19,6 +20,8 @@ constexpr char KEY_BACKSPACE = 8, KEY_ESC = 27, KEY_SPACE = ' ';
 constexpr uint8_t MARKER = 16;  // a right-pointing triangle
 constexpr int MARKER_COLOUR = 14, MODE_COLOUR = 14, TITLE_COLOUR = 3;
 constexpr int16_t MODE_ROW = 2, MODE_COLUMN = 73;
+constexpr size_t WORD_ROW_WIDTH = 77;
+constexpr int TIMED_WORD_COLOUR = 14, NEXT_WORD_COLOUR = 15, NEXT_WORD_BACKGROUND = 1;
 
 struct HelpLine {
     int16_t row;
@@ -26,10 +29,12 @@ struct HelpLine {
     const char* text;
 };
 
-const std::array<HelpLine, 14> HELP = {{
+const std::array<HelpLine, 16> HELP = {{
     {10, 2, "$INITIAL SYNC CONTROLS:"},
     {11, 2, "@SPACE#......When each line starts"},
     {12, 2, "@BACKSPACE#..Re-try from previous line"},
+    {13, 2, "$WORD SYNC:# line, then each word"},
+    {14, 2, "@SPACE#/@BACKSPACE#..Next/Take one back"},
     {15, 2, "$TO EXIT SYNCRO OR FINETUNE:"},
     {16, 2, "@ESC#........Abort without saving"},
     {17, 2, "@END#........Exit and Save changes"},
@@ -55,7 +60,7 @@ void draw_help(App& app) {
     screen_color(screen, 7, 0);
     for (const HelpLine& line : HELP) print_markup(screen, line.row, line.column, line.text);
     print_markup(screen, app.layout.work_top + app.layout.work_rows - 1, 2,
-                 "Press @I# for Initial Sync, @F# to finetune, or @ESC# to abort");
+                 "Press @I# for Initial Sync, @W# for words, @F# to finetune, or @ESC# to abort");
     screen_color(screen, 7, 0);
 }
 
@@ -149,6 +154,111 @@ void retry_line(App& app, LyricStore& store, LyricTiming& timing) {
     replay(app, timing);
 }
 
+// Word sync: the current line's words already timed in yellow, the next one to time in bright
+// white on blue.
+void draw_word_row(App& app, const LyricStore& store, const LyricTiming& timing) {
+    const int row = marker_row(app, timing);
+    if (row < app.layout.work_top || row >= app.layout.work_top + app.layout.work_rows) return;
+    std::string text = lyric_text(store, timing.current_line).substr(0, WORD_ROW_WIDTH);
+    text.resize(WORD_ROW_WIDTH, ' ');
+    const std::vector<size_t> starts = lyric_word_starts(text);
+    const size_t next = timing.word < starts.size() ? starts[timing.word] : text.size();
+    const size_t after = timing.word + 1 < starts.size() ? starts[timing.word + 1] : text.size();
+    screen_color(app.screen, TIMED_WORD_COLOUR, 0);
+    print_at(app.screen, static_cast<int16_t>(row), 3, text.substr(0, next));
+    screen_color(app.screen, NEXT_WORD_COLOUR, NEXT_WORD_BACKGROUND);
+    print_at(app.screen, static_cast<int16_t>(row), static_cast<int>(3 + next), text.substr(next, after - next));
+    screen_color(app.screen, 7, 0);
+    print_at(app.screen, static_cast<int16_t>(row), static_cast<int>(3 + after), text.substr(after));
+}
+
+size_t word_count(const LyricStore& store, int line) { return lyric_word_starts(lyric_text(store, line)).size(); }
+
+// The frame the tap at word w of a line gave, from the track's start; NO_TIME when untimed.
+int32_t tap_time(const LyricStore& store, int line, size_t w) {
+    const int32_t start = lyric_time(store, line);
+    if (start == NO_TIME || w == 0) return start;
+    const std::vector<int32_t>& words = store.words[index(line)];
+    return w < words.size() && words[w] != NO_TIME ? start + words[w] : start;
+}
+
+// The tap before (line, word): the previous word, or the last of the line before. False on the first.
+bool tap_before(const LyricStore& store, int& line, size_t& word) {
+    if (word > 0) {
+        --word;
+        return true;
+    }
+    if (line <= 1) return false;
+    --line;
+    const size_t n = word_count(store, line);
+    word = n > 1 ? n - 1 : 0;
+    return true;
+}
+
+void next_word_line(App& app, LyricStore& store, LyricTiming& timing) {
+    ++timing.current_line;
+    timing.word = 0;
+    if (timing.current_line <= MAX_LYRIC_LINES) store.time[index(timing.current_line)] = NO_TIME;
+    if (timing.current_line > store.count) {
+        save_lyrics(app, store, "");
+        timing.done = true;
+        return;
+    }
+    int16_t& first_line = app.views.first_line;
+    if (timing.current_line > first_line + app.layout.work_rows - 2)
+        first_line = static_cast<int16_t>(timing.current_line - 1);
+    draw_window(app, store);
+    draw_word_row(app, store, timing);
+}
+
+// Space in word sync: the line's start first, which starts its words afresh, then each word.
+void tap_word(App& app, LyricStore& store, LyricTiming& timing) {
+    put_marker(app, timing, ' ');
+    const int line = timing.current_line;
+    const size_t n = word_count(store, line);
+    std::vector<int32_t>& words = store.words[index(line)];
+    if (timing.word == 0) {
+        store.time[index(line)] = app.player.track_offset;
+        words.clear();
+        if (n > 1) {
+            words.assign(n, NO_TIME);
+            words[0] = 0;
+            timing.word = 1;
+            draw_word_row(app, store, timing);
+            return;
+        }
+    } else if (timing.word < words.size()) {
+        // A tap never comes before the word ahead of it.
+        words[timing.word] = std::max(app.player.track_offset - store.time[index(line)], words[timing.word - 1]);
+        if (++timing.word < n) {
+            draw_word_row(app, store, timing);
+            return;
+        }
+    }
+    next_word_line(app, store, timing);
+}
+
+// Backspace in word sync: the last tap is taken back, and the play goes back to the tap before
+// it, so the word can be tapped again.
+void untap_word(App& app, LyricStore& store, LyricTiming& timing) {
+    put_marker(app, timing, ' ');
+    int line = timing.current_line;
+    size_t word = timing.word;
+    if (tap_before(store, line, word)) {
+        timing.current_line = static_cast<int16_t>(line);
+        timing.word = word;
+        std::vector<int32_t>& words = store.words[index(line)];
+        if (word > 0 && word < words.size()) words[word] = NO_TIME;
+    }
+    int16_t& first_line = app.views.first_line;
+    if (first_line > timing.current_line) first_line = timing.current_line;
+    draw_window(app, store);
+    draw_word_row(app, store, timing);
+    const int32_t before = tap_before(store, line, word) ? tap_time(store, line, word) : NO_TIME;
+    timing.play_start = app.player.track_start + (before == NO_TIME ? 0 : before);
+    replay(app, timing);
+}
+
 void fine_tune_key(App& app, LyricStore& store, LyricTiming& timing, const std::string& key) {
     const int rows = app.layout.work_rows;
     if (key.size() == 1) {
@@ -217,18 +327,28 @@ void begin_timing(App& app, LyricStore& store, LyricTiming& timing) {
     app.views.first_line = 1;
     draw_window(app, store);
     screen_color(app.screen, MODE_COLOUR, 0);
-    print_at(app.screen, MODE_ROW, MODE_COLUMN, timing.fine ? "FINETUNE" : "SYNC'ING");
+    print_at(app.screen, MODE_ROW, MODE_COLUMN, timing.fine ? "FINETUNE" : (timing.words ? "WORDS   " : "SYNC'ING"));
     screen_color(app.screen, 7, 0);
+    timing.word = 0;
+    if (timing.words) draw_word_row(app, store, timing);
     if (timing.fine) move_line(app, store, timing, 0);
 }
 
 void timing_key(App& app, LyricStore& store, LyricTiming& timing, const std::string& key) {
     if (key == std::string(1, KEY_SPACE)) {
-        tap_line(app, store, timing);
+        if (timing.words) {
+            tap_word(app, store, timing);
+        } else {
+            tap_line(app, store, timing);
+        }
         return;
     }
     if (key == std::string(1, KEY_BACKSPACE)) {
-        retry_line(app, store, timing);
+        if (timing.words) {
+            untap_word(app, store, timing);
+        } else {
+            retry_line(app, store, timing);
+        }
     } else if (key == extended_key(SCAN_END)) {
         save_lyrics(app, store, "");
         timing.done = true;
@@ -243,9 +363,10 @@ void timing_key(App& app, LyricStore& store, LyricTiming& timing, const std::str
 void sync_lyrics(App& app, LyricStore& store) {
     PlayerState& p = app.player;
     draw_help(app);
-    const char choice = wait_for_key_in(app, "\x1b" "IF");
+    const char choice = wait_for_key_in(app, "\x1b" "IFW");
     if (choice == KEY_ESC) return;
     LyricTiming timing;
+    timing.words = choice == 'W';
     // Fine-tuning needs the times of a first sync.
     timing.fine = choice == 'F' && lyric_time(store, 1) != NO_TIME;
     if (timing.fine) timing.loop_time = initial_loop_time(app);

@@ -1,8 +1,10 @@
 #pragma once
 // The lyric timing screen, opened with E in the Karaoke view: the current track plays and the
-// user either taps Space at the start of each line (initial sync) or replays one line at a
-// time in a loop and nudges its start (fine-tune). End, or tapping past the last line, saves
+// user either taps Space at the start of each line (initial sync), or at the start of each
+// line and then of each of its words (word sync), or replays one line at a time in a loop and
+// nudges its start (fine-tune). End, or tapping past the last line, saves
 // the lyrics file; Esc leaves the new times in memory only.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -19,6 +21,8 @@ constexpr int32_t LOOP_FRAMES_PER_FFREV_SECOND = 38;
 // The state of one visit to the timing screen.
 struct LyricTiming {
     bool fine = false;           // fine-tune; otherwise initial sync
+    bool words = false;          // initial sync word by word
+    size_t word = 0;             // the word to time next on the current line; 0 its start
     int16_t current_line = 1;    // the line being timed or tuned
     int32_t loop_time = 0;       // frames
     int32_t loop_start = 0;      // disc frame: the line's start
@@ -36,5 +40,5 @@ void sync_lyrics(App& app, LyricStore& store);
 // current line at the top of the window, and in fine-tune its loop plays.
 void begin_timing(App& app, LyricStore& store, LyricTiming& timing);
 // One pass of the timing loop with the key read on it ("" for none): Space, Backspace, End
-// and Esc in both modes, the tuning keys in fine-tune.
+// and Esc in every mode, the tuning keys in fine-tune.
 void timing_key(App& app, LyricStore& store, LyricTiming& timing, const std::string& key);

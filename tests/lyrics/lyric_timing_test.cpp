@@ -88,7 +88,7 @@ TEST_F(LyricTimingTest, EscAtTheChoiceChangesNothing) {
     EXPECT_NE(d.row(10).find("INITIAL SYNC CONTROLS:"), std::string::npos);
     EXPECT_NE(d.row(12).find("Earlier/Later start 36/75"), std::string::npos);
     EXPECT_NE(d.row(app().layout.work_top + app().layout.work_rows - 1)
-                  .find("Press I for Initial Sync, F to finetune, or ESC to abort"),
+                  .find("Press I for Initial Sync, W for words, F to finetune, or ESC to abort"),
               std::string::npos);
 }
 
@@ -173,6 +173,55 @@ TEST_F(LyricTimingTest, BackspaceStepsBackAndReplaysFromTheLineBefore) {
     EXPECT_EQ(frames[frames.size() - 51], TRACK_TWO + store.time[1]);
     EXPECT_NEAR(store.time[2], store.time[1] + 51 * FRAMES_PER_WAIT, 1);
     EXPECT_EQ(store.time[3], NO_TIME);
+}
+
+TEST_F(LyricTimingTest, WordSyncTimesEachLineThenEachOfItsWordsAndSavesThem) {
+    lines({"Hel-lo there", "Two"}, {5, 6});
+    store.words[2] = {0};
+    sync({{"W"}, waits(100), {SPACE}, waits(20), {SPACE}, waits(20), {SPACE}, waits(40), {SPACE}});
+    EXPECT_NEAR(store.time[1], 150, 1);
+    ASSERT_EQ(store.words[1].size(), 3u);
+    EXPECT_EQ(store.words[1][0], 0);
+    EXPECT_NEAR(store.words[1][1], 30, 1);
+    EXPECT_NEAR(store.words[1][2], 60, 1);
+    EXPECT_NEAR(store.time[2], 270, 2);
+    // A line of one word has nothing to time beyond its start.
+    EXPECT_TRUE(store.words[2].empty());
+    EXPECT_EQ(read_bytes(track_file), header() + timed_line(store.time[1], "Hel-lo there") + "\r\n" +
+                                          word_times_line(store.words[1]) + "\r\n" +
+                                          timed_line(store.time[2], "Two") + "\r\n");
+}
+
+TEST_F(LyricTimingTest, WordSyncShowsTheWordsTimedAndTheOneToTimeNext) {
+    lines({"Hel-lo there", "Two"});
+    LyricTiming timing;
+    timing.words = true;
+    begin_timing(app(), store, timing);
+    EXPECT_NE(d.row(2).find("WORDS"), std::string::npos);
+    const int row = app().layout.work_top;
+    auto attr = [&](int column) { return screen_cell(app().screen, row, column).attr; };
+    EXPECT_EQ(screen_row_text(app().screen, row).substr(2, 12), "Hel-lo there");
+    EXPECT_EQ(attr(3), 0x1F);  // the line's start comes first
+    key(timing, SPACE);
+    EXPECT_EQ(attr(3), 0x0E);  // "Hel-" timed with the line
+    EXPECT_EQ(attr(7), 0x1F);  // "lo " next
+    EXPECT_EQ(attr(10), 0x07);  // "there" later
+    key(timing, SPACE);
+    EXPECT_EQ(attr(7), 0x0E);
+    EXPECT_EQ(attr(10), 0x1F);
+}
+
+TEST_F(LyricTimingTest, BackspaceInWordSyncTakesTheLastTapBackAndReplaysFromTheOneBefore) {
+    lines({"a b c", "d", "e"});
+    std::vector<int32_t> frames;
+    d.input.on_wait = [&] { frames.push_back(player().position.disc_frames); };
+    // The third tap of line 1 moved on to line 2; Backspace brings "c" back.
+    sync({{"W"}, waits(100), {SPACE}, waits(20), {SPACE}, waits(20), {SPACE, BACKSPACE, ""}, waits(10), {SPACE, ESC}});
+    ASSERT_EQ(store.words[1].size(), 3u);
+    // Replayed from the tap of "b", and "c" tapped again 11 waits later.
+    EXPECT_EQ(frames[frames.size() - 11], TRACK_TWO + store.time[1] + store.words[1][1]);
+    EXPECT_NEAR(store.words[1][2], store.words[1][1] + 11 * FRAMES_PER_WAIT, 1);
+    EXPECT_EQ(store.time[2], NO_TIME);
 }
 
 TEST_F(LyricTimingTest, FineTuneLoopsTheLineUntilItsLoopTimeIsOver) {
