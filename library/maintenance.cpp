@@ -10,6 +10,7 @@
 #include "library/file_patterns.hpp"
 #include "library/library_text.hpp"
 #include "library/lyrics_file.hpp"
+#include "lyrics/lrc.hpp"
 #include "lyrics/lyric_store.hpp"
 #include "platform/system/cp437.hpp"
 #include "platform/system/files.hpp"
@@ -81,6 +82,26 @@ std::string current_lyrics_name(const App& app) {
 
 // A typed name in the program's code page, as the file system spells it.
 std::string typed_path(const std::string& typed) { return cp437_to_utf8(typed); }
+
+// An LRC file becomes the track's lyrics file; what it held that could not be taken is said.
+void import_lrc(App& app, const std::string& source, const std::string& target) {
+    const std::string path = typed_path(source);
+    std::vector<std::string> lines;
+    trapped(app, [&] { lines = read_text_lines(path); });
+    std::string bytes;
+    for (const std::string& line : lines) bytes += line + "\n";
+    LyricStore& store = app.lyrics;
+    std::vector<std::string> problems = read_lrc(bytes, store);
+    store.lyrics_track = app.player.current_track;
+    if (store.count < 1) {
+        problems.insert(problems.begin(), cp437_to_utf8(source) + " holds no lyrics.");
+    } else {
+        trapped(app, [&] { save_lyrics(app, store, target); });
+        mark_lyrics(app, 1);
+    }
+    store.lyrics_track = LYRICS_RELOAD;
+    show_file_problems(app, msg(app, MSG_IMPORT), problems);
+}
 
 void reload_disc(App& app) {
     trapped(app, [&] { identify_disc(app); });
@@ -237,6 +258,10 @@ void import_lyrics(App& app) {
     app.lyrics.lyrics_track = LYRICS_RELOAD;
     app.lyric_view.lyric_line = LYRIC_WAIT_RELOAD;
     p.shown_mode = -1;
+    if (is_lrc_name(source)) {
+        import_lrc(app, source, target);
+        return;
+    }
     trapped(app, [&] { copy_file(typed_path(source), target); });
     mark_lyrics(app, 1);
 }
@@ -247,7 +272,15 @@ void export_lyrics(App& app) {
     say(app, 7, msg(app, MSG_EXPORT_HELP));
     const std::string name = ask_name(app, 14, FILE_NAME_WIDTH, msg(app, MSG_EXPORT_PROMPT));
     if (name.empty()) return;
-    trapped(app, [&] { save_lyrics(app, app.lyrics, typed_path(name)); });
+    if (!is_lrc_name(name)) {
+        trapped(app, [&] { save_lyrics(app, app.lyrics, typed_path(name)); });
+        return;
+    }
+    const int16_t track = app.lyrics.lyrics_track >= 0 ? app.lyrics.lyrics_track : app.player.current_track;
+    const std::vector<std::string> lines = write_lrc(app.lyrics, lrc_header_of(app, track));
+    show_saving(app, name);
+    trapped(app, [&] { write_text_lines(typed_path(name), lines); });
+    pause_on_saving(app);
 }
 
 void delete_lyrics(App& app) {

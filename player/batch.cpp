@@ -10,6 +10,8 @@
 #include "config/settings.hpp"
 #include "core/app.hpp"
 #include "library/disc_info.hpp"
+#include "library/lyrics_file.hpp"
+#include "lyrics/lrc.hpp"
 #include "platform/system/cp437.hpp"
 #include "platform/system/terminal_session.hpp"
 #include "player/transport.hpp"
@@ -63,6 +65,7 @@ constexpr const char* USAGE_TEXT =
     "  IFPL         exit (status 0) when the drive is not playing, else go on\n"
     "  SCAN         list the drives and their discs\n"
     "  LOCK, UNLO   lock or unlock the drive's door\n"
+    "  LRC:n        print track n's lyrics as LRC (no n: the current track)\n"
     "  VERS, /?     print the version\n"
     "  NOEX         stop here and start the player with what the words left\n"
     "\n"
@@ -195,6 +198,29 @@ void wait_for_song_end(App& app) {
         if (!(p.position.status & CD_STATUS_PLAYING) || p.position.track != remembered) return;
         if (key_within_step(app)) return;
     }
+}
+
+void say_utf8(const std::string& line) {
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+// LRC:n: the track's lyrics as an LRC file on standard output; a word on standard error when
+// there are none, so a script's file stays empty.
+void print_track_lrc(App& app, int n) {
+    const PlayerState& p = app.player;
+    const int track = n == 0 ? p.current_track : n;
+    if (track < 1 || track > p.track_count) {
+        std::fprintf(stderr, "No track %d on the disc.\n", track);
+        return;
+    }
+    LyricStore store;
+    if (read_track_lyrics(app, store, static_cast<int16_t>(track)) == LYRICS_NONE) {
+        std::fprintf(stderr, "No lyrics for track %d.\n", track);
+        return;
+    }
+    for (const std::string& line : write_lrc(store, lrc_header_of(app, static_cast<int16_t>(track)))) say_utf8(line);
 }
 
 void set_drive_letter(PlayerState& p) { p.drive_letter = std::string(1, static_cast<char>('A' + p.drive)); }
@@ -353,6 +379,8 @@ bool run_batch_command(App& app, const std::string& word) {
         cd_door_control(drives, p.drive, DOOR_LOCK);
     } else if (code == "UNLO") {
         cd_door_control(drives, p.drive, DOOR_UNLOCK);
+    } else if (code == "LRC:" || code == "LRC ") {
+        print_track_lrc(app, n);
     } else if (code == "VERS" || code == "/?  ") {
         say(std::string(VERSION_TEXT) + " - " + CREDIT_TEXT);
     } else if (code != "NOEX") {

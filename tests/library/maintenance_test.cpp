@@ -8,6 +8,9 @@
 
 #include "core/app.hpp"
 #include "library/catalog.hpp"
+#include "library/lyrics_file.hpp"
+#include "core/track_bounds.hpp"
+#include "lyrics/lrc.hpp"
 #include "support/clocked_input.hpp"
 #include "tui/error_trap.hpp"
 #include "tui/input.hpp"
@@ -218,4 +221,63 @@ TEST_F(MaintenanceTest, ExportSavesTheLyricsWithTheirHeaderUnderTheTypedName) {
     export_lyrics(app());
     EXPECT_EQ(read("out.txt").substr(0, 9), "; TITLE: ");
     EXPECT_NE(read("out.txt").find("; ------\r\none\r\ntwo\r\n"), std::string::npos);
+}
+
+TEST_F(MaintenanceTest, ImportTakesAnLrcFileAsTheTracksLyricsAndSaysWhatItLeftOut) {
+    write("song.lrc", "[ti:Elsewhere]\n[00:02.00]<00:02.00>Hel<00:02.40>lo\n[100:00.00]Never\n[00:04.00]Two\n");
+    app().player.current_track = 4;
+    bool told = false;
+    d.input.on_wait = [&] { told = told || row_holding("1 time past 99 minutes left out (line 3)") > 0; };
+    type("song.lrc");
+    keys({"", "k"});
+    import_lyrics(app());
+    EXPECT_TRUE(told);
+    EXPECT_EQ(read("CD218267.T04"), "; TITLE: " + app().disc.track_titles[4] + "\r\n; CD   : " + app().disc.disc_title +
+                                        "\r\n; ------\r\n     150 Hel-lo\r\n;WORDS: 0 30\r\n     300 Two\r\n");
+    EXPECT_EQ(app().disc.has_lyrics[4], 1);
+    EXPECT_EQ(app().lyrics.lyrics_track, LYRICS_RELOAD);
+
+    // A file without a lyric line writes nothing and says so.
+    write("empty.lrc", "[ar:Nobody]\n");
+    told = false;
+    d.input.on_wait = [&] { told = told || row_holding("empty.lrc holds no lyrics.") > 0; };
+    app().player.current_track = 5;
+    type("empty.lrc");
+    keys({"", "k"});
+    import_lyrics(app());
+    EXPECT_TRUE(told);
+    EXPECT_FALSE(exists("CD218267.T05"));
+}
+
+TEST_F(MaintenanceTest, ExportToAnLrcNameWritesEnhancedLrcThatImportsAsTheSameLyrics) {
+    app().disc.disc_title = "Twelve Songs";
+    app().disc.track_titles[3] = "Third";
+    LyricStore& store = app().lyrics;
+    store.text[1] = "Intro";
+    store.text[2] = "Hel-lo world";
+    store.time[2] = 150;
+    store.words[2] = {0, 30, 45};
+    store.text[3] = "Plain";
+    store.time[3] = 300;
+    store.count = 3;
+    store.lyrics_track = 3;
+    type("out.lrc");
+    export_lyrics(app());
+    const std::string want = "[ti:Third]\r\n[al:Twelve Songs]\r\n[length:" + lrc_time_text(track_end_frame(app(), 3) -
+                             app().player.toc.entries[3].start).substr(0, 5) +
+                             "]\r\nIntro\r\n[00:02.00]<00:02.00>Hel<00:02.40>lo <00:02.60>world\r\n[00:04.00]Plain\r\n";
+    EXPECT_EQ(read("out.lrc"), want);
+
+    const LyricStore exported = store;
+    app().player.current_track = 3;
+    type("out.lrc");
+    import_lyrics(app());
+    LyricStore back;
+    read_track_lyrics(app(), back, 3);
+    ASSERT_EQ(back.count, 3);
+    for (size_t k = 1; k <= 3; ++k) {
+        EXPECT_EQ(back.text[k], exported.text[k]) << k;
+        EXPECT_EQ(back.time[k], exported.time[k]) << k;
+        EXPECT_EQ(back.words[k], exported.words[k]) << k;
+    }
 }

@@ -126,6 +126,22 @@ TEST_F(BatchTest, ReportingWords) {
     }
 }
 
+TEST_F(BatchTest, LrcPrintsATracksLyricsAsLrcAndNothingWithoutThem) {
+    prepare();
+    // A control byte in the file is the glyph of its code in the output, never the byte itself.
+    rig.write_file("CD218267.T02", "; TITLE: x\r\n     150 Hel-lo world\r\n;WORDS: 0 30 -\r\n     300 Two \x0d\r\n");
+    const Outcome got = run("LRC:2");
+    EXPECT_EQ(got.exit_code, 0);
+    EXPECT_EQ(got.out.substr(0, got.out.find("[length:")), "[ti:Song number 2]\n[al:Twelve Songs]\n");
+    const std::string lines = "\n[00:02.00]<00:02.00>Hel<00:02.40>lo world\n[00:04.00]Two \xE2\x99\xAA\n";
+    EXPECT_EQ(got.out.substr(got.out.size() - lines.size()), lines);
+    for (const char* line : {"LRC:3", "LRC:99", "LRC:-1"}) {
+        const Outcome none = run(line);
+        EXPECT_EQ(none.out, "") << line;
+        EXPECT_EQ(none.exit_code, 0) << line;
+    }
+}
+
 TEST_F(BatchTest, VolumeReachesTheDrive) {
     run("VOLU:150");
     EXPECT_EQ(p().volume, 99);
