@@ -85,11 +85,8 @@ std::string typed_path(const std::string& typed) { return cp437_to_utf8(typed); 
 
 // An LRC file becomes the track's lyrics file; what it held that could not be taken is said.
 void import_lrc(App& app, const std::string& source, const std::string& target) {
-    const std::string path = typed_path(source);
-    std::vector<std::string> lines;
-    trapped(app, [&] { lines = read_text_lines(path); });
     std::string bytes;
-    for (const std::string& line : lines) bytes += line + "\n";
+    trapped(app, [&] { bytes = read_library_bytes(typed_path(source)); });
     LyricStore& store = app.lyrics;
     std::vector<std::string> problems = read_lrc(bytes, store);
     store.lyrics_track = app.player.current_track;

@@ -534,6 +534,48 @@ std::vector<std::string> write_lrc(const LyricStore& store, const LrcHeader& hea
     return out;
 }
 
+std::string lrc_of_synced(const std::vector<SyncedText>& pieces) {
+    const bool syllables = std::any_of(pieces.begin(), pieces.end(), [](const SyncedText& piece) {
+        return piece.text.find_first_of("\r\n") != std::string::npos;
+    });
+    std::string out;
+    bool open = false;
+    for (const SyncedText& piece : pieces) {
+        char time[32];
+        std::snprintf(time, sizeof time, "%02u:%02u.%03u", piece.ms / 60000, piece.ms / 1000 % 60, piece.ms % 1000);
+        std::string text = piece.text;
+        std::replace(text.begin(), text.end(), '\r', '\n');
+        if (!syllables) {
+            out += "[" + std::string(time) + "]" + text + "\n";
+            continue;
+        }
+        size_t at = 0;
+        for (bool first = true;; first = false) {
+            const size_t end = text.find('\n', at);
+            const std::string part = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+            if (!first && open) {
+                out += "\n";
+                open = false;
+            }
+            if (!part.empty()) {
+                if (!open) out += "[" + std::string(time) + "]";
+                out += "<" + std::string(time) + ">" + part;
+                open = true;
+            }
+            if (end == std::string::npos) break;
+            at = end + 1;
+        }
+    }
+    if (open) out += "\n";
+    return out;
+}
+
+bool lyrics_timed(const LyricStore& store) {
+    for (int k = 1; k <= store.count; ++k)
+        if (store.time[static_cast<size_t>(k)] != NO_TIME) return true;
+    return false;
+}
+
 bool is_lrc_name(std::string_view name) {
     return name.size() >= 4 && lower(name.substr(name.size() - 4)) == ".lrc";
 }

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/audio/embedded_lyrics.hpp"
+
 struct LyricStore;
 
 // Frames (1/75 s) of an LRC time, rounded to the nearest.
@@ -22,6 +24,12 @@ std::string lrc_time_text(int32_t frames);
 // taken is left out and said in the returned sentences, one for each kind of fault; nothing
 // is ever thrown.
 std::vector<std::string> read_lrc(std::string_view bytes, LyricStore& store);
+
+// SYLT pieces as LRC text: each piece that starts a line becomes a line time, every piece a word
+// time; pieces without any line feed among them are each a line.
+std::string lrc_of_synced(const std::vector<SyncedText>& pieces);
+// The store holds at least one timed line.
+bool lyrics_timed(const LyricStore& store);
 
 // What stands in an exported file's head, besides the ID tags the store kept.
 struct LrcHeader {
