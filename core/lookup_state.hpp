@@ -2,6 +2,7 @@
 // Looking a disc up at MusicBrainz and gnudb: the services' addresses, the lookup under way and
 // what it found, and the note row 1 shows about it.
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -54,3 +55,9 @@ struct LookupState {
     double note_until = 0;
     bool note_shown = false;
 };
+
+// Row 1 shows `text` in the disc title's place for `seconds` from `now` (for good when negative).
+inline void set_row_note(LookupState& lookup, const std::string& text, double now, double seconds) {
+    lookup.note = text;
+    lookup.note_until = seconds < 0 ? std::numeric_limits<double>::infinity() : now + seconds;
+}

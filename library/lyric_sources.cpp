@@ -29,6 +29,11 @@ std::string two_digits(int16_t track) {
     return text;
 }
 
+TrackFile track_file(const CarriedTitles& disc, int16_t track) {
+    const size_t k = static_cast<size_t>(track - 1);
+    return track >= 1 && k < disc.track_files.size() ? disc.track_files[k] : TrackFile{};
+}
+
 bool is_file(const std::string& path) {
     std::error_code ignored;
     return std::filesystem::is_regular_file(path, ignored);
@@ -44,9 +49,9 @@ bool take(std::string_view bytes, LyricStore& store, SourceLyrics& found) {
     return true;
 }
 
-bool from_tags(const TrackAudio& audio, LyricStore& store, SourceLyrics& found) {
-    if (audio.file.empty() || !audio.alone) return false;
-    const std::vector<TaggedLyrics> tags = read_tagged_lyrics(audio.file);
+bool from_tags(const TrackFile& audio, LyricStore& store, SourceLyrics& found) {
+    if (audio.path.empty() || !audio.alone) return false;
+    const std::vector<TaggedLyrics> tags = read_tagged_lyrics(audio.path);
     // Timed lyrics first, in the order the fields are named; then plain ones.
     for (bool timed : {true, false}) {
         for (const TaggedLyrics& tag : tags) {
@@ -57,7 +62,7 @@ bool from_tags(const TrackAudio& audio, LyricStore& store, SourceLyrics& found) 
             store = std::move(read);
             found.problems = std::move(problems);
             found.source = SOURCE_TAGS;
-            found.where = audio.file + " (" + tag.field + ")";
+            found.where = audio.path + " (" + tag.field + ")";
             return true;
         }
     }
@@ -65,25 +70,27 @@ bool from_tags(const TrackAudio& audio, LyricStore& store, SourceLyrics& found) 
 }
 }  // namespace
 
-std::vector<std::string> lrc_file_candidates(const TrackAudio& audio, int16_t track) {
+std::vector<std::string> lrc_file_candidates(const CarriedTitles& disc, int16_t track) {
     std::vector<std::string> names;
-    if (audio.alone && !audio.file.empty())
-        names.push_back(find_file(folder_of(audio.file), stem_of(audio.file) + ".lrc"));
-    if (!audio.alone && !audio.sheet.empty()) {
-        const std::string folder = folder_of(audio.sheet);
-        names.push_back(find_file(folder, stem_of(audio.sheet) + " - " + two_digits(track) + ".lrc"));
+    const TrackFile audio = track_file(disc, track);
+    if (audio.path.empty()) return names;
+    if (audio.alone) names.push_back(find_file(folder_of(audio.path), stem_of(audio.path) + ".lrc"));
+    if (!audio.alone && !disc.sheet.empty()) {
+        const std::string folder = folder_of(disc.sheet);
+        names.push_back(find_file(folder, stem_of(disc.sheet) + " - " + two_digits(track) + ".lrc"));
         names.push_back(find_file(folder, two_digits(track) + ".lrc"));
     }
     return names;
 }
 
-SourceLyrics read_source_lyrics(const TrackAudio& audio, int16_t track, LyricStore& store) {
+SourceLyrics read_source_lyrics(const CarriedTitles& disc, int16_t track, LyricStore& store) {
     SourceLyrics found;
-    for (const std::string& path : lrc_file_candidates(audio, track)) {
+    const TrackFile audio = track_file(disc, track);
+    for (const std::string& path : lrc_file_candidates(disc, track)) {
         if (!is_file(path)) continue;
         std::string bytes;
         try {
-            bytes = read_library_bytes(path);
+            bytes = read_file_bytes(path, LIBRARY_FILE_LIMIT);
         } catch (const TrapError& error) {
             // A file that cannot be read is no source; the next one may be.
             found.problems.push_back(error.what());

@@ -7,14 +7,9 @@
 #include <string>
 #include <vector>
 
-struct LyricStore;
+#include "platform/drives/carried_titles.hpp"
 
-// Where the drive's disc keeps a track's sound.
-struct TrackAudio {
-    std::string file;    // the audio file the track starts in; "" when it has none (a silent disc)
-    bool alone = false;  // the file holds this track and no other
-    std::string sheet;   // the CUE sheet the disc came from; "" for a folder of files
-};
+struct LyricStore;
 
 enum LyricSource : uint8_t { SOURCE_NONE, SOURCE_LRC_FILE, SOURCE_TAGS };
 
@@ -25,7 +20,8 @@ struct SourceLyrics {
 };
 
 // The LRC files that may hold `track`'s lyrics, in the order they are tried.
-std::vector<std::string> lrc_file_candidates(const TrackAudio& audio, int16_t track);
+// `disc` says where the drive's disc keeps each track's sound (carried_titles.hpp).
+std::vector<std::string> lrc_file_candidates(const CarriedTitles& disc, int16_t track);
 // Reads `track`'s lyrics from the first source that has them. Timed lyrics in the tags come
 // before plain ones. With none the store is left as it was.
-SourceLyrics read_source_lyrics(const TrackAudio& audio, int16_t track, LyricStore& store);
+SourceLyrics read_source_lyrics(const CarriedTitles& disc, int16_t track, LyricStore& store);

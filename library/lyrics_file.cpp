@@ -13,8 +13,10 @@
 #include "core/track_bounds.hpp"
 #include "library/disc_identity.hpp"
 #include "library/library_text.hpp"
+#include "library/lyric_sources.hpp"
 #include "lyrics/lrc.hpp"
 #include "lyrics/lyric_store.hpp"
+#include "platform/system/cp437.hpp"
 #include "platform/system/files.hpp"
 #include "tui/messages.hpp"
 #include "tui/text.hpp"
@@ -26,6 +28,8 @@ constexpr size_t TIMED_TEXT_START = 9;
 // The track's title must stand after the heading's first six characters.
 constexpr size_t TITLE_AFTER = 6;
 constexpr const char* SONG_HEADING = "@SONG: ";
+// How long row 1 says what an LRC file or a tag held that could not be taken.
+constexpr double SOURCE_NOTE_SECONDS = 5;
 const std::string NO_TITLE;
 
 // Whatever is there is read: a folder or a pipe in the file's place is reported, not passed over.
@@ -107,7 +111,7 @@ void read_lyric_lines(LyricStore& store, const std::vector<std::string>& lines, 
     store.time[0] = 1;
 }
 
-TrackLyrics read_track_lyrics(App& app, LyricStore& store, int16_t track) {
+TrackLyrics read_track_lyrics(App& app, LyricStore& store, int16_t track, SourceLyrics* source) {
     PlayerState& p = app.player;
     lyric_store_clear(store);
     store.lyrics_track = track;
@@ -120,27 +124,42 @@ TrackLyrics read_track_lyrics(App& app, LyricStore& store, int16_t track) {
         read_lyric_lines(store, read_library_text(path), next, false);
         return LYRICS_FROM_FILE;
     }
-    if (!app.disc.album) return LYRICS_NONE;
     const std::string album = find_file(p.data_path, library_file_name(app.disc, ALBUM_FILE_EXTENSION));
-    if (!is_file(album)) return LYRICS_NONE;
-    const std::vector<std::string> lines = read_library_text(album);
-    const std::string& title = track_title(app, track);
-    for (size_t k = 0; k < lines.size(); ++k) {
-        if (!heading_names_track(lines[k], title)) continue;
-        size_t next = k + 1;
-        read_lyric_lines(store, lines, next, true);
-        // Saved, the song goes to a file of its own: the album loses nothing.
-        store.lines_dropped = 0;
-        return LYRICS_FROM_ALBUM;
+    if (app.disc.album && is_file(album)) {
+        const std::vector<std::string> lines = read_library_text(album);
+        const std::string& title = track_title(app, track);
+        for (size_t k = 0; k < lines.size(); ++k) {
+            if (!heading_names_track(lines[k], title)) continue;
+            size_t next = k + 1;
+            read_lyric_lines(store, lines, next, true);
+            // Saved, the song goes to a file of its own: the album loses nothing.
+            store.lines_dropped = 0;
+            return LYRICS_FROM_ALBUM;
+        }
     }
-    return LYRICS_NONE;
+    if (app.disc.idnum.empty()) return LYRICS_NONE;
+    LyricStore found;
+    SourceLyrics from = read_source_lyrics(app.dev.drives.disc_titles(p.drive), track, found);
+    if (from.source == SOURCE_NONE) return LYRICS_NONE;
+    store = std::move(found);
+    store.lyrics_track = track;
+    if (source) *source = std::move(from);
+    return LYRICS_FROM_SOURCE;
 }
 
 void load_track_lyrics(App& app, LyricStore& store, LyricView& view) {
     PlayerState& p = app.player;
     request_refresh(app);
     view.lyric_line = LYRIC_RESYNC;
-    if (read_track_lyrics(app, store, p.current_track) != LYRICS_FROM_ALBUM) return;
+    SourceLyrics source;
+    const TrackLyrics read = read_track_lyrics(app, store, p.current_track, &source);
+    // What an LRC file or a tag held that could not be taken is said for a while on row 1.
+    if (read == LYRICS_FROM_SOURCE && !source.problems.empty()) {
+        const std::string name = source.where.substr(source.where.rfind('/') + 1);
+        set_row_note(app.lookup, utf8_to_cp437(name + ": " + source.problems.front()), app.dev.clock.now(),
+                     SOURCE_NOTE_SECONDS);
+    }
+    if (read != LYRICS_FROM_ALBUM) return;
     if (p.current_track >= 0 && static_cast<size_t>(p.current_track) < app.disc.has_lyrics.size())
         app.disc.has_lyrics[static_cast<size_t>(p.current_track)] = 1;
     // The song was found in the album rather than in a file of its own: say so for a moment.

@@ -12,6 +12,7 @@ struct App;
 struct LyricStore;
 struct LyricView;
 struct LrcHeader;
+struct SourceLyrics;
 
 constexpr const char* ALBUM_FILE_EXTENSION = ".ALB";
 constexpr const char* SONG_MARK = "@SONG:";
@@ -32,10 +33,12 @@ bool heading_names_track(std::string_view line, std::string_view title);
 // The heading that the extract command takes for a typed song name: it occurs anywhere.
 bool heading_names_song(std::string_view line, std::string_view song);
 
-enum TrackLyrics : uint8_t { LYRICS_NONE, LYRICS_FROM_FILE, LYRICS_FROM_ALBUM };
+enum TrackLyrics : uint8_t { LYRICS_NONE, LYRICS_FROM_FILE, LYRICS_FROM_ALBUM, LYRICS_FROM_SOURCE };
 // Reads `track`'s lyrics into the store: its own lyrics file, or else its song in the album
-// file; without either, the one line saying which file is missing. Changes nothing else.
-TrackLyrics read_track_lyrics(App& app, LyricStore& store, int16_t track);
+// file, or else what the rip keeps beside or inside the track's audio file (lyric_sources.hpp,
+// said in `source` when given); without any, the one line saying which file is missing.
+// Changes nothing else.
+TrackLyrics read_track_lyrics(App& app, LyricStore& store, int16_t track, SourceLyrics* source = nullptr);
 // Loads the current track's lyrics: its own lyrics file, or else its song in the album file.
 // Without either the store holds one line saying which file is missing. Marks the lyric
 // views for resynchronisation and the store as the current track's.

@@ -86,7 +86,7 @@ std::string typed_path(const std::string& typed) { return cp437_to_utf8(typed); 
 // An LRC file becomes the track's lyrics file; what it held that could not be taken is said.
 void import_lrc(App& app, const std::string& source, const std::string& target) {
     std::string bytes;
-    trapped(app, [&] { bytes = read_library_bytes(typed_path(source)); });
+    trapped(app, [&] { bytes = read_file_bytes(typed_path(source), LIBRARY_FILE_LIMIT); });
     LyricStore& store = app.lyrics;
     std::vector<std::string> problems = read_lrc(bytes, store);
     store.lyrics_track = app.player.current_track;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <limits>
 #include <strings.h>
 
 #include "core/app.hpp"
@@ -57,9 +56,7 @@ bool automatic_lookup_due(const App& app) {
 }
 
 void set_note(App& app, const std::string& text, double seconds) {
-    app.lookup.note = text;
-    app.lookup.note_until =
-        seconds < 0 ? std::numeric_limits<double>::infinity() : app.dev.clock.now() + seconds;
+    set_row_note(app.lookup, text, app.dev.clock.now(), seconds);
 }
 
 void begin(App& app, bool by_hand) {
@@ -69,20 +66,6 @@ void begin(App& app, bool by_hand) {
     set_note(app, LOOKING_UP_TEXT, -1);
 }
 
-// Row 1 shows the note in the disc title's place while it stands, then the title again. Put
-// each pass, so a redraw of the frame cannot hide it.
-void show_note(App& app) {
-    LookupState& lookup = app.lookup;
-    const bool standing = !lookup.note.empty() && app.dev.clock.now() < lookup.note_until;
-    if (!standing && !lookup.note_shown) return;
-    if (!standing) lookup.note.clear();
-    std::string text = (standing ? lookup.note : app.disc.disc_title).substr(0, NOTE_WIDTH);
-    text.resize(NOTE_WIDTH, ' ');
-    screen_color(app.screen, standing ? NOTE_COLOUR : 7, 0);
-    print_at(app.screen, NOTE_ROW, NOTE_COLUMN, text);
-    screen_color(app.screen, 7, 0);
-    lookup.note_shown = standing;
-}
 // The titles found, in the record and at once in the information file, so the next start needs
 // no network.
 void take_release(App& app, const ReleaseChoice& release) {
@@ -109,7 +92,7 @@ void found(App& app) {
         return;
     }
     lookup.note.clear();
-    show_note(app);
+    show_row_note(app);
     const std::vector<ReleaseChoice> releases = lookup.found;
     int choice = 0;
     const bool asked = releases.size() > 1 || (lookup.by_hand && !disc_untitled(app.disc, app.player.track_count));
@@ -131,6 +114,21 @@ void found(App& app) {
 }  // namespace
 
 std::string lookup_user_agent() { return "Tunedek/" + version_number() + " ( " + TUNEDEK_CONTACT + " )"; }
+
+// Row 1 shows the note in the disc title's place while it stands, then the title again. Put
+// each pass, so a redraw of the frame cannot hide it.
+void show_row_note(App& app) {
+    LookupState& lookup = app.lookup;
+    const bool standing = !lookup.note.empty() && app.dev.clock.now() < lookup.note_until;
+    if (!standing && !lookup.note_shown) return;
+    if (!standing) lookup.note.clear();
+    std::string text = (standing ? lookup.note : app.disc.disc_title).substr(0, NOTE_WIDTH);
+    text.resize(NOTE_WIDTH, ' ');
+    screen_color(app.screen, standing ? NOTE_COLOUR : 7, 0);
+    print_at(app.screen, NOTE_ROW, NOTE_COLUMN, text);
+    screen_color(app.screen, 7, 0);
+    lookup.note_shown = standing;
+}
 
 void configure_lookup(App& app) {
     LookupState& lookup = app.lookup;
@@ -170,17 +168,17 @@ void disc_lookup_pass(App& app) {
                 break;
         }
     }
-    show_note(app);
+    show_row_note(app);
 }
 
 void lookup_by_hand(App& app) {
     if (app.disc.idnum.empty() || app.lookup.stage != LOOKUP_IDLE) return;
     if (!app.lookup.enabled) {
         set_note(app, LOOKUP_OFF_TEXT, LOOKUP_NOTE_SECONDS);
-        show_note(app);
+        show_row_note(app);
         return;
     }
     if (app.disc.musicbrainz_id.empty() && app.disc.freedb_id.empty()) return;
     begin(app, true);
-    show_note(app);
+    show_row_note(app);
 }

@@ -28,3 +28,6 @@ void configure_lookup(App& app);
 void disc_lookup_pass(App& app);
 // Key K: looks the disc up again, whatever titles it has.
 void lookup_by_hand(App& app);
+// Row 1 shows the note of a lookup in the disc title's place while it stands, then the title
+// again. Put each pass, so a redraw of the frame cannot hide it.
+void show_row_note(App& app);

@@ -1,7 +1,5 @@
 #include "platform/audio/embedded_lyrics.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <taglib/aifffile.h>
 #include <taglib/fileref.h>
 #include <taglib/id3v2tag.h>
@@ -12,6 +10,8 @@
 #include <taglib/wavfile.h>
 #include <unistd.h>
 
+#include "platform/system/files.hpp"
+
 namespace {
 // Tags are read to show lyrics, not to hold a book: a longer field is no lyrics.
 constexpr size_t LYRICS_FIELD_LIMIT = size_t{1} << 20;
@@ -19,17 +19,6 @@ constexpr size_t SYNCED_PIECE_LIMIT = 20000;
 constexpr const char* const TEXT_FIELDS[] = {"SYNCEDLYRICS", "LYRICS", "UNSYNCEDLYRICS"};
 
 std::string utf8(const TagLib::String& text) { return text.to8Bit(true); }
-
-int open_regular(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return -1;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
 
 TagLib::ID3v2::Tag* id3v2_tag(TagLib::File* file) {
     if (auto* mpeg = dynamic_cast<TagLib::MPEG::File*>(file)) return mpeg->ID3v2Tag(false);
@@ -75,7 +64,8 @@ void read_sylt(TagLib::File* file, std::vector<TaggedLyrics>& found) {
 
 std::vector<TaggedLyrics> read_tagged_lyrics(const std::string& path) {
     std::vector<TaggedLyrics> found;
-    const int fd = open_regular(path);
+    std::string problem;
+    const int fd = open_regular_file(path, problem);
     if (fd < 0) return found;
     TagLib::FileStream stream(fd, true);  // closes the descriptor when it goes
     if (!stream.isOpen()) {

@@ -61,6 +61,13 @@ void put_text(std::vector<uint8_t>& out, const std::string& text) {
     out.insert(out.end(), kept.begin(), kept.end());
 }
 
+// A path is kept whole or not at all: a cut one would name another file.
+void put_path(std::vector<uint8_t>& out, const std::string& path) {
+    const std::string kept = path.size() <= CARRIED_PATH_LIMIT ? path : "";
+    put_word(out, kept.size());
+    out.insert(out.end(), kept.begin(), kept.end());
+}
+
 struct Reader {
     const std::vector<uint8_t>& bytes;
     size_t at = 0;
@@ -74,9 +81,16 @@ struct Reader {
         at += 2;
         return value;
     }
-    std::string text() {
+    uint8_t byte() {
+        if (at >= bytes.size()) {
+            ok = false;
+            return 0;
+        }
+        return bytes[at++];
+    }
+    std::string text(size_t limit = CARRIED_TEXT_LIMIT) {
         const size_t length = word();
-        if (!ok || length > CARRIED_TEXT_LIMIT || at + length > bytes.size()) {
+        if (!ok || length > limit || at + length > bytes.size()) {
             ok = false;
             return "";
         }
@@ -86,6 +100,14 @@ struct Reader {
         return value;
     }
 };
+// Each track's file: the one its INDEX 01 lies in.
+std::vector<TrackFile> track_files(const DiscImage& image) {
+    std::vector<TrackFile> files(std::min(image.tracks.size(), CARRIED_TRACK_LIMIT));
+    for (const auto& [path, tracks] : tracks_by_file(image))
+        for (size_t k : tracks)
+            if (k < files.size() && path.size() <= CARRIED_PATH_LIMIT) files[k] = TrackFile{path, tracks.size() == 1};
+    return files;
+}
 }  // namespace
 
 bool titles_present(const TitleSource& source) {
@@ -94,9 +116,11 @@ bool titles_present(const TitleSource& source) {
                        [](const CarriedText& t) { return !t.title.empty(); });
 }
 
-CarriedTitles carried_titles_of(const DiscImage& image, bool from_sheet) {
+CarriedTitles carried_titles_of(const DiscImage& image, const std::string& sheet) {
     CarriedTitles titles;
-    if (from_sheet) {
+    if (sheet.size() <= CARRIED_PATH_LIMIT) titles.sheet = sheet;
+    titles.track_files = track_files(image);
+    if (!sheet.empty()) {
         TitleSource& sheet = titles.sources[TITLES_FROM_SHEET];
         sheet.disc = CarriedText{cut(image.title), cut(image.performer)};
         for (size_t k = 0; k < image.tracks.size(); ++k)
@@ -111,6 +135,13 @@ CarriedTitles carried_titles_of(const DiscImage& image, bool from_sheet) {
 std::vector<uint8_t> encode_carried_titles(const CarriedTitles& titles) {
     std::vector<uint8_t> out;
     put_text(out, titles.sheet_disc_id);
+    put_path(out, titles.sheet);
+    const size_t files = std::min(titles.track_files.size(), CARRIED_TRACK_LIMIT);
+    put_word(out, files);
+    for (size_t k = 0; k < files; ++k) {
+        put_path(out, titles.track_files[k].path);
+        out.push_back(titles.track_files[k].alone ? 1 : 0);
+    }
     for (const TitleSource& source : titles.sources) {
         put_text(out, source.disc.title);
         put_text(out, source.disc.performer);
@@ -128,6 +159,14 @@ bool decode_carried_titles(const std::vector<uint8_t>& payload, CarriedTitles& t
     Reader in{payload};
     CarriedTitles read;
     read.sheet_disc_id = in.text();
+    read.sheet = in.text(CARRIED_PATH_LIMIT);
+    const size_t files = in.word();
+    if (!in.ok || files > CARRIED_TRACK_LIMIT) return false;
+    read.track_files.resize(files);
+    for (TrackFile& file : read.track_files) {
+        file.path = in.text(CARRIED_PATH_LIMIT);
+        file.alone = in.byte() != 0;
+    }
     for (TitleSource& source : read.sources) {
         source.disc.title = in.text();
         source.disc.performer = in.text();

@@ -180,7 +180,7 @@ std::unique_ptr<DiscAudio> load_image(DriveState& drive, const std::string& path
     insert_disc_image(drive, image);
     // The disc plays; the drive still says what the rip lacks.
     if (!image.problem.empty()) drive_set_problem(drive, image.problem);
-    if (titles) *titles = carried_titles_of(image, from_sheet);
+    if (titles) *titles = carried_titles_of(image, from_sheet ? path : std::string());
     return disc_image_audio(std::move(image));
 }
 }  // namespace

@@ -2,15 +2,25 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "lyrics/lyric_store.hpp"
 #include "support/audio_fixtures.hpp"
 #include "support/lyric_tag_fixtures.hpp"
 
 namespace {
+// A disc whose track `track` lies in `file`.
+CarriedTitles disc_of(int16_t track, const std::string& file, bool alone, const std::string& sheet = "") {
+    CarriedTitles disc;
+    disc.sheet = sheet;
+    disc.track_files.resize(static_cast<size_t>(std::max<int16_t>(track, 4)), TrackFile{file, alone});
+    return disc;
+}
+
 struct Found {
     LyricStore store;
     SourceLyrics source;
-    Found(const TrackAudio& audio, int16_t track) { source = read_source_lyrics(audio, track, store); }
+    Found(const CarriedTitles& disc, int16_t track) { source = read_source_lyrics(disc, track, store); }
     std::string first() const { return std::to_string(store.time[1]) + " " + store.text[1]; }
 };
 }  // namespace
@@ -19,7 +29,7 @@ TEST(LyricSources, AnLrcBesideAPerTrackFileIsTheTracksLyrics) {
     TempFolder dir;
     const std::string flac = dir.file("02 Song.flac");
     write_ramp(flac, 0, 75, 0, SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
-    const TrackAudio audio{flac, true, ""};
+    const CarriedTitles audio = disc_of(2, flac, true);
     EXPECT_EQ(Found(audio, 2).source.source, SOURCE_NONE);
     dir.write("02 Song.LRC", "[00:01.00]Beside it\n[100:00.00]Never\n");
     const Found found(audio, 2);
@@ -32,7 +42,7 @@ TEST(LyricSources, AnLrcBesideAPerTrackFileIsTheTracksLyrics) {
 TEST(LyricSources, ASingleImageRipTakesTheSheetsNumberedLrcFiles) {
     TempFolder dir;
     const std::string image = dir.file("Album.flac");
-    const TrackAudio audio{image, false, dir.file("Album.cue")};
+    const CarriedTitles audio = disc_of(4, image, false, dir.file("Album.cue"));
     EXPECT_EQ(lrc_file_candidates(audio, 3),
               (std::vector<std::string>{dir.file("Album - 03.lrc"), dir.file("03.lrc")}));
     dir.write("03.lrc", "[00:01.00]Numbered");
@@ -49,7 +59,7 @@ TEST(LyricSources, TagsComeAfterAnLrcFileAndTimedTagsBeforePlainOnes) {
     TempFolder dir;
     const std::string flac = dir.file("01.flac");
     write_ramp(flac, 0, 75, 0, SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
-    const TrackAudio audio{flac, true, ""};
+    const CarriedTitles audio = disc_of(1, flac, true);
     ASSERT_TRUE(write_vorbis_lyrics(flac, "UNSYNCEDLYRICS", "Plain first\nline two"));
     Found plain(audio, 1);
     EXPECT_EQ(plain.source.source, SOURCE_TAGS);
@@ -67,7 +77,7 @@ TEST(LyricSources, AnMp3sSyltGivesLinesAndWordsAndComesBeforeItsUslt) {
     const std::string mp3 = dir.file("01.mp3");
     write_vbr_mp3(mp3, 40, 40);
     ASSERT_TRUE(write_id3_lyrics(mp3, {{1000, "\nHel"}, {1400, "lo "}, {1800, "world"}, {3000, "\nNext"}}, "Plain"));
-    const Found found(TrackAudio{mp3, true, ""}, 1);
+    const Found found(disc_of(1, mp3, true), 1);
     EXPECT_EQ(found.source.source, SOURCE_TAGS);
     EXPECT_EQ(found.source.where, mp3 + " (SYLT)");
     ASSERT_EQ(found.store.count, 2);
@@ -79,7 +89,7 @@ TEST(LyricSources, AnMp3sSyltGivesLinesAndWordsAndComesBeforeItsUslt) {
     const std::string lines = dir.file("02.mp3");
     write_vbr_mp3(lines, 40, 40);
     ASSERT_TRUE(write_id3_lyrics(lines, {{1000, "First line"}, {2000, "Second line"}}));
-    const Found each(TrackAudio{lines, true, ""}, 2);
+    const Found each(disc_of(2, lines, true), 2);
     ASSERT_EQ(each.store.count, 2);
     EXPECT_EQ(each.first(), "75 First line");
     EXPECT_TRUE(each.store.words[1].empty());
