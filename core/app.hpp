@@ -12,6 +12,7 @@
 #include "core/disc_record.hpp"
 #include "core/line_editor_state.hpp"
 #include "core/lookup_state.hpp"
+#include "core/lrclib_state.hpp"
 #include "core/lyric_store.hpp"
 #include "core/lyric_view.hpp"
 #include "core/message_table.hpp"
@@ -71,6 +72,7 @@ struct App {
     LyricView lyric_view;
     CatalogState catalog;
     LookupState lookup;
+    LrclibState lrclib;
     PlayerHooks hooks;
     std::string command_line;
     // Failures raise the report and its questions; without the trap ("!") they end the program.

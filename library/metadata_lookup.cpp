@@ -128,27 +128,6 @@ std::string unescape_xmcd(const std::string& value) {
     return out;
 }
 
-// "Artist / Title" as xmcd joins them; a text without " / " is both.
-CarriedText split_xmcd_title(const std::string& text, bool whole_is_title_only) {
-    const size_t at = text.find(" / ");
-    if (at == std::string::npos) return CarriedText{text, whole_is_title_only ? "" : text};
-    return CarriedText{text.substr(at + 3), text.substr(0, at)};
-}
-
-std::string percent_encoded(const std::string& text) {
-    static const char* digits = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        if (std::isalnum(c) || c == '.' || c == '-' || c == '_') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += digits[c >> 4];
-            out += digits[c & 15];
-        }
-    }
-    return out;
-}
 
 std::string plus_joined(const std::string& words) {
     std::string out = words;
@@ -253,6 +232,28 @@ LookupEvent gnudb_read_answered(LookupState& lookup, NetService& net, const Http
     return finish(lookup, LOOKUP_FOUND);
 }
 }  // namespace
+
+// "Artist / Title" as xmcd joins them; a text without " / " is both.
+CarriedText split_xmcd_title(const std::string& text, bool whole_is_title_only) {
+    const size_t at = text.find(" / ");
+    if (at == std::string::npos) return CarriedText{text, whole_is_title_only ? "" : text};
+    return CarriedText{text.substr(at + 3), text.substr(0, at)};
+}
+
+std::string percent_encoded(const std::string& text) {
+    static const char* digits = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) {
+        if (std::isalnum(c) || c == '.' || c == '-' || c == '_') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += digits[c >> 4];
+            out += digits[c & 15];
+        }
+    }
+    return out;
+}
 
 std::string musicbrainz_disc_url(const std::string& base, const std::string& disc_id) {
     return base + "/ws/2/discid/" + percent_encoded(disc_id) + "?inc=recordings+artist-credits&cdstubs=no&fmt=json";

@@ -20,6 +20,12 @@ constexpr double MUSICBRAINZ_INTERVAL = 1.0;
 constexpr size_t MAX_RELEASES = 16;
 constexpr size_t MAX_GNUDB_READS = 5;
 
+// "Artist / Title" as xmcd joins them; a text without " / " is both, or the title alone when
+// `whole_is_title_only`.
+CarriedText split_xmcd_title(const std::string& text, bool whole_is_title_only);
+// A text as a URL's query or path takes it: everything but letters, digits and ".-_" as %XX.
+std::string percent_encoded(const std::string& text);
+
 std::string musicbrainz_disc_url(const std::string& base, const std::string& disc_id);
 // gnudb's cddb.cgi with a command ("cddb query 7c0b5e0c 12 150 ... 2912"), hello and protocol 6 (UTF-8).
 std::string gnudb_command_url(const std::string& base, const std::string& hello, const std::string& command);

@@ -92,11 +92,10 @@ void mark_track_lyrics(App& app, const LyricStore& store, const std::string& nam
     request_refresh(app);
 }
 
-std::vector<std::string> lyrics_file_lines(const App& app, const LyricStore& store) {
-    const bool catalog = app.player.display_mode == MODE_CATALOG;
+std::vector<std::string> lyrics_file_lines(const App& app, const LyricStore& store, int16_t track, bool catalog) {
     std::vector<std::string> lines;
     if (!catalog) {
-        lines.push_back(TITLE_HEADER + title_of(app.disc, app.player.current_track));
+        lines.push_back(TITLE_HEADER + title_of(app.disc, track));
         lines.push_back(DISC_HEADER + app.disc.disc_title);
         lines.push_back(RULE_HEADER);
     }
@@ -280,10 +279,16 @@ void save_lyrics(App& app, LyricStore& store, const std::string& name) {
     }
     if (name.empty() && store.lines_dropped > 0 && !agree_to_cut(app, store)) return;
     show_saving(app, path);
-    write_library_text(path, lyrics_file_lines(app, store));
+    write_library_text(path, lyrics_file_lines(app, store, app.player.current_track,
+                                               app.player.display_mode == MODE_CATALOG));
     store.lines_dropped = 0;
     mark_track_lyrics(app, store, name);
     pause_on_saving(app);
+}
+
+void write_lyrics_file(const App& app, LyricStore& store, int16_t track, const std::string& path) {
+    store.count = last_lyric_line(store);
+    write_library_text(path, lyrics_file_lines(app, store, track, false));
 }
 
 void show_saving(App& app, const std::string& path) {

@@ -53,6 +53,9 @@ void draw_lyric_window(App& app, const LyricStore& store, int16_t first_line);
 // line 1 has a time. The count is set to the last line with text. Throws TrapError when the
 // file cannot be written.
 void save_lyrics(App& app, LyricStore& store, const std::string& name);
+// The lyrics file of `track` at `path`, as save_lyrics writes it but without a word on the
+// screen, for lyrics that come in the background. Throws TrapError.
+void write_lyrics_file(const App& app, LyricStore& store, int16_t track, const std::string& path);
 // The "Saving..." title and the file's name in the work area, and the second's pause after the
 // write that lets the name be read.
 void show_saving(App& app, const std::string& path);

@@ -8,6 +8,7 @@
 #include "core/app.hpp"
 #include "platform/sound/sound_card.hpp"
 #include "player/disc_lookup.hpp"
+#include "player/lyrics_lookup.hpp"
 #include "player/dispatch.hpp"
 #include "player/error_handler.hpp"
 #include "player/mouse_click.hpp"
@@ -113,6 +114,7 @@ void main_loop_pass(App& app) {
     }
     if (p.quit) return;
     disc_lookup_pass(app);
+    lyrics_lookup_pass(app);
     show_play_state(app);
     p.current_track = p.position.track;
     if (p.current_track != p.shown_track) update_track_bounds(app);

@@ -25,6 +25,7 @@
 #include "platform/system/terminal_session.hpp"
 #include "player/batch.hpp"
 #include "player/disc_lookup.hpp"
+#include "player/lyrics_lookup.hpp"
 #include "player/error_handler.hpp"
 #include "player/main_loop.hpp"
 #include "player/status_panel.hpp"
@@ -79,6 +80,7 @@ bool start_up_before_screen(App& app) {
     // Batch commands on the command line run here.
     if (!run_batch_commands(app)) return false;
     configure_lookup(app);
+    configure_lyrics_lookup(app);
     return true;
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -13,6 +15,7 @@
 #include "player/main_loop.hpp"
 #include "support/clocked_input.hpp"
 #include "tui/input.hpp"
+#include "support/fake_net.hpp"
 #include "support/lookup_fixtures.hpp"
 #include "support/lyric_fixtures.hpp"
 #include "support/test_rig.hpp"
@@ -20,40 +23,6 @@
 namespace {
 constexpr const char* THREE_TRACKS = "00:02:00\n03:22:00\n06:42:00\nleadout 10:02:00\n";
 
-// Answers by the address asked, at once or when let go; 404 for what it has no answer to.
-struct FakeNet final : NetService {
-    std::vector<std::pair<std::string, HttpAnswer>> canned;  // a part of the address, and the answer
-    bool hold = false;
-    std::vector<std::string> urls;
-    std::map<uint64_t, std::string> pending;
-    std::vector<uint64_t> forgotten;
-
-    void answer(const std::string& part, long status, const std::string& body, const std::string& failure = "") {
-        canned.push_back({part, HttpAnswer{0, status, body, failure, failure.find("no answer") == 0}});
-    }
-    uint64_t submit(const std::string& url) override {
-        urls.push_back(url);
-        pending[urls.size()] = url;
-        return urls.size();
-    }
-    bool take_answer(uint64_t request, HttpAnswer& out) override {
-        const auto found = pending.find(request);
-        if (hold || found == pending.end()) return false;
-        out = HttpAnswer{request, 404, "{\"error\":\"Not Found\"}", "", false};
-        for (const auto& [part, canned_answer] : canned) {
-            if (found->second.find(part) == std::string::npos) continue;
-            out = canned_answer;
-            out.request = request;
-            break;
-        }
-        pending.erase(found);
-        return true;
-    }
-    void forget(uint64_t request) override {
-        forgotten.push_back(request);
-        pending.erase(request);
-    }
-};
 
 const FixtureRelease ALBUM = {"Found Album", "Found Band", "2001-02-03", "DE", "CD", {"Uno", "Guest / Dos", "Tres"}};
 
@@ -91,10 +60,12 @@ TEST_F(LookupTest, FillsAnUnknownDiscFromTheAnswerAndWritesItsFileAtOnce) {
     EXPECT_EQ(title_row().substr(0, 24), "Found Band / Found Album");
     EXPECT_EQ(app().disc.track_titles[2], "Guest / Dos");
     EXPECT_EQ(file_bytes(info_file()), "Found Band / Found Album\r\nUno\r\nGuest / Dos\r\nTres\r\n  1  2  3\r\n");
-    // The next start reads the file and asks nobody.
+    // The next start reads the file and asks MusicBrainz nothing (LRCLIB may be asked for lyrics).
     identify_disc(app());
     rig.pass(3);
-    EXPECT_EQ(net.urls.size(), 1u);
+    EXPECT_EQ(std::count_if(net.urls.begin(), net.urls.end(),
+                            [](const std::string& url) { return url.find("/ws/2/") != std::string::npos; }),
+              1);
 }
 
 TEST_F(LookupTest, SaysOnceThatALookupFailedAndLeavesTheDiscUnknown) {
