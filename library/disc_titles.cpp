@@ -84,3 +84,19 @@ bool fill_carried_titles(DiscRecord& disc, const CarriedTitles& titles, int16_t 
     disc.titles_carried = filled ? 1 : 0;
     return filled;
 }
+
+TrackNames track_names(const DiscRecord& disc, int16_t track) {
+    TrackNames names;
+    if (disc.disc_title != default_disc_title(disc)) {
+        const size_t at = disc.disc_title.find(" / ");
+        names.album = at == std::string::npos ? disc.disc_title : disc.disc_title.substr(at + 3);
+        if (at != std::string::npos) names.artist = disc.disc_title.substr(0, at);
+    }
+    if (track < 0 || static_cast<size_t>(track) >= disc.track_titles.size()) return names;
+    const std::string& title = disc.track_titles[static_cast<size_t>(track)];
+    if (title == default_track_title(track)) return names;
+    const size_t at = title.find(" / ");
+    names.title = at == std::string::npos ? title : title.substr(at + 3);
+    if (at != std::string::npos) names.artist = title.substr(0, at);
+    return names;
+}

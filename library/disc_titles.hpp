@@ -28,3 +28,11 @@ bool disc_untitled(const DiscRecord& disc, int16_t track_count);
 // only when it differs from the disc's. Sets `titles_carried` and returns true when anything
 // was filled in.
 bool fill_carried_titles(DiscRecord& disc, const CarriedTitles& titles, int16_t track_count);
+
+// The artist, title and album a track's titles name, in code page 437: "Artist / Title" and
+// "Artist / Album" as information files join them, a track's own artist before the disc's. ""
+// for what they do not say; a default title says nothing.
+struct TrackNames {
+    std::string artist, title, album;
+};
+TrackNames track_names(const DiscRecord& disc, int16_t track);

@@ -12,6 +12,7 @@
 #include "core/pass_wait.hpp"
 #include "core/track_bounds.hpp"
 #include "library/disc_identity.hpp"
+#include "library/disc_titles.hpp"
 #include "library/library_text.hpp"
 #include "library/lyric_sources.hpp"
 #include "lyrics/lrc.hpp"
@@ -202,9 +203,8 @@ void write_album_file(App& app, const std::string& comment) {
 }
 
 LrcHeader lrc_header_of(const App& app, int16_t track) {
-    LrcHeader header;
-    header.title = track_title(app, track);
-    header.album = app.disc.disc_title;
+    const TrackNames names = track_names(app.disc, track);
+    LrcHeader header{names.title, names.artist, names.album, 0};
     const int16_t tracks = toc_track_count(app.player.toc);
     if (track >= 1 && track <= tracks)
         header.length = track_end_frame(app, track) - app.player.toc.entries[static_cast<size_t>(track)].start;

@@ -48,6 +48,6 @@ void load_track_lyrics(App& app, LyricStore& store, LyricView& view);
 // `comment`, when given, stands under the IDNUM line. Sets the album flag.
 void write_album_file(App& app, const std::string& comment);
 
-// What an exported LRC file's head says about `track`: its title, the disc title as the album,
-// its length.
+// What an exported LRC file's head says about `track`: the artist, title and album its titles
+// name, and its length.
 LrcHeader lrc_header_of(const App& app, int16_t track);

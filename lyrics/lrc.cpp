@@ -500,9 +500,14 @@ std::vector<std::string> write_lrc(const LyricStore& store, const LrcHeader& hea
     tag("ar", header.artist);
     tag("al", header.album);
     if (header.length > 0) tag("length", lrc_time_text(header.length).substr(0, 5));
-    static const char* const FROM_HEADER[] = {"ti", "ar", "al", "length", "offset"};
+    // The lyrics' own tags go along, but for what the header says itself.
+    const std::pair<const char*, bool> said[] = {{"ti", !header.title.empty()},
+                                                 {"ar", !header.artist.empty()},
+                                                 {"al", !header.album.empty()},
+                                                 {"length", header.length > 0},
+                                                 {"offset", true}};
     for (const auto& [key, value] : store.id_tags)
-        if (std::none_of(std::begin(FROM_HEADER), std::end(FROM_HEADER), [&](const char* k) { return key == k; }))
+        if (std::none_of(std::begin(said), std::end(said), [&](const auto& s) { return s.second && key == s.first; }))
             tag(key, value);
 
     const int16_t last = last_lyric_line(store);

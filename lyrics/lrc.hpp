@@ -38,7 +38,7 @@ struct LrcHeader {
 };
 
 // The store's lines 1 to the last with text as LRC, in UTF-8: the header's tags and the store's
-// other ID tags, then each line with its time when it has one and its word times when it has
+// ID tags for what the header does not say, then each line with its time when it has one and its word times when it has
 // them. Reading the result gives the same lines, times and word times again.
 std::vector<std::string> write_lrc(const LyricStore& store, const LrcHeader& header);
 

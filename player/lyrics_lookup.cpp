@@ -8,10 +8,9 @@
 #include "core/app.hpp"
 #include "core/track_bounds.hpp"
 #include "library/disc_identity.hpp"
-#include "library/disc_info.hpp"
 #include "library/lrclib.hpp"
 #include "library/lyrics_file.hpp"
-#include "library/metadata_lookup.hpp"
+#include "library/disc_titles.hpp"
 #include "lyrics/lrc.hpp"
 #include "lyrics/lyric_store.hpp"
 #include "platform/system/cp437.hpp"
@@ -87,21 +86,9 @@ void configure_lyrics_lookup(App& app) {
 }
 
 LrclibQuery lrclib_query_of(const App& app, int16_t track) {
-    LrclibQuery query;
-    const DiscRecord& disc = app.disc;
-    if (track < 1 || track > app.player.track_count || static_cast<size_t>(track) >= disc.track_titles.size())
-        return query;
-    const std::string& disc_title = disc.disc_title;
-    const std::string& track_title = disc.track_titles[static_cast<size_t>(track)];
-    // Titles nobody gave name nothing to ask for.
-    const bool disc_named = !disc_title.empty() && disc_title != default_disc_title(disc);
-    const bool track_named = !track_title.empty() && track_title != default_track_title(track);
-    if (!disc_named || !track_named) return query;
-    const CarriedText album = split_xmcd_title(disc_title, true);
-    const CarriedText song = split_xmcd_title(track_title, true);
-    query.artist = cp437_to_utf8(song.performer.empty() ? album.performer : song.performer);
-    query.title = cp437_to_utf8(song.title);
-    query.album = cp437_to_utf8(album.title);
+    if (track < 1 || track > app.player.track_count) return {};
+    const TrackNames names = track_names(app.disc, track);
+    LrclibQuery query{cp437_to_utf8(names.artist), cp437_to_utf8(names.title), cp437_to_utf8(names.album), 0};
     const int32_t frames = track_end_frame(app, track) - app.player.toc.entries[static_cast<size_t>(track)].start;
     query.duration = frames > 0 ? (frames + 37) / 75 : 0;
     if (query.artist.empty() || query.title.empty() || query.album.empty() || query.duration <= 0) return {};

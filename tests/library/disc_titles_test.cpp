@@ -66,6 +66,30 @@ TEST(FillCarriedTitles, CutsAbsurdTitlesAndTrackListsToTheRecord) {
     EXPECT_EQ(disc.track_titles[100], "");  // the record holds titles of tracks 1 to 99
 }
 
+TEST(TrackNames, SplitTheArtistFromTheTitlesAndSayNothingForDefaults) {
+    DiscRecord disc = untitled_record();
+    struct Case {
+        std::string disc_title, track_title;
+        TrackNames want;
+    };
+    const Case cases[] = {
+        {"The Band / An Album", "First Song", {"The Band", "First Song", "An Album"}},
+        {"The Band / An Album", "Guest / Second", {"Guest", "Second", "An Album"}},
+        {"An Album", "First Song", {"", "First Song", "An Album"}},
+        {"An Album", "Guest / Second", {"Guest", "Second", "An Album"}},
+        {default_disc_title(disc), "First Song", {"", "First Song", ""}},
+        {"The Band / An Album", default_track_title(1), {"The Band", "", "An Album"}},
+    };
+    for (const Case& c : cases) {
+        disc.disc_title = c.disc_title;
+        disc.track_titles[1] = c.track_title;
+        const TrackNames got = track_names(disc, 1);
+        EXPECT_EQ(got.artist, c.want.artist) << c.disc_title << " | " << c.track_title;
+        EXPECT_EQ(got.title, c.want.title) << c.disc_title << " | " << c.track_title;
+        EXPECT_EQ(got.album, c.want.album) << c.disc_title << " | " << c.track_title;
+    }
+}
+
 TEST(RecordText, KeepsEveryCharacterOneCellWide) {
     const std::pair<std::string, std::string> cases[] = {
         {"  Caf\xC3\xA9  ", "Caf\x82"},          // trimmed, in code page 437

@@ -184,6 +184,10 @@ TEST(WriteLrc, WritesTheHeaderTheLineTimesAndTheWordTimes) {
         "[00:02.91]",             "[00:03.91]Plain",
     };
     EXPECT_EQ(write_lrc(store, LrcHeader{"Song \x0e", "", "Album", 200 * 75}), want);
+    // What the header does not say, the lyrics' own tags still do.
+    const std::vector<std::string> own = write_lrc(store, LrcHeader{});
+    EXPECT_EQ(std::vector<std::string>(own.begin(), own.begin() + 3),
+              (std::vector<std::string>{"[by:Maker]", "[ti:old]", "Intro"}));
 }
 
 TEST(WriteLrc, ExportThenImportGivesTheSameStore) {
