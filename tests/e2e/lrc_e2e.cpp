@@ -1,7 +1,10 @@
-// Lyrics word by word in a real terminal: timed on the timing screen and exported as LRC.
+// Lyrics word by word in a real terminal: an LRC file beside a rip sung in the karaoke view, and
+// a line timed on the timing screen and exported as LRC.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -33,7 +36,83 @@ bool wait_for_text(const std::string& path, const std::string& part, double seco
 }
 
 void pause_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// A WAV file of `seconds` of silence, CD format.
+std::string silent_wav(int seconds) {
+    const uint32_t data = static_cast<uint32_t>(seconds) * 44100 * 4;
+    auto word = [](uint32_t v, int bytes) {
+        std::string out;
+        for (int k = 0; k < bytes; ++k) out += static_cast<char>((v >> (8 * k)) & 0xFF);
+        return out;
+    };
+    return "RIFF" + word(36 + data, 4) + "WAVEfmt " + word(16, 4) + word(1, 2) + word(2, 2) + word(44100, 4) +
+           word(44100 * 4, 4) + word(4, 2) + word(16, 2) + "data" + word(data, 4) + std::string(data, '\0');
+}
+
+constexpr int ANSI_GREY = 7, ANSI_YELLOW = 11;
+
+// Where the inked cells of the large line stand, by colour: the rightmost sung one and the
+// leftmost one still to sing (0 when there is none).
+struct Boundary {
+    int last_sung = 0, first_unsung = 0, inked = 0;
+};
+
+Boundary boundary_of(const std::string& capture, int top, int bottom) {
+    const std::vector<std::vector<CapturedCell>> rows = parse_capture(capture);
+    Boundary b;
+    for (int r = top; r <= bottom && r <= static_cast<int>(rows.size()); ++r) {
+        const std::vector<CapturedCell>& row = rows[static_cast<size_t>(r - 1)];
+        for (size_t c = 0; c < row.size(); ++c) {
+            if (row[c].glyph == " ") continue;
+            ++b.inked;
+            const int column = static_cast<int>(c) + 1;
+            if (row[c].fg == ANSI_YELLOW) b.last_sung = std::max(b.last_sung, column);
+            if (row[c].fg == ANSI_GREY && (b.first_unsung == 0 || column < b.first_unsung)) b.first_unsung = column;
+        }
+    }
+    return b;
+}
+
+// The track time the drive reports now, in seconds, asked by a second run of the program.
+int elapsed_seconds(TmuxHarness& t) {
+    std::string out;
+    if (run_plain(t.env, {"ELAP"}, out) != 0 || out.size() < 5) return -1;
+    return std::stoi(out.substr(0, 2)) * 60 + std::stoi(out.substr(3, 2));
+}
 }  // namespace
+
+TEST(LrcEndToEnd, ARipsWordTimedLrcColoursTheKaraokeLineWordByWordInStepWithThePlay) {
+    TmuxHarness t;
+    t.write_file("rip/01 Song.wav", silent_wav(20));
+    t.write_file("rip/01 Song.lrc", "[ar:Someone]\n[00:01.00]<00:01.00>Alpha <00:04.00>Beta\n[00:15.00]End\n");
+    t.env["TUNEDEK_CDROM"] = t.work_dir + "/rip";
+    t.start();
+    ASSERT_TRUE(t.wait_for("STOPPED")) << t.capture();
+    t.send_keys("p", true);
+    ASSERT_TRUE(t.wait_for("PLAYING")) << t.capture();
+    t.send_keys("F4");
+    ASSERT_TRUE(t.wait_for("M=Mode(Karaoke)")) << t.capture();
+    const auto seen = [&](auto test, Boundary& b, double seconds = 20) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (std::chrono::steady_clock::now() < until) {
+            b = boundary_of(t.capture(true), 4, 19);
+            if (test(b)) return true;
+            pause_ms(40);
+        }
+        return false;
+    };
+    // First "Alpha" is sung and "Beta" waits to its right, while the play is between their times.
+    Boundary b;
+    ASSERT_TRUE(seen([](const Boundary& x) { return x.last_sung > 0 && x.first_unsung > 0; }, b)) << t.capture(true);
+    const int first_moment = elapsed_seconds(t);
+    EXPECT_LT(b.last_sung, b.first_unsung) << t.capture(true);
+    EXPECT_GE(first_moment, 1);
+    EXPECT_LE(first_moment, 4);
+    // Then the whole line, once the play has passed "Beta"'s time.
+    ASSERT_TRUE(seen([](const Boundary& x) { return x.inked > 12 && x.first_unsung == 0; }, b)) << t.capture(true);
+    EXPECT_GE(elapsed_seconds(t), 4);
+    EXPECT_GT(b.last_sung, 0);
+}
 
 TEST(LrcEndToEnd, WordSyncTimesALineWordByWordAndTheSavedFileExportsAsEnhancedLrc) {
     TmuxHarness t;

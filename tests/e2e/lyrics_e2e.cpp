@@ -20,73 +20,10 @@ std::string lyric_line(int frames, const std::string& text) {
     return column + text + "\r\n";
 }
 
-// One cell of the terminal as capture-pane -e gives it: the glyph and the ANSI colours
-// (0-15; -1 for the terminal's default).
-struct Cell {
-    std::string glyph;
-    int fg = -1, bg = -1;
-};
-
-std::vector<std::vector<Cell>> parse_screen(const std::string& capture) {
-    std::vector<std::vector<Cell>> rows;
-    int fg = -1, bg = -1;
-    std::istringstream lines(capture);
-    std::string line;
-    while (std::getline(lines, line)) {
-        std::vector<Cell> row;
-        for (size_t i = 0; i < line.size();) {
-            if (line[i] == '\x1b' && i + 1 < line.size() && line[i + 1] == '[') {
-                const size_t end = line.find('m', i);
-                if (end == std::string::npos) break;
-                std::vector<int> params;
-                std::istringstream fields(line.substr(i + 2, end - i - 2));
-                std::string field;
-                while (std::getline(fields, field, ';')) params.push_back(field.empty() ? 0 : std::stoi(field));
-                if (params.empty()) params.push_back(0);
-                for (size_t k = 0; k < params.size(); ++k) {
-                    const int p = params[k];
-                    if (p == 0)
-                        fg = bg = -1;
-                    else if (p >= 30 && p <= 37)
-                        fg = p - 30;
-                    else if (p >= 90 && p <= 97)
-                        fg = p - 90 + 8;
-                    else if (p == 39)
-                        fg = -1;
-                    else if (p >= 40 && p <= 47)
-                        bg = p - 40;
-                    else if (p >= 100 && p <= 107)
-                        bg = p - 100 + 8;
-                    else if (p == 49)
-                        bg = -1;
-                    else if ((p == 38 || p == 48) && k + 2 < params.size() && params[k + 1] == 5) {
-                        (p == 38 ? fg : bg) = params[k + 2];
-                        k += 2;
-                    }
-                }
-                i = end + 1;
-                continue;
-            }
-            size_t len = 1;
-            const auto b = static_cast<unsigned char>(line[i]);
-            if (b >= 0xF0)
-                len = 4;
-            else if (b >= 0xE0)
-                len = 3;
-            else if (b >= 0xC0)
-                len = 2;
-            row.push_back({line.substr(i, len), fg, bg});
-            i += len;
-        }
-        rows.push_back(row);
-    }
-    return rows;
-}
-
 constexpr int ANSI_GREY = 7, ANSI_YELLOW = 11, ANSI_BLUE = 4;
 
 struct Screen {
-    std::vector<std::vector<Cell>> rows;
+    std::vector<std::vector<CapturedCell>> rows;
     // The 1-based row whose text from column 3 begins with `text`; 0 when none does.
     int row_of(const std::string& text) const {
         for (size_t r = 0; r < rows.size(); ++r) {
@@ -104,7 +41,7 @@ struct Screen {
     }
 };
 
-Screen screen(TmuxHarness& t) { return {parse_screen(t.capture(true))}; }
+Screen screen(TmuxHarness& t) { return {parse_capture(t.capture(true))}; }
 
 // Polls until `test` holds for the screen; returns the screen it held for.
 template <typename Test>
@@ -178,15 +115,15 @@ TEST(LyricsEndToEnd, F4ShowsTheCurrentLineLargeWithTheNextUnderIt) {
     // glyphs of several rows, not as its own letters.
     std::string big_go, big_now;
     for (int row = 4; row <= 8; ++row) {
-        for (const Cell& c : go.rows[static_cast<size_t>(row - 1)]) big_go += c.glyph;
-        for (const Cell& c : now.rows[static_cast<size_t>(row - 1)]) big_now += c.glyph;
+        for (const CapturedCell& c : go.rows[static_cast<size_t>(row - 1)]) big_go += c.glyph;
+        for (const CapturedCell& c : now.rows[static_cast<size_t>(row - 1)]) big_now += c.glyph;
     }
     EXPECT_EQ(big_go.find("GO"), std::string::npos);
     EXPECT_EQ(big_now.find("NOW"), std::string::npos);
     EXPECT_NE(big_now, big_go);
     int inked = 0;
     for (int row = 4; row <= 8; ++row) {
-        for (const Cell& c : now.rows[static_cast<size_t>(row - 1)]) {
+        for (const CapturedCell& c : now.rows[static_cast<size_t>(row - 1)]) {
             if (c.glyph == " ") continue;
             ++inked;
             EXPECT_EQ(c.fg, ANSI_YELLOW) << row;

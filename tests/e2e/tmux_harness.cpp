@@ -275,3 +275,60 @@ std::string twelve_track_disc() {
     return "00:02:00\n04:10:33\n07:45:12\n11:02:70\n15:20:00\n19:01:05\n22:40:40\n26:13:13\n30:00:00\n"
            "34:44:44\n39:10:10\n43:21:21\nleadout 48:32:17\n";
 }
+
+std::vector<std::vector<CapturedCell>> parse_capture(const std::string& capture) {
+    std::vector<std::vector<CapturedCell>> rows;
+    int fg = -1, bg = -1;
+    std::istringstream lines(capture);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::vector<CapturedCell> row;
+        for (size_t i = 0; i < line.size();) {
+            if (line[i] == '\x1b' && i + 1 < line.size() && line[i + 1] == '[') {
+                const size_t end = line.find('m', i);
+                if (end == std::string::npos) break;
+                std::vector<int> params;
+                std::istringstream fields(line.substr(i + 2, end - i - 2));
+                std::string field;
+                while (std::getline(fields, field, ';')) params.push_back(field.empty() ? 0 : std::stoi(field));
+                if (params.empty()) params.push_back(0);
+                for (size_t k = 0; k < params.size(); ++k) {
+                    const int p = params[k];
+                    if (p == 0)
+                        fg = bg = -1;
+                    else if (p >= 30 && p <= 37)
+                        fg = p - 30;
+                    else if (p >= 90 && p <= 97)
+                        fg = p - 90 + 8;
+                    else if (p == 39)
+                        fg = -1;
+                    else if (p >= 40 && p <= 47)
+                        bg = p - 40;
+                    else if (p >= 100 && p <= 107)
+                        bg = p - 100 + 8;
+                    else if (p == 49)
+                        bg = -1;
+                    else if ((p == 38 || p == 48) && k + 2 < params.size() && params[k + 1] == 5) {
+                        (p == 38 ? fg : bg) = params[k + 2];
+                        k += 2;
+                    }
+                }
+                i = end + 1;
+                continue;
+            }
+            size_t len = 1;
+            const auto b = static_cast<unsigned char>(line[i]);
+            if (b >= 0xF0)
+                len = 4;
+            else if (b >= 0xE0)
+                len = 3;
+            else if (b >= 0xC0)
+                len = 2;
+            row.push_back({line.substr(i, len), fg, bg});
+            i += len;
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+

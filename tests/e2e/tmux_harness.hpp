@@ -60,3 +60,13 @@ std::vector<int> drive_server_pids(const std::string& runtime_dir);
 std::string idnum_of(const std::string& disc);
 // A silent 12-track disc as a .disc fixture.
 std::string twelve_track_disc();
+
+// One cell of the terminal as capture-pane -e gives it: the glyph and the ANSI colours
+// (0-15; -1 for the terminal's default).
+struct CapturedCell {
+    std::string glyph;
+    int fg = -1, bg = -1;
+};
+
+// The rows of a capture-pane -e, cell by cell.
+std::vector<std::vector<CapturedCell>> parse_capture(const std::string& capture);
