@@ -4,54 +4,18 @@
 // passes paced as the main loop paces them. Prints the figures for the lyrics view as built
 // (it reads the position on the pass it draws) and, for comparison, what a view working from
 // the previous pass's status read would give.
-#include <unistd.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "cdrom/requests.hpp"
-#include "core/app.hpp"
-#include "library/lyrics_file.hpp"
-#include "lyrics/lyric_store.hpp"
-#include "platform/drives/drive_table.hpp"
-#include "platform/drives/local_drives.hpp"
-#include "platform/screen/screen_device.hpp"
-#include "player/main_loop.hpp"
-#include "player/start_up.hpp"
-#include "player/status_panel.hpp"
-#include "player/transport.hpp"
+#include "bench/lyric_bench.hpp"
 #include "views/lyrics_view.hpp"
 
 namespace {
 constexpr int LINES = 48;
-// Lines 29 frames apart (0.39 s), so their starts fall at every phase of the 20 ms pass.
+// Lines 29 frames apart (0.39 s), so their starts fall at every phase of the pass.
 constexpr int32_t FIRST_LINE = 40, LINE_STEP = 29;
-
-// No keys; a wait lasts as long as asked, as the terminal's wait does when nobody types.
-class IdleInput final : public InputDevice {
-public:
-    bool wait_input(double seconds) override {
-        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-        return false;
-    }
-    std::string poll_key() override { return ""; }
-    uint8_t shift_flags() override { return 0; }
-    bool mouse_present() override { return false; }
-    MouseState mouse() override { return {}; }
-    void show_mouse(bool) override {}
-};
-
-class NoJoystick final : public Joystick {
-public:
-    uint8_t buttons() override { return 0; }
-};
 
 struct Figures {
     std::vector<double> lags_ms;
@@ -73,46 +37,20 @@ struct Figures {
 }  // namespace
 
 int main() {
-    char pattern[] = "/tmp/tunedek-lag-XXXXXX";
-    const std::filesystem::path dir = ::mkdtemp(pattern);
-    const std::string disc = (dir / "lag.disc").string();
-    std::ofstream(disc) << "00:02:00\n04:02:00\nleadout 08:02:00\n";  // IDNUM 036000
-    {
-        std::ofstream lyrics(dir / "CD036000.T01", std::ios::binary);
-        for (int k = 0; k < LINES; ++k) {
-            char line[64];
-            std::snprintf(line, sizeof line, "%8d Line %d\r\n", FIRST_LINE + k * LINE_STEP, k + 1);
-            lyrics << line;
-        }
+    std::string lyrics;
+    for (int k = 0; k < LINES; ++k) {
+        char line[64];
+        std::snprintf(line, sizeof line, "%8d Line %d\r\n", FIRST_LINE + k * LINE_STEP, k + 1);
+        lyrics += line;
     }
-    ::setenv("TUNEDEK", dir.c_str(), 1);
+    LyricBench bench(lyrics, MODE_LYRICS);
+    SystemClock& clock = bench.clock;
+    const LyricStore& store = bench.store;
+    const LyricView& view = bench.view;
+    const PlayerState& p = bench.app->player;
 
-    SystemClock clock;
-    HeadlessScreen display;
-    IdleInput input;
-    NoJoystick joystick;
-    RecordingCommandRunner commands;
-    LocalDrives drives(parse_drive_list(disc.c_str()), clock);
-    App app(Devices{drives, display, input, joystick, clock, commands});
-    attach_player_hooks(app);
-    screen_init(app.screen, 25);
-    if (start_up_before_screen(app)) start_up_screen(app);
-    resume_point(app);
-    main_loop_pass(app);
-
-    LyricStore store;
-    LyricView view;
-    PlayerState& p = app.player;
-    set_display_mode(app, MODE_LYRICS);
-    p.current_track = 1;
-    play_current(app);
-    load_track_lyrics(app, store, view);
-    const DriveState& drive = drives.drive_states().front();
-
-    // When the drive's position reaches line k: it runs by the clock from where the play started.
-    auto reached_at = [&](int k) {
-        return drive.play_started_at + (lyric_time(store, k) + p.track_start - drive.play_start) / 75.0;
-    };
+    // When the drive's position reaches line k.
+    auto reached_at = [&](int k) { return bench.reached_at(lyric_time(store, k)); };
     Figures built, previous_read;
     std::vector<double> pass_ends;
     std::vector<double> pass_lengths;
@@ -121,22 +59,9 @@ int main() {
     const double stop_at = reached_at(LINES) + 0.5;
     int shown = 0;
     while (clock.now() < stop_at) {
-        const double begin = clock.now();
-        idle_wait(app, pass_wait_seconds(app));
-        // The lyric steps of a pass in the main loop's order: the view, the track change, the status.
-        p.current_track = p.position.track;
-        if (p.current_track != p.shown_track) update_track_bounds(app);
-        draw_lyrics_view(app, store, view);
-        if ((p.redraw || p.shown_track != p.current_track) && store.lyrics_track != p.current_track)
-            load_track_lyrics(app, store, view);
-        show_track_change(app);
-        update_status(app);
-        p.shown_track = p.current_track;
-        p.shown_mode = p.display_mode;
-        p.redraw = false;
+        pass_lengths.push_back(bench.pass(draw_lyrics_view));
         const double end = clock.now();
         pass_ends.push_back(end);
-        pass_lengths.push_back(end - begin);
         const int pass = static_cast<int>(pass_ends.size()) - 1;
         for (; shown < view.lyric_line; ++shown) built.lags_ms.push_back((end - reached_at(shown + 1)) * 1000);
         while (status_covered < LINES && lyric_time(store, status_covered + 1) <= p.track_offset)
@@ -158,8 +83,5 @@ int main() {
                 longest * 1000);
     built.print("position read on the drawing pass (built):");
     previous_read.print("position of the previous pass (compared):");
-    cd_stop(drives, p.drive);
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
     return 0;
 }
