@@ -54,10 +54,23 @@ struct LookupState {
     std::string note;
     double note_until = 0;
     bool note_shown = false;
+    // Notes to show after it, each for note_seconds_after.
+    std::vector<std::string> notes_after;
+    double note_seconds_after = 0;
 };
 
 // Row 1 shows `text` in the disc title's place for `seconds` from `now` (for good when negative).
 inline void set_row_note(LookupState& lookup, const std::string& text, double now, double seconds) {
     lookup.note = text;
     lookup.note_until = seconds < 0 ? std::numeric_limits<double>::infinity() : now + seconds;
+    lookup.notes_after.clear();
+}
+
+// Row 1 shows `texts` one after another, each for `seconds` from when it comes up.
+inline void set_row_notes(LookupState& lookup, std::vector<std::string> texts, double now, double seconds) {
+    if (texts.empty()) return;
+    set_row_note(lookup, texts.front(), now, seconds);
+    texts.erase(texts.begin());
+    lookup.notes_after = std::move(texts);
+    lookup.note_seconds_after = seconds;
 }

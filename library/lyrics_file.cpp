@@ -154,11 +154,14 @@ void load_track_lyrics(App& app, LyricStore& store, LyricView& view) {
     view.lyric_line = LYRIC_RESYNC;
     SourceLyrics source;
     const TrackLyrics read = read_track_lyrics(app, store, p.current_track, &source);
-    // What an LRC file or a tag held that could not be taken is said for a while on row 1.
+    // What an LRC file or a tag held that could not be taken is said on row 1, a kind at a time;
+    // another track's are of no use any more.
+    app.lookup.notes_after.clear();
     if (read == LYRICS_FROM_SOURCE && !source.problems.empty()) {
         const std::string name = source.where.substr(source.where.rfind('/') + 1);
-        set_row_note(app.lookup, utf8_to_cp437(name + ": " + source.problems.front()), app.dev.clock.now(),
-                     SOURCE_NOTE_SECONDS);
+        std::vector<std::string> notes;
+        for (const std::string& problem : source.problems) notes.push_back(utf8_to_cp437(name + ": " + problem));
+        set_row_notes(app.lookup, std::move(notes), app.dev.clock.now(), SOURCE_NOTE_SECONDS);
     }
     if (read != LYRICS_FROM_ALBUM) return;
     if (p.current_track >= 0 && static_cast<size_t>(p.current_track) < app.disc.has_lyrics.size())

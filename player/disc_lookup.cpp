@@ -119,6 +119,8 @@ std::string lookup_user_agent() { return "Tunedek/" + version_number() + " ( " +
 // each pass, so a redraw of the frame cannot hide it.
 void show_row_note(App& app) {
     LookupState& lookup = app.lookup;
+    if (!lookup.notes_after.empty() && app.dev.clock.now() >= lookup.note_until)
+        set_row_notes(lookup, lookup.notes_after, app.dev.clock.now(), lookup.note_seconds_after);
     const bool standing = !lookup.note.empty() && app.dev.clock.now() < lookup.note_until;
     if (!standing && !lookup.note_shown) return;
     if (!standing) lookup.note.clear();

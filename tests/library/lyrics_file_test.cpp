@@ -5,7 +5,9 @@
 #include <filesystem>
 
 #include "library/disc_info.hpp"
+#include "support/audio_fixtures.hpp"
 #include "support/lyric_fixtures.hpp"
+#include "support/test_rig.hpp"
 
 namespace {
 struct Line {
@@ -264,4 +266,32 @@ TEST_F(LyricLoadTest, TheAlbumFileGathersTheLyricsFilesAfterTheTrackTable) {
     EXPECT_EQ(r.store.count, 3);
     EXPECT_EQ(r.store.text[1], "Then I look at you");
     EXPECT_EQ(r.store.time[1], 150);
+}
+
+TEST(SourceLyricsNote, SaysWhatARipsLrcHeldThatCouldNotBeTakenOnRowOneAKindAtATime) {
+    TestRig rig{"{dir}/rip/"};
+    std::filesystem::create_directories(rig.dir / "rip");
+    write_ramp((rig.dir / "rip/01.flac").string(), 0, 750, 0, SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
+    rig.write_file("rip/01.lrc", "[00:01.00]One\n[100:00.00]Never\n00:03.00]Bracket\n");
+    rig.start();
+    LyricStore store;
+    LyricView view;
+    rig.app->player.current_track = 1;
+    load_track_lyrics(*rig.app, store, view);
+    EXPECT_EQ(store.count, 2);
+    const std::string title = rig.app->disc.disc_title;
+    const std::string notes[] = {"01.lrc: 1 time past 99 minutes left out (line 2)",
+                                 "01.lrc: 1 time with a bracket missing read all the same (line 3)", title};
+    for (const std::string& want : notes) {
+        rig.pass();
+        EXPECT_EQ(rig.cells(1, 8, static_cast<int>(want.size())), want);
+        rig.clock.advance(5);
+    }
+    // Another track's lyrics bring their own notes, or none: the first track's stop.
+    load_track_lyrics(*rig.app, store, view);
+    rig.app->player.current_track = 2;
+    load_track_lyrics(*rig.app, store, view);
+    rig.clock.advance(5);
+    rig.pass();
+    EXPECT_EQ(rig.cells(1, 8, static_cast<int>(title.size())), title);
 }
