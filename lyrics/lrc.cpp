@@ -62,7 +62,7 @@ std::vector<std::string> sentences(const Faults& faults) {
         {"time", "times", "that cannot be read left out"},
         {"time", "times", "past 99 minutes left out"},
         {"time", "times", "with a bracket missing read all the same"},
-        {"line", "lines", "without a line time start at their first word's time"},
+        {"line", "lines", "without a line time, timed by its first word tag"},
         {"word time", "word times", "before their line's start moved to it"},
         {"word time", "word times", "before the word ahead of them moved up to it"},
         {"time", "times", "before the track's start after the offset moved to the start"},
@@ -506,9 +506,9 @@ std::vector<std::string> write_lrc(const LyricStore& store, const LrcHeader& hea
                                                  {"al", !header.album.empty()},
                                                  {"length", header.length > 0},
                                                  {"offset", true}};
-    for (const auto& [key, value] : store.id_tags)
-        if (std::none_of(std::begin(said), std::end(said), [&](const auto& s) { return s.second && key == s.first; }))
-            tag(key, value);
+    for (const std::pair<std::string, std::string>& id : store.id_tags)
+        if (std::none_of(std::begin(said), std::end(said), [&](const auto& s) { return s.second && id.first == s.first; }))
+            tag(id.first, id.second);
 
     const int16_t last = last_lyric_line(store);
     for (int k = 1; k <= last; ++k) {
