@@ -119,21 +119,26 @@ void move_line(App& app, LyricStore& store, LyricTiming& timing, int by) {
     retime(app, store, timing, 0);
 }
 
-void tap_line(App& app, LyricStore& store, LyricTiming& timing) {
-    put_marker(app, timing, ' ');
-    store.time[index(timing.current_line)] = app.player.track_offset;
+// On to the next line, its time cleared for the tap to come; past the last one the lyrics are
+// saved and the timing is done. True when the window scrolled to keep the line in sight.
+bool next_timed_line(App& app, LyricStore& store, LyricTiming& timing) {
     ++timing.current_line;
     if (timing.current_line <= MAX_LYRIC_LINES) store.time[index(timing.current_line)] = NO_TIME;
     if (timing.current_line > store.count) {
         save_lyrics(app, store, "");
         timing.done = true;
-        return;
+        return false;
     }
     int16_t& first_line = app.views.first_line;
-    if (timing.current_line > first_line + app.layout.work_rows - 2) {
-        first_line = static_cast<int16_t>(timing.current_line - 1);
-        draw_window(app, store);
-    }
+    if (timing.current_line <= first_line + app.layout.work_rows - 2) return false;
+    first_line = static_cast<int16_t>(timing.current_line - 1);
+    return true;
+}
+
+void tap_line(App& app, LyricStore& store, LyricTiming& timing) {
+    put_marker(app, timing, ' ');
+    store.time[index(timing.current_line)] = app.player.track_offset;
+    if (next_timed_line(app, store, timing)) draw_window(app, store);
 }
 
 // Back to the line before, replayed from the start of the line before that, so the user can
@@ -196,17 +201,9 @@ bool tap_before(const LyricStore& store, int& line, size_t& word) {
 }
 
 void next_word_line(App& app, LyricStore& store, LyricTiming& timing) {
-    ++timing.current_line;
     timing.word = 0;
-    if (timing.current_line <= MAX_LYRIC_LINES) store.time[index(timing.current_line)] = NO_TIME;
-    if (timing.current_line > store.count) {
-        save_lyrics(app, store, "");
-        timing.done = true;
-        return;
-    }
-    int16_t& first_line = app.views.first_line;
-    if (timing.current_line > first_line + app.layout.work_rows - 2)
-        first_line = static_cast<int16_t>(timing.current_line - 1);
+    next_timed_line(app, store, timing);
+    if (timing.done) return;
     draw_window(app, store);
     draw_word_row(app, store, timing);
 }

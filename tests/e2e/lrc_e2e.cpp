@@ -5,10 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <thread>
 
@@ -18,18 +15,11 @@ namespace {
 // Two tracks of four minutes.
 const char* const DISC = "00:02:00\n04:02:00\nleadout 08:02:00\n";
 
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
 // Polls until the file holds `part`; bounded, generous for a loaded machine.
 bool wait_for_text(const std::string& path, const std::string& part, double seconds = 15) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (std::chrono::steady_clock::now() < end) {
-        if (read_file(path).find(part) != std::string::npos) return true;
+        if (file_contents(path).find(part) != std::string::npos) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return false;
@@ -79,6 +69,16 @@ int elapsed_seconds(TmuxHarness& t) {
     if (run_plain(t.env, {"ELAP"}, out) != 0 || out.size() < 5) return -1;
     return std::stoi(out.substr(0, 2)) * 60 + std::stoi(out.substr(3, 2));
 }
+
+// Starts the player, plays track 1 and shows the karaoke view.
+bool play_in_karaoke(TmuxHarness& t) {
+    t.start();
+    if (!t.wait_for("STOPPED")) return false;
+    t.send_keys("p", true);
+    if (!t.wait_for("PLAYING")) return false;
+    t.send_keys("F4");
+    return t.wait_for("M=Mode(Karaoke)");
+}
 }  // namespace
 
 TEST(LrcEndToEnd, ARipsWordTimedLrcColoursTheKaraokeLineWordByWordInStepWithThePlay) {
@@ -86,12 +86,7 @@ TEST(LrcEndToEnd, ARipsWordTimedLrcColoursTheKaraokeLineWordByWordInStepWithTheP
     t.write_file("rip/01 Song.wav", silent_wav(20));
     t.write_file("rip/01 Song.lrc", "[ar:Someone]\n[00:01.00]<00:01.00>Alpha <00:04.00>Beta\n[00:15.00]End\n");
     t.env["TUNEDEK_CDROM"] = t.work_dir + "/rip";
-    t.start();
-    ASSERT_TRUE(t.wait_for("STOPPED")) << t.capture();
-    t.send_keys("p", true);
-    ASSERT_TRUE(t.wait_for("PLAYING")) << t.capture();
-    t.send_keys("F4");
-    ASSERT_TRUE(t.wait_for("M=Mode(Karaoke)")) << t.capture();
+    ASSERT_TRUE(play_in_karaoke(t)) << t.capture();
     const auto seen = [&](auto test, Boundary& b, double seconds = 20) {
         const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         while (std::chrono::steady_clock::now() < until) {
@@ -119,12 +114,7 @@ TEST(LrcEndToEnd, WordSyncTimesALineWordByWordAndTheSavedFileExportsAsEnhancedLr
     const std::string library_file = "library/CD" + idnum_of(DISC) + ".T01";
     t.write_file(library_file, "; TITLE: Track 1\r\nOne two\r\nThree\r\n");
     t.env["TUNEDEK_CDROM"] = t.write_file("two.disc", DISC);
-    t.start();
-    ASSERT_TRUE(t.wait_for("STOPPED")) << t.capture();
-    t.send_keys("p", true);
-    ASSERT_TRUE(t.wait_for("PLAYING")) << t.capture();
-    t.send_keys("F4");
-    ASSERT_TRUE(t.wait_for("M=Mode(Karaoke)")) << t.capture();
+    ASSERT_TRUE(play_in_karaoke(t)) << t.capture();
     t.send_keys("e", true);
     ASSERT_TRUE(t.wait_for("W for words")) << t.capture();
     t.send_keys("w", true);
@@ -135,8 +125,8 @@ TEST(LrcEndToEnd, WordSyncTimesALineWordByWordAndTheSavedFileExportsAsEnhancedLr
         t.send_keys("Space");
     }
     const std::string path = t.work_dir + "/" + library_file;
-    ASSERT_TRUE(wait_for_text(path, ";WORDS: 0 ")) << t.capture() << read_file(path);
-    const std::string file = read_file(path);
+    ASSERT_TRUE(wait_for_text(path, ";WORDS: 0 ")) << t.capture() << file_contents(path);
+    const std::string file = file_contents(path);
     std::smatch m;
     ASSERT_TRUE(std::regex_search(file, m, std::regex(" *([0-9]+) One two\r\n;WORDS: 0 ([0-9]+)\r\n *([0-9]+) Three\r\n")))
         << file;
@@ -153,7 +143,7 @@ TEST(LrcEndToEnd, WordSyncTimesALineWordByWordAndTheSavedFileExportsAsEnhancedLr
     t.send_keys("Enter");
     const std::string lrc = t.work_dir + "/words.lrc";
     ASSERT_TRUE(wait_for_text(lrc, "Three")) << t.capture();
-    const std::string exported = read_file(lrc);
+    const std::string exported = file_contents(lrc);
     EXPECT_TRUE(std::regex_search(exported, std::regex("\r\n\\[(\\d\\d:\\d\\d\\.\\d\\d)\\]<\\1>One <\\d\\d:\\d\\d\\.\\d\\d>two\r\n"
                                                        "\\[\\d\\d:\\d\\d\\.\\d\\d\\]Three\r\n$")))
         << exported;

@@ -276,6 +276,13 @@ std::string twelve_track_disc() {
            "34:44:44\n39:10:10\n43:21:21\nleadout 48:32:17\n";
 }
 
+std::string file_contents(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
 std::vector<std::vector<CapturedCell>> parse_capture(const std::string& capture) {
     std::vector<std::vector<CapturedCell>> rows;
     int fg = -1, bg = -1;

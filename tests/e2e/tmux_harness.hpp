@@ -60,6 +60,8 @@ std::vector<int> drive_server_pids(const std::string& runtime_dir);
 std::string idnum_of(const std::string& disc);
 // A silent 12-track disc as a .disc fixture.
 std::string twelve_track_disc();
+// The bytes of a file the program wrote; "" when there is none.
+std::string file_contents(const std::string& path);
 
 // One cell of the terminal as capture-pane -e gives it: the glyph and the ANSI colours
 // (0-15; -1 for the terminal's default).
