@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "library/disc_info.hpp"
+#include "lyrics/lyric_store.hpp"
 #include "support/audio_fixtures.hpp"
 #include "support/lyric_fixtures.hpp"
 #include "support/test_rig.hpp"
@@ -268,10 +269,41 @@ TEST_F(LyricLoadTest, TheAlbumFileGathersTheLyricsFilesAfterTheTrackTable) {
     EXPECT_EQ(r.store.time[1], 150);
 }
 
-TEST(SourceLyricsNote, SaysWhatARipsLrcHeldThatCouldNotBeTakenOnRowOneAKindAtATime) {
+namespace {
+// A rip of one ten-second FLAC track.
+struct OneTrackRip {
     TestRig rig{"{dir}/rip/"};
-    std::filesystem::create_directories(rig.dir / "rip");
-    write_ramp((rig.dir / "rip/01.flac").string(), 0, 750, 0, SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
+    OneTrackRip() {
+        std::filesystem::create_directories(rig.dir / "rip");
+        write_ramp((rig.dir / "rip/01.flac").string(), 0, 750, 0, SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
+    }
+};
+}  // namespace
+
+TEST(SourceLyrics, TheLibrarysFileComesFirstAndASaveOfTheRipsLyricsMakesOne) {
+    OneTrackRip r;
+    TestRig& rig = r.rig;
+    rig.write_file("rip/01.lrc", "[00:01.00]From the rip\n[00:02.00]Two\n");
+    rig.start();
+    App& app = *rig.app;
+    app.player.current_track = 1;
+    LyricStore store;
+    LyricView view;
+    load_track_lyrics(app, store, view);
+    EXPECT_EQ(store.text[1], "From the rip");
+    const std::filesystem::path library = rig.dir / ("CD" + app.disc.idnum + ".T01");
+    EXPECT_FALSE(std::filesystem::exists(library));
+    save_lyrics(app, store, "");
+    EXPECT_NE(file_bytes(library).find("      75 From the rip\r\n"), std::string::npos) << file_bytes(library);
+    EXPECT_EQ(file_bytes(rig.dir / "rip/01.lrc"), "[00:01.00]From the rip\n[00:02.00]Two\n");
+    rig.write_file(library.filename().string(), "      75 From the library\r\n");
+    load_track_lyrics(app, store, view);
+    EXPECT_EQ(store.text[1], "From the library");
+}
+
+TEST(SourceLyricsNote, SaysWhatARipsLrcHeldThatCouldNotBeTakenOnRowOneAKindAtATime) {
+    OneTrackRip r;
+    TestRig& rig = r.rig;
     rig.write_file("rip/01.lrc", "[00:01.00]One\n[100:00.00]Never\n00:03.00]Bracket\n");
     rig.start();
     LyricStore store;
