@@ -54,7 +54,7 @@ struct LookupState {
     std::string note;
     double note_until = 0;
     bool note_shown = false;
-    // Notes to show after it, each for note_seconds_after.
+    // Notes to show after it, each for note_seconds_after; a note set meanwhile goes before them.
     std::vector<std::string> notes_after;
     double note_seconds_after = 0;
 };
@@ -63,7 +63,6 @@ struct LookupState {
 inline void set_row_note(LookupState& lookup, const std::string& text, double now, double seconds) {
     lookup.note = text;
     lookup.note_until = seconds < 0 ? std::numeric_limits<double>::infinity() : now + seconds;
-    lookup.notes_after.clear();
 }
 
 // Row 1 shows `texts` one after another, each for `seconds` from when it comes up.

@@ -312,7 +312,11 @@ TEST(SourceLyricsNote, SaysWhatARipsLrcHeldThatCouldNotBeTakenOnRowOneAKindAtATi
     load_track_lyrics(*rig.app, store, view);
     EXPECT_EQ(store.count, 2);
     const std::string title = rig.app->disc.disc_title;
-    const std::string notes[] = {"01.lrc: 1 time past 99 minutes left out (line 2)",
+    rig.pass();
+    EXPECT_EQ(rig.cells(1, 8, 48), "01.lrc: 1 time past 99 minutes left out (line 2)");
+    // A note of something else comes before the rest.
+    set_row_note(rig.app->lookup, "LRCLIB: no answer within 5 s", rig.clock.now(), 5);
+    const std::string notes[] = {"LRCLIB: no answer within 5 s",
                                  "01.lrc: 1 time with a bracket missing read all the same (line 3)", title};
     for (const std::string& want : notes) {
         rig.pass();
