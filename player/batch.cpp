@@ -65,7 +65,7 @@ constexpr const char* USAGE_TEXT =
     "  IFPL         exit (status 0) when the drive is not playing, else go on\n"
     "  SCAN         list the drives and their discs\n"
     "  LOCK, UNLO   lock or unlock the drive's door\n"
-    "  LRC:n        print track n's lyrics as LRC (no n: the current track)\n"
+    "  LRC:n        print track n's lyrics as LRC (LRC: alone: the current track)\n"
     "  VERS, /?     print the version\n"
     "  NOEX         stop here and start the player with what the words left\n"
     "\n"
