@@ -31,6 +31,13 @@ void note(App& app, const std::string& text, double seconds = LOOKUP_NOTE_SECOND
     set_row_note(app.lookup, text, app.dev.clock.now(), seconds);
 }
 
+// That LRCLIB knows no lyrics is said where the track's lack of them shows: elsewhere it would
+// only cover the disc's title, just found perhaps.
+void say_not_found(App& app) {
+    const int16_t mode = app.player.display_mode;
+    if (mode == MODE_LYRICS || mode == MODE_KARAOKE) note(app, LRCLIB_NOT_FOUND_TEXT);
+}
+
 // The current track shows that it has no lyrics anywhere, and its titles say what to ask for.
 bool question_due(const App& app) {
     const LrclibState& lrclib = app.lrclib;
@@ -50,7 +57,7 @@ void take_lyrics(App& app) {
     LyricStore found;
     read_lrc(lrclib.found.text, found);
     if (found.count < 1) {
-        note(app, LRCLIB_NOT_FOUND_TEXT);
+        say_not_found(app);
         return;
     }
     const std::string path = find_file(p.data_path, library_file_name(app.disc, track_extension(lrclib.track)));
@@ -114,7 +121,7 @@ void lyrics_lookup_pass(App& app) {
             take_lyrics(app);
             break;
         case LRCLIB_NOT_FOUND:
-            note(app, LRCLIB_NOT_FOUND_TEXT);
+            say_not_found(app);
             break;
         case LRCLIB_FAILED:
             note(app, LRCLIB_FAILED_TEXT + utf8_to_cp437(lrclib.failure));

@@ -41,6 +41,10 @@ void serve_lookups(TmuxHarness& t, LocalHttpServer& musicbrainz, LocalHttpServer
     t.env["TUNEDEK_MUSICBRAINZ_URL"] = musicbrainz.url();
     t.env["TUNEDEK_GNUDB_URL"] = gnudb.url();
     gnudb.answer("/~cddb/cddb.cgi?cmd=cddb+query", {200, "202 No match for disc ID.\r\n", "text/plain"});
+    // The titles found bring a question for the lyrics, to an LRCLIB that knows none.
+    static LocalHttpServer lrclib;
+    lrclib.answer("/api/search", {200, "[]"});
+    t.env["TUNEDEK_LRCLIB_URL"] = lrclib.url();
 }
 
 double seconds_since(double start) { return steady_seconds() - start; }

@@ -91,6 +91,7 @@ TEST_F(LyricsLookupTest, AsksForATrackWithoutLyricsAndWritesTheAnswerToTheLibrar
 
 TEST_F(LyricsLookupTest, SearchesWhenNothingMatchesExactlyAndSaysWhenNothingIsFound) {
     start();
+    set_display_mode(app(), MODE_LYRICS);
     // 404 to /api/get, then a search that finds no track of this length.
     net.answer("/api/search?", 200, "[{\"duration\":90,\"plainLyrics\":\"Too short\"}]");
     rig.pass(4);
@@ -101,6 +102,13 @@ TEST_F(LyricsLookupTest, SearchesWhenNothingMatchesExactlyAndSaysWhenNothingIsFo
     // Each track is asked for once a run.
     rig.pass(3);
     EXPECT_EQ(net.urls.size(), 2u);
+}
+
+TEST_F(LyricsLookupTest, NothingFoundLeavesTheDiscTitleOutsideTheLyricsViews) {
+    start();
+    rig.pass(4);
+    ASSERT_EQ(net.urls.size(), 2u);
+    EXPECT_EQ(note_row().substr(0, 19), "The Band / An Album");
 }
 
 TEST_F(LyricsLookupTest, AFailureIsSaidAndNothingIsWritten) {
