@@ -299,31 +299,6 @@ FileLine read_file_line(std::string_view s, int number, Parse& parse) {
     return line;
 }
 
-// UTF-16 with its byte-order mark, as some Windows tools save LRC, to UTF-8.
-std::string utf16_to_utf8(std::string_view bytes, bool big_endian) {
-    std::string out;
-    auto unit = [&](size_t i) -> char32_t {
-        const auto a = static_cast<unsigned char>(bytes[i]), b = static_cast<unsigned char>(bytes[i + 1]);
-        return big_endian ? (char32_t{a} << 8 | b) : (char32_t{b} << 8 | a);
-    };
-    for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
-        char32_t c = unit(i);
-        if (c >= 0xD800 && c < 0xDC00 && i + 3 < bytes.size()) {
-            const char32_t low = unit(i + 2);
-            if (low >= 0xDC00 && low < 0xE000) {
-                c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
-                i += 2;
-            } else {
-                c = 0xFFFD;
-            }
-        } else if (c >= 0xD800 && c < 0xE000) {
-            c = 0xFFFD;
-        }
-        append_utf8(out, c);
-    }
-    return out;
-}
-
 std::string as_utf8(std::string_view bytes) {
     if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE)
         return utf16_to_utf8(bytes, false);

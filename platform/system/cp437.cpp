@@ -76,6 +76,27 @@ void append_utf8(std::string& out, char32_t cp) {
     }
 }
 
+std::string utf16_to_utf8(std::string_view bytes, bool big_endian) {
+    std::string out;
+    auto unit = [&](size_t i) -> char32_t {
+        const auto a = static_cast<unsigned char>(bytes[i]), b = static_cast<unsigned char>(bytes[i + 1]);
+        return big_endian ? (char32_t{a} << 8 | b) : (char32_t{b} << 8 | a);
+    };
+    for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
+        char32_t cp = unit(i);
+        if (cp >= 0xD800 && cp < 0xDC00 && i + 3 < bytes.size()) {
+            const char32_t low = unit(i + 2);
+            if (low >= 0xDC00 && low < 0xE000) {
+                cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+                i += 2;
+            }
+        }
+        if (cp >= 0xD800 && cp < 0xE000) cp = 0xFFFD;
+        append_utf8(out, cp);
+    }
+    return out;
+}
+
 std::string cp437_to_utf8(std::string_view text) {
     std::string out;
     out.reserve(text.size() * 2);

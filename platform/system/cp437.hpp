@@ -14,6 +14,9 @@ std::string cp437_to_utf8(std::string_view text);
 std::string utf8_to_cp437(std::string_view text);
 // Appends the UTF-8 encoding of a code point.
 void append_utf8(std::string& out, char32_t code_point);
+// UTF-16 text that begins with its two-byte byte-order mark (which says nothing here: the
+// caller read it) as UTF-8; a lone surrogate becomes U+FFFD.
+std::string utf16_to_utf8(std::string_view bytes, bool big_endian);
 // The whole text is valid UTF-8 (plain ASCII is).
 bool is_valid_utf8(std::string_view text);
 
