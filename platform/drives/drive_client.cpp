@@ -152,24 +152,40 @@ void DriveClient::drop_page() {
     page_ = {};
 }
 
+bool DriveClient::take_unasked(const Message& message) {
+    // A notice that a drive changed has done its work by waking the player.
+    if (message.type == MSG_DRIVES_CHANGED) return true;
+    if (message.type != MSG_REMOTE_COMMAND) return false;
+    RemoteCommand command;
+    // A queue that nobody takes (a player stuck in a dialog) keeps only what is recent.
+    constexpr size_t KEPT_COMMANDS = 16;
+    if (decode_remote_command(message.payload, command)) {
+        if (remote_commands_.size() >= KEPT_COMMANDS) remote_commands_.erase(remote_commands_.begin());
+        remote_commands_.push_back(command);
+    }
+    return true;
+}
+
 bool DriveClient::take_notices() {
     while (true) {
         uint8_t chunk[512];
         const ssize_t got = ::recv(socket_fd_, chunk, sizeof chunk, MSG_DONTWAIT);
         if (got > 0) {
             input_.insert(input_.end(), chunk, chunk + got);
+            if (input_.size() > 2 * MESSAGE_MAX_PAYLOAD) return false;
             continue;
         }
         if (got < 0 && errno == EINTR) continue;
         if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return false;
         break;
     }
-    // Owing nothing, only notices come unasked; anything else left over is not ours to keep.
+    // Only notices and the remote control's commands come unasked; anything else is not ours.
     Message message;
-    while (take_message(input_, message) == MessageTake::TAKEN) {
-        if (message.type != MSG_DRIVES_CHANGED) return false;
+    while (true) {
+        const MessageTake take = take_message(input_, message);
+        if (take == MessageTake::INCOMPLETE) return true;
+        if (take == MessageTake::MALFORMED || !take_unasked(message)) return false;
     }
-    return true;
 }
 
 void DriveClient::take_changes() {
@@ -183,11 +199,51 @@ void DriveClient::take_changes() {
 
 bool DriveClient::connected() {
     if (socket_fd_ < 0) return false;
-    // The server speaks unasked only to say that a drive changed; anything else is its end.
+    // The server speaks first only to say that a drive changed and to pass on the remote
+    // control's commands; anything else is its end.
     pollfd probe{socket_fd_, POLLIN, 0};
     if (::poll(&probe, 1, 0) <= 0) return true;
     if (probe.revents & (POLLERR | POLLNVAL)) return false;
     return take_notices();
+}
+
+bool DriveClient::send_attach() {
+    const auto drive = static_cast<uint16_t>(attached_drive_);
+    const std::vector<uint8_t> payload{static_cast<uint8_t>(drive & 0xFF), static_cast<uint8_t>(drive >> 8),
+                                       static_cast<uint8_t>(on_bus_ ? 1 : 0)};
+    return send_bytes(socket_fd_, encode_message(MSG_PLAYER_ATTACH, payload));
+}
+
+bool DriveClient::announce_player() {
+    if (attached_ && !send_attach()) return false;
+    for (const PlayerTitles& titles : sent_titles_)
+        if (!send_bytes(socket_fd_, encode_message(MSG_PLAYER_TITLES, encode_player_titles(titles)))) return false;
+    return true;
+}
+
+void DriveClient::attach_player(int16_t drive, bool on_bus) {
+    attached_ = true;
+    attached_drive_ = drive;
+    on_bus_ = on_bus;
+    if (link_ready() && !send_attach()) lose_server();
+}
+
+void DriveClient::send_player_titles(const PlayerTitles& titles) {
+    auto kept = std::find_if(sent_titles_.begin(), sent_titles_.end(),
+                             [&](const PlayerTitles& t) { return t.drive == titles.drive; });
+    if (kept == sent_titles_.end())
+        sent_titles_.push_back(titles);
+    else
+        *kept = titles;
+    if (link_ready() && !send_bytes(socket_fd_, encode_message(MSG_PLAYER_TITLES, encode_player_titles(titles))))
+        lose_server();
+}
+
+std::vector<RemoteCommand> DriveClient::take_remote_commands() {
+    take_changes();
+    std::vector<RemoteCommand> taken;
+    taken.swap(remote_commands_);
+    return taken;
 }
 
 void DriveClient::await_welcome(double seconds) {
@@ -229,6 +285,8 @@ void DriveClient::await_welcome(double seconds) {
     server_pid_ = welcome.server_pid;
     refusal_.clear();
     last_probe_ = last_heard_ = clock_.now();
+    // A player on screen tells the new server again that it is there and what its discs are called.
+    if (!announce_player()) lose_server();
 }
 
 void DriveClient::await_start(double seconds) {
@@ -345,7 +403,8 @@ DriveClient::Wait DriveClient::collect_replies(double seconds, Message* last) {
         Message message;
         MessageTake take;
         while ((take = take_message(input_, message)) == MessageTake::TAKEN) {
-            if (message.type == MSG_DRIVES_CHANGED) continue;  // the page says what changed
+            // A notice (the page says what changed), or the remote control's command.
+            if (take_unasked(message)) continue;
             if (!is_answer(message.type)) {
                 // A kind of message this build does not know: say so and wait on.
                 if (!send_bytes(socket_fd_, encode_message(MSG_UNSUPPORTED, {message.type}))) return Wait::CLOSED;

@@ -85,6 +85,10 @@ public:
     // The socket, on which the server says when a drive's state changed, and answers.
     int change_fd() override { return socket_fd_; }
     void take_changes() override;
+    // Sent on, and sent again to each new server, which then goes on where the old one was.
+    void attach_player(int16_t drive, bool on_bus) override;
+    void send_player_titles(const PlayerTitles& titles) override;
+    std::vector<RemoteCommand> take_remote_commands() override;
 
     // A block of the card's DSP input and its registers. Without a server: silence, and the
     // registers as last seen.
@@ -108,8 +112,8 @@ private:
     void reach_server(double now);
     void await_start(double seconds);
     void await_welcome(double seconds);
-    // Reads what the server has sent unasked and drops its change notices; false when the
-    // server has gone.
+    // Reads what the server has sent unasked: drops its change notices and keeps the remote
+    // control's commands; false when the server has gone or sent what is not ours.
     bool take_notices();
     bool connected();
     void lose_server();
@@ -119,6 +123,12 @@ private:
     // Sends a message that is answered and waits for the answer; LATE leaves it owed.
     Wait exchange(uint8_t type, const std::vector<uint8_t>& payload, Message& answer);
     double patience(double otherwise) const;
+    // Takes a message the server sends unasked (a change notice, the remote control's command);
+    // false for any other message.
+    bool take_unasked(const Message& message);
+    // Tells a newly met server that a player is attached, and the titles it had been sent.
+    bool announce_player();
+    bool send_attach();
 
     DriveClientSetup setup_;
     std::unique_ptr<DriveServerStarter> starter_;
@@ -147,4 +157,9 @@ private:
         return mixer;
     }();
     uint64_t connections_ = 0;
+    bool attached_ = false;
+    int16_t attached_drive_ = 0;
+    bool on_bus_ = true;
+    std::vector<PlayerTitles> sent_titles_;  // the last for each drive
+    std::vector<RemoteCommand> remote_commands_;
 };

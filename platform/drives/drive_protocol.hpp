@@ -72,6 +72,12 @@ enum MessageType : uint8_t {
     MSG_TITLES = 8,         // server -> client: the titles (carried_titles.hpp)
     MSG_DRIVES_CHANGED = 9, // server -> client, unasked: a drive's state changed in the page (no payload)
     MSG_PING = 10,          // client -> server, answered with the same: is the server there and answering?
+    // The desktop's remote control, numbered apart from the drives' own messages.
+    // client -> server, unanswered: this client is a player on screen, showing drive (word);
+    // then a byte, 1 when it lets the drives be on the desktop's session bus, 0 when not.
+    MSG_PLAYER_ATTACH = 32,
+    MSG_PLAYER_TITLES = 33,   // client -> server, unanswered: a disc's titles (player_titles.hpp)
+    MSG_REMOTE_COMMAND = 34,  // server -> attached player, unasked: the bus's command (remote_command.hpp)
     MSG_UNSUPPORTED = 127,  // either way: payload is the type that was not understood
 };
 

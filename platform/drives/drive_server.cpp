@@ -23,6 +23,8 @@
 #include "platform/drives/drive_table.hpp"
 #include "platform/drives/kept_drive.hpp"
 #include "platform/drives/local_drives.hpp"
+#include "platform/drives/mpris.hpp"
+#include "platform/drives/mpris_drives.hpp"
 #include "platform/sound/alsa_master.hpp"
 #include "platform/sound/mixer_file.hpp"
 #include "platform/sound/sound_card_tap.hpp"
@@ -34,13 +36,33 @@ namespace {
 constexpr size_t CLIENT_INPUT_LIMIT = 2 * MESSAGE_MAX_PAYLOAD;
 // How often a server with no client looks whether its drives have stopped playing.
 constexpr int PLAYING_CHECK_MS = 1000;
-// The listening socket, the stop descriptor and the page's change wake-up come first.
-constexpr size_t FIRST_CLIENT_WAIT = 3;
+// The listening socket, the stop descriptor, the page's change wake-up and the session bus
+// come first.
+constexpr size_t FIRST_CLIENT_WAIT = 4;
 
 struct ServerClient {
     int fd = -1;
     std::vector<uint8_t> input;
+    bool player = false;  // a player on screen, which takes the bus's commands
 };
+
+// The drives on the desktop's session bus, and who takes the bus's commands.
+struct ServerRemote {
+    ServerMprisDrives drives;
+    MprisBus bus;
+};
+
+void open_bus(ServerRemote& remote, const DriveServerSetup& setup) {
+    if (setup.mpris && !setup.bus_address.empty() && !mpris_on(remote.bus))
+        mpris_open(remote.bus, setup.bus_address.c_str(), remote.drives, setup.desktop_entry);
+}
+
+// The bus's commands go to the player attached last that is still there.
+void choose_player(ServerRemote& remote, const std::vector<ServerClient>& clients) {
+    remote.drives.player_fd = -1;
+    for (const ServerClient& client : clients)
+        if (client.player) remote.drives.player_fd = client.fd;
+}
 
 bool same_file(const std::string& path, ino_t inode, dev_t device) {
     struct stat info {};
@@ -189,7 +211,7 @@ void accept_client(DriveServerPlace& place, std::vector<ServerClient>& clients) 
 
 // Answers every whole message the client has sent; false when the client is to be dropped.
 bool serve_client(DriverService& drives, LocalDrives& local, PageWriter& writer, const DriveServerSetup& setup,
-                  std::vector<DriveState>& shown, KeptStates& kept, ServerClient& client) {
+                  std::vector<DriveState>& shown, KeptStates& kept, ServerRemote& remote, ServerClient& client) {
     bool open = true;
     while (true) {
         uint8_t chunk[4096];
@@ -240,6 +262,23 @@ bool serve_client(DriverService& drives, LocalDrives& local, PageWriter& writer,
             answer = encode_message(MSG_TITLES, encode_carried_titles(drives.disc_titles(drive)));
         } else if (message.type == MSG_PING) {
             answer = encode_message(MSG_PING, {});
+        } else if (message.type == MSG_PLAYER_ATTACH) {
+            if (message.payload.size() != 3) return false;
+            client.player = true;
+            remote.drives.player_fd = client.fd;
+            remote.drives.current_drive = static_cast<int16_t>(message.payload[0] | (message.payload[1] << 8));
+            if (message.payload[2])
+                open_bus(remote, setup);
+            else
+                mpris_close(remote.bus);
+            continue;
+        } else if (message.type == MSG_PLAYER_TITLES) {
+            PlayerTitles titles;
+            if (!decode_player_titles(message.payload, titles)) return false;
+            const int index = titles.drive - FIRST_LOCAL_DRIVE;
+            if (index >= 0 && static_cast<size_t>(index) < remote.drives.titles.size())
+                remote.drives.titles[static_cast<size_t>(index)] = std::move(titles);
+            continue;
         } else if (message.type == MSG_UNSUPPORTED) {
             continue;
         } else {
@@ -345,6 +384,9 @@ void serve_drives(DriverService& drives, LocalDrives& local, DriveServerPlace& p
     // sleeps while the drives play and only requests come.
     local.publish_heard_with([&writer](size_t index, const DriveState& state) { write_slot(writer, index, state); });
     std::vector<ServerClient> clients;
+    ServerRemote remote{ServerMprisDrives(drives, local), {}};
+    open_bus(remote, setup);
+    mpris_step(remote.bus, monotonic_seconds());
     double idle_since = monotonic_seconds();
     while (true) {
         const double now = monotonic_seconds();
@@ -359,10 +401,15 @@ void serve_drives(DriverService& drives, LocalDrives& local, DriveServerPlace& p
                 timeout_ms = static_cast<int>(std::ceil(left * 1000));
             }
         }
+        pollfd bus_wait{};
+        int bus_timeout_ms = -1;
+        mpris_wait(remote.bus, now, bus_wait, bus_timeout_ms);
+        if (bus_timeout_ms >= 0 && (timeout_ms < 0 || bus_timeout_ms < timeout_ms)) timeout_ms = bus_timeout_ms;
         std::vector<pollfd> waits;
         waits.push_back(pollfd{place.listen_fd, POLLIN, 0});
         waits.push_back(pollfd{setup.stop_fd, POLLIN, 0});  // poll skips a negative descriptor
         waits.push_back(pollfd{writer.changed.fd(), POLLIN, 0});
+        waits.push_back(bus_wait);
         for (const ServerClient& client : clients) waits.push_back(pollfd{client.fd, POLLIN, 0});
         int ready = ::poll(waits.data(), waits.size(), timeout_ms);
         if (ready < 0 && errno != EINTR) break;
@@ -371,14 +418,16 @@ void serve_drives(DriverService& drives, LocalDrives& local, DriveServerPlace& p
             publish_states(writer, local, shown);
             keep_states(local, shown, setup, kept);
             if (writer.changed.take()) tell_clients(clients);
+            mpris_step(remote.bus, monotonic_seconds());
             continue;
         }
         if (waits[1].revents) break;
         for (size_t i = clients.size(); i-- > 0;) {
             if (!waits[i + FIRST_CLIENT_WAIT].revents) continue;
-            if (!serve_client(drives, local, writer, setup, shown, kept, clients[i])) {
+            if (!serve_client(drives, local, writer, setup, shown, kept, remote, clients[i])) {
                 ::close(clients[i].fd);
                 clients.erase(clients.begin() + static_cast<std::ptrdiff_t>(i));
+                choose_player(remote, clients);
                 if (clients.empty()) idle_since = monotonic_seconds();
             }
         }
@@ -386,7 +435,9 @@ void serve_drives(DriverService& drives, LocalDrives& local, DriveServerPlace& p
         publish_states(writer, local, shown);
         keep_states(local, shown, setup, kept);
         if (writer.changed.take()) tell_clients(clients);
+        mpris_step(remote.bus, monotonic_seconds());
     }
+    mpris_close(remote.bus);
     // The page goes with the name: no audio thread may write into it after.
     local.publish_heard_with({});
     for (ServerClient& client : clients) ::close(client.fd);
@@ -428,6 +479,11 @@ int drive_server_main(int argc, char** argv) {
     setup.first_drive = FIRST_LOCAL_DRIVE;
     setup.idle_seconds = drive_idle_seconds(std::getenv("TUNEDEK_DRIVE_IDLE"));
     setup.stop_fd = stop_fd;
+    const char* bus_address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    setup.bus_address = bus_address ? bus_address : "";
+    setup.mpris = mpris_wanted(std::getenv("TUNEDEK_MPRIS"));
+    setup.desktop_entry =
+        installed_desktop_entry(std::getenv("XDG_DATA_HOME"), std::getenv("XDG_DATA_DIRS"), std::getenv("HOME"));
     DriveServerPlace place;
     switch (claim_drive_server(setup, place)) {
         case DriveServerClaim::ALREADY_RUNNING:

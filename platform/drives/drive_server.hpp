@@ -30,6 +30,11 @@ struct DriveServerSetup {
     // its mixer settings are kept in ("" for none).
     SoundCard* card = nullptr;
     std::string mixer_path;
+    // The desktop's session bus the drives are offered on as an MPRIS player ("" for none), and
+    // whether they may be (TUNEDEK_MPRIS); an attached player's MPRIS setting decides after.
+    std::string bus_address;
+    bool mpris = true;
+    std::string desktop_entry;
 };
 
 // What a server holds while it serves: the listening socket and the shared page.

@@ -5,8 +5,11 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/drives/carried_titles.hpp"
+#include "platform/drives/player_titles.hpp"
+#include "platform/drives/remote_command.hpp"
 
 struct DeviceRequest {
     std::array<uint8_t, 26> bytes{};  // header (13) and command fields, little-endian
@@ -39,4 +42,10 @@ public:
     // Counts the times the drives were taken over by a new device that went on where the old one
     // was (a drive server that died and was replaced).
     virtual uint32_t drive_restarts() { return 0; }
+    // The desktop's remote control (media keys, playerctl): a player on screen says that it is
+    // there and which drive it shows, and whether the drives may be on the session bus; it sends
+    // each disc's titles as it has them; it takes what the remote control asked since last time.
+    virtual void attach_player(int16_t /*drive*/, bool /*on_bus*/) {}
+    virtual void send_player_titles(const PlayerTitles&) {}
+    virtual std::vector<RemoteCommand> take_remote_commands() { return {}; }
 };

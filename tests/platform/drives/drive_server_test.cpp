@@ -25,6 +25,7 @@
 #include "support/audio_fixtures.hpp"
 #include "support/drive_fixtures.hpp"
 #include "support/forked_drive_server.hpp"
+#include "support/private_bus.hpp"
 
 namespace {
 
@@ -577,4 +578,71 @@ TEST(DriveServer, AnOpenTrayAndTheDrivesSettingsOutliveTheServer) {
     // Closing the tray reads the same disc again.
     cd_door_control(drives, 3, DOOR_CLOSE);
     EXPECT_EQ(cd_disc_ready(drives, 3), 1);
+}
+
+// ---- The desktop's remote control -------------------------------------------------------------
+
+TEST(DriveServer, TheBusShowsTheDriveAndHandsItsCommandsToTheAttachedPlayerOrElseMovesTheDrive) {
+    PrivateBus bus;
+    ASSERT_TRUE(start_private_bus(bus));
+    ServerRig rig;
+    rig.setup.bus_address = bus.address;
+    ASSERT_TRUE(rig.start());
+    const std::string ask = "playerctl -p tunedek ";
+    ASSERT_TRUE(wait_on_bus(bus, ask + "status", "Stopped"));
+    std::string last;
+    {
+        SystemClock clock;
+        DriveClient player({rig.setup.address, 1, 3}, nullptr, clock);
+        // The player's titles name the disc they were sent for.
+        player.send_player_titles(PlayerTitles{3, 60 * 4500, 2, "The Trio / Standards", {"Moonglow", "Blue Moon"}});
+        EXPECT_TRUE(wait_on_bus(bus, ask + "metadata --format '{{xesam:title}}|{{xesam:album}}|{{xesam:artist}}'",
+                                "Moonglow|Standards|The Trio", 10, &last))
+            << last;
+        player.attach_player(3, true);
+        on_bus(bus, ask + "next");
+        std::vector<RemoteCommand> taken;
+        for (int i = 0; i < 200 && taken.empty(); ++i) {
+            taken = player.take_remote_commands();
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        ASSERT_EQ(taken.size(), 1u);
+        EXPECT_EQ(taken[0].action, REMOTE_NEXT);
+        EXPECT_EQ(taken[0].drive, 3);
+        // The player decides, so the drive itself has not moved.
+        EXPECT_EQ(on_bus(bus, ask + "metadata --format '{{xesam:trackNumber}}'"), "1\n");
+        // A command that comes while the player waits for an answer is kept for its pass.
+        on_bus(bus, ask + "play-pause");
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        EXPECT_EQ(cd_disc_ready(player, 3), 1);
+        taken = player.take_remote_commands();
+        ASSERT_EQ(taken.size(), 1u);
+        EXPECT_EQ(taken[0].action, REMOTE_PLAY_PAUSE);
+
+        // A player whose MPRIS setting is 0 takes the drives off the bus, and 1 brings them back.
+        player.attach_player(3, false);
+        EXPECT_TRUE(wait_on_bus(bus, "playerctl -l", "", 10, &last)) << last;
+        player.attach_player(3, true);
+        EXPECT_TRUE(wait_on_bus(bus, "playerctl -l", "tunedek", 10, &last)) << last;
+    }
+    // With the player gone the server is a plain CD player, and the titles stay known.
+    on_bus(bus, ask + "next");
+    EXPECT_TRUE(wait_on_bus(bus, ask + "metadata --format '{{xesam:trackNumber}} {{xesam:title}}'", "2 Blue Moon", 10,
+                            &last))
+        << last;
+    on_bus(bus, ask + "play");
+    EXPECT_TRUE(wait_on_bus(bus, ask + "status", "Playing", 10, &last)) << last;
+    on_bus(bus, ask + "volume 0.5");
+    EXPECT_TRUE(wait_on_bus(bus, ask + "volume", "0.505051", 10, &last)) << last;
+}
+
+TEST(DriveServer, WithoutASessionBusItServesAsBefore) {
+    ServerRig rig;
+    rig.setup.bus_address = "unix:path=/nonexistent/bus";
+    ASSERT_TRUE(rig.start());
+    RawConnection connection;
+    ASSERT_TRUE(connection.open(rig.setup.address.socket_path));
+    DeviceRequest play = play_request(0, 0);
+    ASSERT_TRUE(send_over(connection, play));
+    EXPECT_EQ(request_status(play) & REQUEST_ERROR, 0);
 }
