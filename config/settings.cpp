@@ -30,6 +30,7 @@ const std::array<SettingDefault, FILE_SETTINGS> DEFAULTS = {{
     {"KBACK", 0, 0, 7, "Karaoke Background colour...................:"},
     {"KTEXT", 7, 0, 15, "Karaoke Text colour.........................:"},
     {"LOOKUP", 1, 0, 1, "Look up unknown discs online................:"},
+    {"MPRIS", 1, 0, 1, "Offer the drives to the desktop (MPRIS).....:"},
 }};
 
 // The editor default and the settings file name are configuration: they are the built-in

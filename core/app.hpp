@@ -20,6 +20,7 @@
 #include "core/player_hooks.hpp"
 #include "core/player_state.hpp"
 #include "core/playlist.hpp"
+#include "core/remote_state.hpp"
 #include "core/screen_layout.hpp"
 #include "core/settings_table.hpp"
 #include "core/timer_state.hpp"
@@ -73,6 +74,7 @@ struct App {
     CatalogState catalog;
     LookupState lookup;
     LrclibState lrclib;
+    RemoteState remote;
     PlayerHooks hooks;
     std::string command_line;
     // Failures raise the report and its questions; without the trap ("!") they end the program.

@@ -9,7 +9,9 @@ constexpr int16_t SET_MODE = 1, SET_FULL = 2, SET_PRG = 3, SET_EDIT = 4, SET_PLA
                   SET_INTRO = 8, SET_FFREV = 9, SET_VDEV = 10, SET_REPT = 11, SET_KBACK = 12, SET_KTEXT = 13;
 // Numeric settings the file keeps beyond the thirteen the configuration screen shows.
 constexpr int16_t SET_LOOKUP = 14;  // look unknown discs up at MusicBrainz and gnudb: 0 no, 1 yes
-constexpr int16_t FILE_SETTINGS = 14;
+// Offer the drives on the desktop's session bus (MPRIS), for media keys and playerctl: 0 no, 1 yes.
+constexpr int16_t SET_MPRIS = 15;
+constexpr int16_t FILE_SETTINGS = 15;
 
 struct Setting {
     std::string key;

@@ -14,6 +14,7 @@
 #include "lyrics/lrc.hpp"
 #include "platform/system/cp437.hpp"
 #include "platform/system/terminal_session.hpp"
+#include "player/remote_control.hpp"
 #include "player/transport.hpp"
 #include "tui/error_trap.hpp"
 #include "tui/text.hpp"
@@ -254,6 +255,7 @@ void report_trapped(const TrapError& error) { std::fprintf(stderr, "%s\n", trap_
 
 bool run_words(App& app, const std::string& line) {
     identify_disc(app);
+    send_disc_titles(app);
     std::string last_code;
     size_t at = 0;  // 0-based: the word starts here
     while (at + 1 < line.size() && last_code != "NOEX") {
@@ -314,6 +316,7 @@ bool run_batch_command(App& app, const std::string& word) {
         set_drive_letter(p);
         say("Drive set to:" + number_text(n) + " (" + p.drive_letter + ":)");
         identify_disc(app);
+        send_disc_titles(app);
         return true;
     }
     if (code == "IFCD") return cd_disc_ready(drives, p.drive) ? true : end_program(app, 1);

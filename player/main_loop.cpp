@@ -12,6 +12,7 @@
 #include "player/dispatch.hpp"
 #include "player/error_handler.hpp"
 #include "player/mouse_click.hpp"
+#include "player/remote_control.hpp"
 #include "player/sequencing.hpp"
 #include "player/status_panel.hpp"
 #include "player/timers.hpp"
@@ -104,6 +105,9 @@ void main_loop_pass(App& app) {
         p.current_track = 1;
     }
     if (app.disc.idnum.empty()) check_disc(app);
+    tell_drive_server(app);
+    take_remote_commands(app);
+    if (p.quit) return;
     p.key = upper_key(app.dev.input.poll_key());
     blanker_step(app);
     read_pointer_input(app);

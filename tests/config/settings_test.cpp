@@ -81,6 +81,9 @@ TEST_F(SettingsTest, DefaultsComeFromTheBuiltInTable) {
     EXPECT_EQ(settings.numeric[SET_LOOKUP].key, "LOOKUP");
     EXPECT_EQ(setting(settings, SET_LOOKUP), 1);
     EXPECT_EQ(settings.numeric[SET_LOOKUP].maximum, 1);
+    // So are the drives on the desktop's session bus.
+    EXPECT_EQ(settings.numeric[SET_MPRIS].key, "MPRIS");
+    EXPECT_EQ(setting(settings, SET_MPRIS), 1);
 }
 
 TEST_F(SettingsTest, LinesFollowTheKeyGrammar) {
@@ -106,6 +109,7 @@ TEST_F(SettingsTest, LinesFollowTheKeyGrammar) {
         {"MODEX = 5", SET_MODE, 1},
         {"MODE 5", SET_MODE, 1},
         {"LOOKUP = 0", SET_LOOKUP, 0},
+        {"MPRIS = 0", SET_MPRIS, 0},
     };
     for (const Case& c : cases) {
         load_default_settings(settings, messages, path);
@@ -131,7 +135,7 @@ TEST_F(SettingsTest, WritesTheTableLineByLine) {
     EXPECT_EQ(read(dir / "lib" / "tunedek.cfg"),
               "; TUNEDEK CONFIG FILE\r\n"
               "MODE = 1 \r\nFULL = 0 \r\nPRG = 1 \r\nEDIT = 0 \r\nPLAY = 0 \r\nEXIT = 0 \r\nVIDEO = 0 \r\n"
-              "INTRO = 15 \r\nFFREV = 5 \r\nVDEV = 0 \r\nREPT =-1 \r\nKBACK = 0 \r\nKTEXT = 7 \r\nLOOKUP = 1 \r\n"
+              "INTRO = 15 \r\nFFREV = 5 \r\nVDEV = 0 \r\nREPT =-1 \r\nKBACK = 0 \r\nKTEXT = 7 \r\nLOOKUP = 1 \r\nMPRIS = 1 \r\n"
               "JOY =p- + s mf     v\r\n");
 }
 

@@ -1,0 +1,13 @@
+#pragma once
+// What this player last told the drive server for the desktop's remote control, so that it
+// tells again only what changed.
+#include <cstdint>
+
+#include "platform/drives/player_titles.hpp"
+
+struct RemoteState {
+    int16_t attached_drive = -1;  // -1: not attached yet
+    bool on_bus = true;
+    bool titles_sent = false;
+    PlayerTitles sent;
+};
