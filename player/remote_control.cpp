@@ -1,10 +1,12 @@
 #include "player/remote_control.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "cdrom/disc.hpp"
 #include "cdrom/requests.hpp"
 #include "core/app.hpp"
+#include "core/track_bounds.hpp"
 #include "platform/drives/mpris.hpp"
 #include "platform/drives/request_codes.hpp"
 #include "platform/system/cp437.hpp"
@@ -27,7 +29,7 @@ void send_disc_titles(App& app) {
     if (disc.idnum.empty() || p.track_count < 1) return;
     PlayerTitles titles;
     titles.drive = p.drive;
-    titles.lead_out = disc.disc_length + p.toc.entries[1].start + PREGAP_FRAMES;
+    titles.lead_out = disc_end(app) + PREGAP_FRAMES;
     titles.highest_track = static_cast<uint8_t>(p.track_count);
     titles.disc = cp437_to_utf8(disc.disc_title);
     for (int16_t k = 1; k <= p.track_count && k < static_cast<int16_t>(disc.track_titles.size()); ++k)
@@ -86,10 +88,11 @@ void run_remote_command(App& app, const RemoteCommand& command) {
             previous_track(app);
             break;
         case REMOTE_SEEK:
-            search_to(app, command.value, true);
+            // The socket's word is checked like a key's: never past the disc.
+            search_to(app, std::clamp(command.value, 0, std::max(disc_end(app) - 1, 0)), true);
             break;
         case REMOTE_VOLUME:
-            p.volume = static_cast<int16_t>(command.value);
+            p.volume = static_cast<int16_t>(std::clamp(command.value, 0, 99));
             p.mute_volume = 0;
             apply_volume(app);
             break;

@@ -1,0 +1,88 @@
+// The desktop's remote control in a real terminal: playerctl on a private session bus moves the
+// player on screen through its PlayList, and the drive server alone once the player has ended;
+// without a session bus the drives play as before.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "e2e/tmux_harness.hpp"
+#include "support/private_bus.hpp"
+
+namespace {
+// The twelve-track fixture is 48:30:17 long, so its IDNUM is 218267.
+std::string titled_library(const std::string& playlist) {
+    std::string file = "The Band / Twelve Songs\r\n";
+    for (int k = 1; k <= 12; ++k) file += "Song number " + std::to_string(k) + "\r\n";
+    return file + playlist + "\r\n";
+}
+
+const std::string ASK = "playerctl -p tunedek ";
+}  // namespace
+
+TEST(MprisEndToEnd, PlayerctlMovesThePlayerThroughItsPlayListAndTheServerAloneAfter) {
+    PrivateBus bus;
+    ASSERT_TRUE(start_private_bus(bus));
+    TmuxHarness t;
+    t.env["DBUS_SESSION_BUS_ADDRESS"] = bus.address;
+    t.env["TUNEDEK_CDROM"] = t.write_file("twelve.disc", twelve_track_disc());
+    t.write_file("library/CD218267.CD", titled_library("  3  0  5"));
+    t.start();
+    ASSERT_TRUE(t.wait_for("STOPPED")) << t.capture();
+    std::string last;
+    ASSERT_TRUE(wait_on_bus(bus, ASK + "status", "Stopped", 10, &last)) << last;
+    // The titles are the player's, sent when it identified the disc; the PlayList cued step 1.
+    EXPECT_TRUE(wait_on_bus(bus, ASK + "metadata --format '{{xesam:trackNumber}}|{{xesam:title}}|{{album}}|{{artist}}'",
+                            "3|Song number 3|Twelve Songs|The Band", 10, &last))
+        << last;
+
+    on_bus(bus, ASK + "play-pause");
+    ASSERT_TRUE(t.wait_row(2, "PLAYING")) << t.capture();
+    EXPECT_TRUE(t.wait_row(2, "Song number 3 ")) << t.capture();
+    EXPECT_TRUE(wait_on_bus(bus, ASK + "status", "Playing", 10, &last)) << last;
+    // Next reaches the pause step, as + would: the player pauses the drive.
+    on_bus(bus, ASK + "next");
+    ASSERT_TRUE(t.wait_row(2, "PAUSED")) << t.capture();
+    EXPECT_TRUE(t.wait_cells(24, 1, 5, "Stp 2")) << t.capture();
+    EXPECT_TRUE(wait_on_bus(bus, ASK + "status", "Paused", 10, &last)) << last;
+    // Play resumes, and the PlayList goes on with its next step.
+    on_bus(bus, ASK + "play");
+    ASSERT_TRUE(t.wait_row(2, "Song number 5 ")) << t.capture();
+    EXPECT_TRUE(t.wait_cells(24, 1, 5, "Stp 3")) << t.capture();
+    EXPECT_TRUE(wait_on_bus(bus, ASK + "metadata --format '{{xesam:trackNumber}}'", "5", 10, &last)) << last;
+    on_bus(bus, ASK + "previous");
+    ASSERT_TRUE(t.wait_row(2, "PAUSED")) << t.capture();
+    EXPECT_TRUE(t.wait_cells(24, 1, 5, "Stp 2")) << t.capture();
+    on_bus(bus, ASK + "play");
+    ASSERT_TRUE(t.wait_row(2, "PLAYING")) << t.capture();
+
+    // The player ends; the drive plays on, and Next now steps through the disc in order.
+    t.send_keys("M-x");
+    ASSERT_EQ(t.wait_exit(), 0) << t.capture();
+    ASSERT_TRUE(wait_on_bus(bus, ASK + "status", "Playing", 10, &last)) << last;
+    const std::string track = on_bus(bus, ASK + "metadata --format '{{xesam:trackNumber}}'");
+    ASSERT_FALSE(track.empty());
+    const int next = std::stoi(track) % 12 + 1;
+    on_bus(bus, ASK + "next");
+    EXPECT_TRUE(wait_on_bus(bus, ASK + "metadata --format '{{xesam:trackNumber}}|{{xesam:title}}'",
+                            std::to_string(next) + "|Song number " + std::to_string(next), 10, &last))
+        << last;
+    on_bus(bus, ASK + "stop");
+    EXPECT_TRUE(wait_on_bus(bus, ASK + "status", "Stopped", 10, &last)) << last;
+}
+
+TEST(MprisEndToEnd, WithoutASessionBusTheDrivesPlayAsBefore) {
+    TmuxHarness t;
+    t.env["TUNEDEK_CDROM"] = t.write_file("twelve.disc", twelve_track_disc());
+    t.write_file("library/CD218267.CD", titled_library(""));
+    t.start_script("unset DBUS_SESSION_BUS_ADDRESS; " + t.player_command({}));
+    ASSERT_TRUE(t.wait_for("STOPPED")) << t.capture();
+    t.send_keys("p", true);
+    ASSERT_TRUE(t.wait_row(2, "PLAYING")) << t.capture();
+    EXPECT_TRUE(t.wait_row(2, "Song number 1 ")) << t.capture();
+    t.send_keys("+", true);
+    EXPECT_TRUE(t.wait_row(2, "Song number 2 ")) << t.capture();
+    t.send_keys("M-x");
+    EXPECT_EQ(t.wait_exit(), 0) << t.capture();
+    // Nothing was said about a bus on the way out either.
+    EXPECT_EQ(t.capture().find("bus"), std::string::npos) << t.capture();
+}
