@@ -646,3 +646,38 @@ TEST(DriveServer, WithoutASessionBusItServesAsBefore) {
     ASSERT_TRUE(send_over(connection, play));
     EXPECT_EQ(request_status(play) & REQUEST_ERROR, 0);
 }
+
+TEST(DriveServer, APlayerTellsANewServerThatItIsThereAndWhatItsDiscIsCalled) {
+    PrivateBus bus;
+    ASSERT_TRUE(start_private_bus(bus));
+    ServerRig rig;
+    rig.setup.bus_address = bus.address;
+    ASSERT_TRUE(rig.start());
+    SystemClock clock;
+    DriveClient player({rig.setup.address, 1, 3}, nullptr, clock);
+    player.send_player_titles(PlayerTitles{3, 60 * 4500, 2, "Standards", {"Moonglow", "Blue Moon"}});
+    player.attach_player(3, true);
+    const std::string ask = "playerctl -p tunedek ";
+    std::string last;
+    ASSERT_TRUE(wait_on_bus(bus, ask + "metadata --format '{{xesam:title}}'", "Moonglow", 10, &last)) << last;
+
+    // The server dies; the player's requests meet its successor, which learns it all again.
+    end_drive_server(rig.server);
+    ASSERT_TRUE(rig.start());
+    for (int i = 0; i < 100 && player.connections() < 2; ++i) {
+        cd_disc_ready(player, 3);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_EQ(player.connections(), 2u);
+    EXPECT_TRUE(wait_on_bus(bus, ask + "metadata --format '{{xesam:title}}|{{xesam:album}}'", "Moonglow|Standards", 10,
+                            &last))
+        << last;
+    on_bus(bus, ask + "next");
+    std::vector<RemoteCommand> taken;
+    for (int i = 0; i < 200 && taken.empty(); ++i) {
+        taken = player.take_remote_commands();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_EQ(taken.size(), 1u);
+    EXPECT_EQ(taken[0].action, REMOTE_NEXT);
+}
