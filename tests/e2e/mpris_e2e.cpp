@@ -3,7 +3,10 @@
 // without a session bus the drives play as before.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "e2e/tmux_harness.hpp"
 #include "support/private_bus.hpp"
@@ -17,6 +20,17 @@ std::string titled_library(const std::string& playlist) {
 }
 
 const std::string ASK = "playerctl -p tunedek ";
+
+// Polls until the position (seconds into the track) is in [low, high).
+bool wait_for_position(const PrivateBus& bus, double low, double high) {
+    for (int i = 0; i < 100; ++i) {
+        const std::string text = on_bus(bus, ASK + "position");
+        const double position = text.empty() ? -1 : std::atof(text.c_str());
+        if (position >= low && position < high) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
 }  // namespace
 
 TEST(MprisEndToEnd, PlayerctlMovesThePlayerThroughItsPlayListAndTheServerAloneAfter) {
@@ -49,6 +63,16 @@ TEST(MprisEndToEnd, PlayerctlMovesThePlayerThroughItsPlayListAndTheServerAloneAf
     ASSERT_TRUE(t.wait_row(2, "Song number 5 ")) << t.capture();
     EXPECT_TRUE(t.wait_cells(24, 1, 5, "Stp 3")) << t.capture();
     EXPECT_TRUE(wait_on_bus(bus, ASK + "metadata --format '{{xesam:trackNumber}}'", "5", 10, &last)) << last;
+    // The player searches, as its keys would, within the track.
+    on_bus(bus, ASK + "position 30");
+    EXPECT_TRUE(wait_for_position(bus, 29.5, 45)) << on_bus(bus, ASK + "position");
+    const double before = std::atof(on_bus(bus, ASK + "position").c_str());
+    on_bus(bus, ASK + "position 5+");
+    EXPECT_TRUE(wait_for_position(bus, before + 4.5, before + 20)) << on_bus(bus, ASK + "position");
+    EXPECT_TRUE(wait_on_bus(bus, ASK + "metadata --format '{{xesam:trackNumber}}'", "5", 10, &last)) << last;
+    // Half the volume is the player's 50, which the drive reads back as 49 or 50 of 99.
+    on_bus(bus, ASK + "volume 0.5");
+    EXPECT_TRUE(wait_on_bus(bus, ASK + "volume", "0.505051", 10, &last) || last == "0.494949") << last;
     on_bus(bus, ASK + "previous");
     ASSERT_TRUE(t.wait_row(2, "PAUSED")) << t.capture();
     EXPECT_TRUE(t.wait_cells(24, 1, 5, "Stp 2")) << t.capture();
