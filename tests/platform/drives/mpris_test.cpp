@@ -131,9 +131,10 @@ protected:
 TEST_F(MprisTest, PlayerctlReadsTheStatusOfTheDrive) {
     const std::pair<MprisStatus, const char*> cases[] = {
         {MPRIS_PLAYING, "Playing"}, {MPRIS_PAUSED, "Paused"}, {MPRIS_STOPPED, "Stopped"}};
-    for (const auto& [status, want] : cases) {
+    for (const auto& c : cases) {
+        const MprisStatus status = c.first;
         loop.change([status](MprisView& view) { view.status = status; });
-        EXPECT_EQ(ask("status"), want);
+        EXPECT_EQ(ask("status"), c.second);
     }
     loop.change([](MprisView& view) { view.disc = false; });
     EXPECT_EQ(ask("status"), "Stopped");
