@@ -7,8 +7,9 @@ struct App;
 // enough that a playing player uses almost no processor.
 constexpr double PASS_WAIT_SECONDS = 0.02;
 
-// Shows the screen, then waits up to `seconds` for input without spinning.
-void idle_wait(App& app, double seconds);
+// Shows the screen, then waits up to `seconds` for input without spinning. The main loop, which
+// takes the remote control's commands every pass, does not wait while one is there.
+void idle_wait(App& app, double seconds, bool takes_remote_commands = false);
 // The player's status update, when the player has lent it (a bare App in a test has none).
 void pass_status(App& app);
 // Marks the view and the panel for a full redraw on the next pass.

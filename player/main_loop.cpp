@@ -162,7 +162,7 @@ double pass_wait_seconds(App& app) {
 void main_loop(App& app) {
     resume_point(app);
     while (!app.player.quit) {
-        idle_wait(app, pass_wait_seconds(app));
+        idle_wait(app, pass_wait_seconds(app), true);
         if (!run_trapped(app, [&] { main_loop_pass(app); })) resume_point(app);
     }
     app.dev.display.present(app.screen);

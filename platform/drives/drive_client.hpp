@@ -89,6 +89,7 @@ public:
     void attach_player(int16_t drive, bool on_bus) override;
     void send_player_titles(const PlayerTitles& titles) override;
     std::vector<RemoteCommand> take_remote_commands() override;
+    bool remote_commands_waiting() const override { return !remote_commands_.empty(); }
 
     // A block of the card's DSP input and its registers. Without a server: silence, and the
     // registers as last seen.

@@ -48,4 +48,6 @@ public:
     virtual void attach_player(int16_t /*drive*/, bool /*on_bus*/) {}
     virtual void send_player_titles(const PlayerTitles&) {}
     virtual std::vector<RemoteCommand> take_remote_commands() { return {}; }
+    // Commands it took while waiting for an answer, which the descriptor will not wake it for.
+    virtual bool remote_commands_waiting() const { return false; }
 };
