@@ -2,6 +2,7 @@
 // player and its drive server together, with the drives on a private session bus (a listener
 // following the status, as a panel widget does) and with TUNEDEK_MPRIS=off, in interleaved
 // rounds: a stopped disc, a playing disc, and the server alone playing after the player ended.
+// The wake-ups (threads switched out) show a cost too small for the CPU's clock ticks.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -45,33 +46,23 @@ double cpu_of(const std::vector<OurProcess>& processes) {
     return total;
 }
 
-// The times the drive server's threads went to sleep and were woken: finer than its CPU ticks.
-double server_wakeups(const std::vector<OurProcess>& processes) {
+// The times the player's and the server's threads were switched out: finer than CPU ticks.
+double wakeups(const std::vector<OurProcess>& processes) {
     double total = 0;
-    for (const OurProcess& process : processes) {
-        if (!process.server) continue;
-        const std::string tasks = "/proc/" + std::to_string(process.pid) + "/task";
-        std::error_code error;
-        for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
-            const std::string status = read_all(task.path().string() + "/status");
-            const size_t at = status.find("voluntary_ctxt_switches:");
-            if (at != std::string::npos && (at == 0 || status[at - 1] == '\n'))
-                total += std::atof(status.c_str() + at + 24);
-        }
-    }
+    for (const OurProcess& process : processes) total += context_switches(process.pid);
     return total;
 }
 
 struct Figure {
     double cpu = 0;      // CPU s/s, player and server
-    double wakeups = 0;  // the server's, per second
+    double wakeups = 0;  // per second
 };
 
 Figure measure(const std::string& marker, double seconds) {
     const auto processes = our_processes(marker);
-    const double cpu = cpu_of(processes), woken = server_wakeups(processes);
+    const double cpu = cpu_of(processes), woken = wakeups(processes);
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-    return Figure{(cpu_of(processes) - cpu) / seconds, (server_wakeups(processes) - woken) / seconds};
+    return Figure{(cpu_of(processes) - cpu) / seconds, (wakeups(processes) - woken) / seconds};
 }
 
 struct Round {
@@ -89,7 +80,7 @@ Round run_round(const Bus& bus, bool mpris, double seconds) {
     std::filesystem::create_directories(dir + "/run");
     std::filesystem::create_directories(dir + "/library");
     std::ofstream(dir + "/disc.disc") << "00:02:00\n05:00:00\n10:00:00\nleadout 15:00:00\n";
-    const std::string socket = "tunedek-mpris-bench-" + std::to_string(::getpid());
+    const std::string socket = unique_socket("tunedek-mpris-bench");
     const std::string on_bus = "DBUS_SESSION_BUS_ADDRESS='" + bus.address + "' ";
     const std::string env = "env " + on_bus + "XDG_RUNTIME_DIR=" + dir + "/run TUNEDEK=" + dir +
                             "/library TUNEDEK_CDROM=" + dir + "/disc.disc TUNEDEK_AUDIO=null TUNEDEK_DRIVE_IDLE=3 " +
@@ -153,7 +144,7 @@ int main() {
     }
     ::kill(bus.pid, SIGTERM);
     std::printf("MPRIS idle, mean of %d interleaved rounds of %g s each (CPU s/s of the player and its drive\n"
-                "server together; the server's wake-ups per second):\n",
+                "server together, and their wake-ups per second):\n",
                 rounds, seconds);
     std::printf("  %-24s %12s %12s %12s %12s\n", "", "CPU on", "CPU off", "wake-ups on", "wake-ups off");
     const std::pair<const char*, Figure Round::*> rows[] = {

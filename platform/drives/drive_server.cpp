@@ -414,11 +414,11 @@ void serve_drives(DriverService& drives, LocalDrives& local, DriveServerPlace& p
         int ready = ::poll(waits.data(), waits.size(), timeout_ms);
         if (ready < 0 && errno != EINTR) break;
         if (ready <= 0) {
-            // Sees a play that ended while nobody asked.
+            // Sees a play that ended while nobody asked, and what the bus asked.
+            mpris_step(remote.bus, monotonic_seconds());
             publish_states(writer, local, shown);
             keep_states(local, shown, setup, kept);
             if (writer.changed.take()) tell_clients(clients);
-            mpris_step(remote.bus, monotonic_seconds());
             continue;
         }
         if (waits[1].revents) break;
@@ -432,10 +432,11 @@ void serve_drives(DriverService& drives, LocalDrives& local, DriveServerPlace& p
             }
         }
         if (waits[0].revents) accept_client(place, clients);
+        // The bus's commands change the drives before the page shows them.
+        mpris_step(remote.bus, monotonic_seconds());
         publish_states(writer, local, shown);
         keep_states(local, shown, setup, kept);
         if (writer.changed.take()) tell_clients(clients);
-        mpris_step(remote.bus, monotonic_seconds());
     }
     mpris_close(remote.bus);
     // The page goes with the name: no audio thread may write into it after.

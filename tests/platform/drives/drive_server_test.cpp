@@ -630,7 +630,17 @@ TEST(DriveServer, TheBusShowsTheDriveAndHandsItsCommandsToTheAttachedPlayerOrEls
     EXPECT_TRUE(wait_on_bus(bus, ask + "metadata --format '{{xesam:trackNumber}} {{xesam:title}}'", "2 Blue Moon", 10,
                             &last))
         << last;
+    // Another program that reads the drives sees what the bus did as soon as the bus sees it.
+    SystemClock clock;
+    DriveClient watcher({rig.setup.address, 1, 3}, nullptr, clock);
+    EXPECT_FALSE(cd_status_flags(watcher, 3) & CD_STATUS_PLAYING);
     on_bus(bus, ask + "play");
+    bool seen = false;
+    for (int i = 0; i < 100 && !seen; ++i) {
+        seen = cd_status_flags(watcher, 3) & CD_STATUS_PLAYING;
+        if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(seen);
     EXPECT_TRUE(wait_on_bus(bus, ask + "status", "Playing", 10, &last)) << last;
     on_bus(bus, ask + "volume 0.5");
     EXPECT_TRUE(wait_on_bus(bus, ask + "volume", "0.505051", 10, &last)) << last;
