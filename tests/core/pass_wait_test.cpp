@@ -3,23 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "core/app.hpp"
+#include "support/clocked_input.hpp"
 
 namespace {
-// Keeps the time each wait was asked for.
-class TimedInput final : public InputDevice {
-public:
-    std::vector<double> waits;
-    bool wait_input(double seconds) override {
-        waits.push_back(seconds);
-        return false;
-    }
-    std::string poll_key() override { return ""; }
-    uint8_t shift_flags() override { return 0; }
-    bool mouse_present() override { return false; }
-    MouseState mouse() override { return {}; }
-    void show_mouse(bool) override {}
-};
-
 // A server connection that has read a remote command with its other words.
 class DrivesWithACommand final : public DriverService {
 public:
@@ -34,15 +20,18 @@ public:
 TEST(PassWait, OnlyTheMainLoopSkipsItsSleepForARemoteCommandThatWaits) {
     DrivesWithACommand drives;
     HeadlessScreen display;
-    TimedInput input;
-    ScriptedJoystick joystick;
     ManualClock clock;
+    ClockedInput input(clock);
+    input.keys = {"", "", ""};
+    ScriptedJoystick joystick;
     RecordingCommandRunner commands;
     App app(Devices{drives, display, input, joystick, clock, commands});
     idle_wait(app, 0.75, true);
+    EXPECT_EQ(input.waited, 0);
     // A dialog leaves the command for the main loop: it sleeps, rather than spin on it.
     idle_wait(app, 0.75);
+    EXPECT_EQ(input.waited, 0.75);
     drives.waiting = false;
     idle_wait(app, 0.75, true);
-    EXPECT_EQ(input.waits, (std::vector<double>{0, 0.75, 0.75}));
+    EXPECT_EQ(input.waited, 1.5);
 }

@@ -582,6 +582,18 @@ TEST(DriveServer, AnOpenTrayAndTheDrivesSettingsOutliveTheServer) {
 
 // ---- The desktop's remote control -------------------------------------------------------------
 
+namespace {
+// What the server passed on to the player, waited for (bounded) while nothing has come.
+std::vector<RemoteCommand> commands_sent_to(DriveClient& player) {
+    std::vector<RemoteCommand> taken;
+    for (int i = 0; i < 200 && taken.empty(); ++i) {
+        taken = player.take_remote_commands();
+        if (taken.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return taken;
+}
+}  // namespace
+
 TEST(DriveServer, TheBusShowsTheDriveAndHandsItsCommandsToTheAttachedPlayerOrElseMovesTheDrive) {
     PrivateBus bus;
     ASSERT_TRUE(start_private_bus(bus));
@@ -601,11 +613,7 @@ TEST(DriveServer, TheBusShowsTheDriveAndHandsItsCommandsToTheAttachedPlayerOrEls
             << last;
         player.attach_player(3, true);
         on_bus(bus, ask + "next");
-        std::vector<RemoteCommand> taken;
-        for (int i = 0; i < 200 && taken.empty(); ++i) {
-            taken = player.take_remote_commands();
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
+        std::vector<RemoteCommand> taken = commands_sent_to(player);
         ASSERT_EQ(taken.size(), 1u);
         EXPECT_EQ(taken[0].action, REMOTE_NEXT);
         EXPECT_EQ(taken[0].drive, 3);
@@ -683,11 +691,7 @@ TEST(DriveServer, APlayerTellsANewServerThatItIsThereAndWhatItsDiscIsCalled) {
                             &last))
         << last;
     on_bus(bus, ask + "next");
-    std::vector<RemoteCommand> taken;
-    for (int i = 0; i < 200 && taken.empty(); ++i) {
-        taken = player.take_remote_commands();
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    const std::vector<RemoteCommand> taken = commands_sent_to(player);
     ASSERT_EQ(taken.size(), 1u);
     EXPECT_EQ(taken[0].action, REMOTE_NEXT);
 }
