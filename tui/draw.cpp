@@ -38,16 +38,43 @@ struct Pen {
     int column;
 };
 
-// The glyph of a character, 0 for one the font does not hold.
-int glyph_index(const BigFont& font, unsigned char ch) {
-    const int k = ch - 31;
-    const int last = std::min({static_cast<int>(font.count), static_cast<int>(font.width.size()) - 1,
-                               static_cast<int>(font.start.size()) - 1});
-    return k >= 1 && k <= last ? k : 0;
+// What a character is drawn with: glyph k of the font, or, when the font lacks the character,
+// a blank as wide as the font's space.
+struct Glyph {
+    int k;      // 0: a blank
+    int width;
+};
+
+int font_last_glyph(const BigFont& font) {
+    return std::min({static_cast<int>(font.count), static_cast<int>(font.width.size()) - 1,
+                     static_cast<int>(font.start.size()) - 1});
 }
 
-int glyph_width(const BigFont& font, int k) { return k > 0 ? font.width[static_cast<size_t>(k)] : 0; }
+// A letter the font lacks is drawn with its base letter, so a title keeps every letter.
+Glyph glyph_of(const BigFont& font, unsigned char ch) {
+    const int last = font_last_glyph(font);
+    int k = ch - 31;
+    if (k < 1 || k > last) {
+        const unsigned char base = base_letter(ch);
+        k = base != 0 ? base - 31 : 0;
+        if (k > last) k = 0;
+    }
+    if (k > 0) return {k, font.width[static_cast<size_t>(k)]};
+    return {0, last >= 1 ? font.width[1] : 0};
+}
+}  // namespace
 
+uint8_t base_letter(uint8_t code) {
+    // Code page 437 from 128 (ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥₧ƒáíóúñÑ): the accented letters and
+    // the ligatures by their first letter; 0 for the signs between them.
+    static constexpr char UPPER_HALF[] = "CueaaaaceeeiiiAAEaAooouuyOU\0\0\0\0faiounN";
+    if (code < 128) return 0;
+    if (code == 225) return 's';  // sharp s
+    const size_t i = code - 128;
+    return i < sizeof UPPER_HALF - 1 ? static_cast<uint8_t>(UPPER_HALF[i]) : 0;
+}
+
+namespace {
 // Clears the rest of the pen's line and moves to the next; false when that line would reach
 // below the bottom of the box, which ends the drawing.
 bool line_break(TextScreen& screen, const BigFont& font, Pen& pen, int start_column, int right, int bottom,
@@ -136,14 +163,13 @@ void draw_big_text(TextScreen& screen, const BigFont& font, int16_t row, int16_t
     const int start_column = column, right_edge = right, bottom_edge = bottom;
     for (size_t i = 0; i < text.size(); ++i) {
         const unsigned char ch = static_cast<unsigned char>(text[i]);
-        const int k = glyph_index(font, ch);
-        if (k == 0) continue;
-        const int width = glyph_width(font, k);
+        const Glyph glyph = glyph_of(font, ch);
+        const int width = glyph.width;
         int end = pen.column;
         if (ch == ' ' && bottom_edge > height) {
             end = pen.column + width;
             for (size_t j = i + 1; j < text.size() && text[j] != ' '; ++j)
-                end += glyph_width(font, glyph_index(font, static_cast<unsigned char>(text[j])));
+                end += glyph_of(font, static_cast<unsigned char>(text[j])).width;
             if (right_edge <= end && !line_break(screen, font, pen, start_column, right_edge, bottom_edge, drawn_rows))
                 return;
         }
@@ -151,12 +177,15 @@ void draw_big_text(TextScreen& screen, const BigFont& font, int16_t row, int16_t
         if (pen.column + width - 1 > right_edge &&
             !line_break(screen, font, pen, start_column, right_edge, bottom_edge, drawn_rows))
             return;
-        const int glyph_start = font.start[static_cast<size_t>(k)];
         const uint8_t foreground = screen.foreground;
         if (i < lit) screen_foreground(screen, lit_colour);
-        for (int r = 1; r <= drawn_rows; ++r)
-            put_clipped(screen, pen.row + r - 1, pen.column,
-                        mid(font.rows[static_cast<size_t>(r)], glyph_start, width));
+        const std::string blank(static_cast<size_t>(std::max(width, 0)), ' ');
+        for (int r = 1; r <= drawn_rows; ++r) {
+            const std::string_view cells =
+                glyph.k > 0 ? mid(font.rows[static_cast<size_t>(r)], font.start[static_cast<size_t>(glyph.k)], width)
+                            : std::string_view(blank);
+            put_clipped(screen, pen.row + r - 1, pen.column, cells);
+        }
         screen_foreground(screen, foreground);
         pen.column += width;
     }

@@ -208,10 +208,49 @@ TEST_F(DrawTest, BigTextWordWiderThanTheBox) {
     }
 }
 
-TEST_F(DrawTest, BigTextSkipsCodesOutsideTheFont) {
-    const BigFont font = make_font(1, {{'A', {"A"}}, {'B', {"BB"}}}, 'B' - 31);
+TEST_F(DrawTest, CodesTheFontLacksTakeTheWidthOfItsSpace) {
+    // Codes below 32 and beyond the last glyph are blanks as wide as the space, never its rows.
+    const BigFont font = make_font(1, {{' ', {"__"}}, {'A', {"A"}}, {'B', {"BB"}}}, 'B' - 31);
     big_text(screen, font, 1, 1, 20, -1, std::string("A\x1F") + "ZB\x01" + "A");
-    EXPECT_EQ(row(1, 1, 6), "ABBA..");
+    EXPECT_EQ(row(1, 1, 12), "A  " "  BB  A" "..");
+    const BigFont no_space = make_font(1, {{'A', {"A"}}, {'B', {"BB"}}}, 'B' - 31);
+    big_text(screen, no_space, 2, 1, 20, -1, "AZ\x90" "B");
+    EXPECT_EQ(row(2, 1, 5), "ABB..");
+}
+
+TEST_F(DrawTest, AccentedLettersTheFontLacksAreDrawnWithTheirBaseLetters) {
+    const BigFont font = make_font(1, {{' ', {" "}}, {'e', {"e"}}, {'O', {"O"}}, {'n', {"n"}}, {'s', {"s"}}}, 'z' - 31);
+    // è Ö ñ ß, and ¢, which is no letter.
+    big_text(screen, font, 1, 1, 20, -1, "\x8A\x99\xA4\xE1\x9B");
+    EXPECT_EQ(row(1, 1, 6), "eOns .");
+    // A font that holds a code uses its own glyph.
+    BigFont full = make_font(1, {{'e', {"e"}}}, 224);
+    full.rows[1] += "\x8A";
+    full.width[0x8A - 31] = 1;
+    full.start[0x8A - 31] = static_cast<int16_t>(full.rows[1].size());
+    big_text(screen, full, 2, 1, 20, -1, "\x8A");
+    EXPECT_EQ(row(2, 1, 2), "\x8A.");
+}
+
+TEST_F(DrawTest, WordWrapCountsTheWidthOfLettersDrawnInTheirPlace) {
+    // "ab è": the è takes the width of e, so the word no longer fits and wraps.
+    const BigFont font = make_font(1, {{' ', {" "}}, {'a', {"aa"}}, {'b', {"bb"}}, {'e', {"eee"}}}, 'z' - 31);
+    big_text(screen, font, 1, 1, 7, 3, "ab \x8A");
+    EXPECT_EQ(row(1, 1, 8), "aabb  ..");
+    EXPECT_EQ(row(2, 1, 8), "eee   ..");
+}
+
+TEST(BaseLetter, EveryAccentedLetterOfCodePage437HasItsBase) {
+    const std::string accented = "\x80\x81\x82\x83\x84\x85\x86\x87\x88\x89\x8A\x8B\x8C\x8D\x8E\x8F\x90\x91\x92\x93"
+                                 "\x94\x95\x96\x97\x98\x99\x9A\x9F\xA0\xA1\xA2\xA3\xA4\xA5\xE1";
+    const std::string bases = "CueaaaaceeeiiiAAEaAooouuyOUfaiounNs";
+    ASSERT_EQ(accented.size(), bases.size());
+    for (size_t i = 0; i < accented.size(); ++i)
+        EXPECT_EQ(base_letter(static_cast<uint8_t>(accented[i])), static_cast<uint8_t>(bases[i]))
+            << static_cast<int>(static_cast<uint8_t>(accented[i]));
+    // Signs, box drawing, Greek and plain ASCII have none.
+    for (const int code : std::initializer_list<int>{0, 'e', 127, 0x9B, 0x9C, 0x9D, 0x9E, 0xA6, 0xA7, 0xA8, 0xC4, 0xDB, 0xE0, 0xE2, 0xE6, 0xFF})
+        EXPECT_EQ(base_letter(static_cast<uint8_t>(code)), 0) << code;
 }
 
 TEST_F(DrawTest, NegativeColumnDrawsTheTopFourRows) {
