@@ -16,5 +16,6 @@ struct BigFont {
     std::vector<int16_t> width = std::vector<int16_t>(MAX_FONT_GLYPHS + 1);
     std::string normal_command;
     std::string alt_command;
+    bool from_file = false;  // the two commands are run only for a font read from a file
 };
 

@@ -159,18 +159,21 @@ void load_big_font(BigFont& font, const std::string& name) {
         // The report says which file it was.
         throw TrapError(error.number, error.location, path + ": " + error.what());
     }
+    loaded.from_file = true;
     font = std::move(loaded);
 }
 
 void save_big_font(const BigFont& font, const std::string& name) {
     const int16_t height = std::min(font.height, MAX_FONT_HEIGHT);
     const int16_t count = std::min(font.count, MAX_FONT_GLYPHS);
+    // Written in UTF-8, as every file the program writes: a UTF-8 editor shows the blocks, and
+    // no glyph (not even a control code's) can split a line.
     std::vector<std::string> lines;
-    lines.push_back(number_text(height) + "," + number_text(count) + "," + font.normal_command + "," +
-                    font.alt_command);
+    lines.push_back(number_text(height) + "," + number_text(count) + "," + cp437_to_utf8(font.normal_command) + "," +
+                    cp437_to_utf8(font.alt_command));
     for (int16_t k = 1; k <= count; ++k) {
         lines.push_back(";ASCII" + number_text(k));
-        for (int16_t r = 1; r <= height; ++r) lines.push_back("\"" + glyph_row(font, r, k) + "\"");
+        for (int16_t r = 1; r <= height; ++r) lines.push_back("\"" + cp437_to_utf8(glyph_row(font, r, k)) + "\"");
     }
     write_text_lines(font_path(name.empty() ? DEFAULT_FONT_FILE : name), lines);
 }

@@ -2,12 +2,14 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "cdrom/disc.hpp"
 #include "cdrom/requests.hpp"
 #include "core/app.hpp"
 #include "core/track_bounds.hpp"
 #include "library/lyrics_file.hpp"
+#include "platform/system/cp437.hpp"
 #include "player/drive_note.hpp"
 #include "player/level_meter.hpp"
 #include "tui/draw.hpp"
@@ -100,6 +102,15 @@ void draw_mouse_bar(App& app) {
         if (at < picture.size()) print_at(app.screen, 3, static_cast<int16_t>(6 * mode + 1), picture.substr(at, 5));
     }
     screen_color(app.screen, 7, 0);
+}
+
+// A font file's command brings the character shapes its glyphs are drawn with; it runs as a
+// program of the user's system (no shell), and what it prints is kept off the screen.
+void run_font_command(App& app, const std::string& command) {
+    std::vector<std::string> words = split_command_words(command);
+    if (words.empty()) return;
+    for (auto& word : words) word = cp437_to_utf8(word);
+    app.dev.commands.run_quietly(words);
 }
 }  // namespace
 
@@ -261,7 +272,7 @@ void set_screen_height(App& app) {
         lines = 25;
     }
     if (lines != app.screen.rows) screen_set_rows(app.screen, lines);
-    if (shown && !command.empty()) app.dev.commands.run(split_command_words(command));
+    if (shown && app.font.from_file) run_font_command(app, command);
     app.layout.screen_lines = lines;
     app.layout.panel_row = static_cast<int16_t>(lines - 4);
     app.layout.work_rows = static_cast<int16_t>(lines - 4 * (1 - p.full_screen) - app.layout.work_top);

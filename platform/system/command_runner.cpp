@@ -6,10 +6,13 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <fcntl.h>
+#include <string_view>
 
 #include "platform/system/terminal_session.hpp"
 
-int ExecCommandRunner::run(const std::vector<std::string>& argv) {
+namespace {
+int run_program(const std::vector<std::string>& argv, bool quiet) {
     if (argv.empty()) return -1;
     std::vector<char*> args;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -17,6 +20,14 @@ int ExecCommandRunner::run(const std::vector<std::string>& argv) {
     pid_t pid = ::fork();
     if (pid < 0) return -1;
     if (pid == 0) {
+        if (quiet) {
+            const int null = ::open("/dev/null", O_WRONLY);
+            if (null >= 0) {
+                ::dup2(null, STDOUT_FILENO);
+                ::dup2(null, STDERR_FILENO);
+                if (null > STDERR_FILENO) ::close(null);
+            }
+        }
         ::execvp(args[0], args.data());
         ::_exit(127);
     }
@@ -26,6 +37,13 @@ int ExecCommandRunner::run(const std::vector<std::string>& argv) {
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+}  // namespace
+
+int ExecCommandRunner::run(const std::vector<std::string>& argv) { return run_program(argv, false); }
+
+int ExecCommandRunner::run_quietly(const std::vector<std::string>& argv) { return run_program(argv, true); }
 
 int ExecCommandRunner::run_in_terminal(const std::vector<std::string>& argv) {
     const bool handed_over = session_ && session_->active();
@@ -41,15 +59,44 @@ int ExecCommandRunner::run_in_terminal(const std::vector<std::string>& argv) {
 std::vector<std::string> split_command_words(const std::string& line) {
     std::vector<std::string> words;
     std::string word;
-    for (char c : line) {
-        if (c == ' ' || c == '\t') {
-            if (!word.empty()) words.push_back(word);
+    bool in_word = false;  // a quoted empty text is a word too
+    for (size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (is_blank(c)) {
+            if (in_word) words.push_back(word);
             word.clear();
+            in_word = false;
+            continue;
+        }
+        in_word = true;
+        if (c == '\\') {
+            if (i + 1 < line.size()) {
+                if (line[i + 1] != '\n') word += line[i + 1];
+                ++i;
+            } else {
+                word += c;
+            }
+        } else if (c == '\'') {
+            const size_t close = line.find('\'', i + 1);
+            const size_t end = close == std::string::npos ? line.size() : close;
+            word.append(line, i + 1, end - i - 1);
+            i = end;
+        } else if (c == '"') {
+            // Inside double quotes a backslash quotes only what a shell lets it quote there.
+            for (++i; i < line.size() && line[i] != '"'; ++i) {
+                if (line[i] == '\\' && i + 1 < line.size() &&
+                    std::string_view("$`\"\\\n").find(line[i + 1]) != std::string_view::npos) {
+                    if (line[i + 1] != '\n') word += line[i + 1];
+                    ++i;
+                } else {
+                    word += line[i];
+                }
+            }
         } else {
             word += c;
         }
     }
-    if (!word.empty()) words.push_back(word);
+    if (in_word) words.push_back(word);
     return words;
 }
 

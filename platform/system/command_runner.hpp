@@ -13,6 +13,9 @@ public:
     // The same for a program that uses the terminal itself (a text editor): the player's screen
     // hands the terminal over and takes it back when the program ends. The caller repaints.
     virtual int run_in_terminal(const std::vector<std::string>& argv) { return run(argv); }
+    // The same with the program's output and errors discarded, for programs run while the screen
+    // is shown: nothing they print may land on it.
+    virtual int run_quietly(const std::vector<std::string>& argv) { return run(argv); }
 };
 
 class ExecCommandRunner final : public CommandRunner {
@@ -20,6 +23,7 @@ public:
     explicit ExecCommandRunner(TerminalSession* session = nullptr) : session_(session) {}
     int run(const std::vector<std::string>& argv) override;
     int run_in_terminal(const std::vector<std::string>& argv) override;
+    int run_quietly(const std::vector<std::string>& argv) override;
 
 private:
     TerminalSession* session_;
@@ -28,19 +32,26 @@ private:
 class RecordingCommandRunner final : public CommandRunner {
 public:
     std::vector<std::vector<std::string>> commands;
+    std::vector<bool> quiet;  // per command: run with its output discarded
     int terminal_handovers = 0;
-    int run(const std::vector<std::string>& argv) override {
-        commands.push_back(argv);
-        return 0;
-    }
+    int run(const std::vector<std::string>& argv) override { return record(argv, false); }
+    int run_quietly(const std::vector<std::string>& argv) override { return record(argv, true); }
     int run_in_terminal(const std::vector<std::string>& argv) override {
         ++terminal_handovers;
         return run(argv);
     }
+
+private:
+    int record(const std::vector<std::string>& argv, bool discarded) {
+        commands.push_back(argv);
+        quiet.push_back(discarded);
+        return 0;
+    }
 };
 
-// Splits a command line from a settings or font file into words at blanks, so that what the
-// file says is one program and its arguments, never shell syntax.
+// Splits a command line from a settings or font file into words as a shell splits them (blanks
+// between words; '...', "..." and backslashes quote), so that what the file says is one
+// program and its arguments: nothing is expanded, redirected or run by a shell.
 std::vector<std::string> split_command_words(const std::string& line);
 // The program's path on PATH (or as given when it holds a "/"), "" when there is none.
 std::string find_program(const std::string& program);

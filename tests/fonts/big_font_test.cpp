@@ -163,7 +163,7 @@ TEST_F(BigFontFile, SavedLayoutHasTheHeaderAGlyphCommentAndQuotedRows) {
     load_big_font(font, write("two.fnt", {" 2 , 2 ,a.com,b.com", "\"ab\"", "\"c\"", "\"\xDB\"", "\" \""}));
     save_big_font(font, path("out.fnt"));
     EXPECT_EQ(read("out.fnt"),
-              " 2 , 2 ,a.com,b.com\r\n;ASCII 1 \r\n\"ab\"\r\n\"c \"\r\n;ASCII 2 \r\n\"\xDB\"\r\n\" \"\r\n");
+              " 2 , 2 ,a.com,b.com\r\n;ASCII 1 \r\n\"ab\"\r\n\"c \"\r\n;ASCII 2 \r\n\"█\"\r\n\" \"\r\n");
 }
 
 TEST_F(BigFontFile, SavingTheBuiltInFontAndLoadingItBackGivesTheSameFont) {
@@ -174,6 +174,28 @@ TEST_F(BigFontFile, SavingTheBuiltInFontAndLoadingItBackGivesTheSameFont) {
     BigFont loaded;
     load_big_font(loaded, path("builtin.fnt"));
     expect_same_font(loaded, original);
+}
+
+TEST_F(BigFontFile, EveryCodeAGlyphCanHoldSurvivesTheRoundTrip) {
+    // Control codes and the upper half are written as their UTF-8 glyphs, so none splits a line
+    // or changes on the way back. (A double quote would end the quoted row.)
+    std::string all;
+    for (int code = 1; code <= 255; ++code)
+        if (code != '"') all += static_cast<char>(code);
+    BigFont font;
+    font.height = 1;
+    font.count = 2;
+    font.rows[1] = all + "\xDB";
+    font.start[1] = 1;
+    font.width[1] = static_cast<int16_t>(all.size());
+    font.start[2] = static_cast<int16_t>(all.size() + 1);
+    font.width[2] = 1;
+    save_big_font(font, path("every.fnt"));
+    BigFont loaded;
+    load_big_font(loaded, path("every.fnt"));
+    EXPECT_EQ(loaded.rows[1], font.rows[1]);
+    EXPECT_EQ(loaded.width[1], font.width[1]);
+    EXPECT_TRUE(loaded.from_file);
 }
 
 TEST_F(BigFontFile, EmptyNameSavesTunedekFntAndNamesMatchWhateverTheirCase) {

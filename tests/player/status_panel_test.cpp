@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+#include <vector>
+
 #include "cdrom/requests.hpp"
 #include "player/main_loop.hpp"
 #include "player/transport.hpp"
@@ -160,4 +164,37 @@ TEST(PanelHeight, FiftyLinesMoveThePanelDown) {
     EXPECT_EQ(rig.app->layout.panel_row, 46);
     EXPECT_EQ(rig.app->layout.work_rows, 42);
     EXPECT_EQ(rig.row(50).substr(58, 22), "H=Help M=Mode(PlayLst)");
+}
+
+TEST(PanelHeight, AFontFilesCommandsRunQuietlyAsProgramsForEachHeight) {
+    TestRig rig("empty");
+    // Word splitting as a shell does it, and é carried as UTF-8 to the program.
+    rig.write_file("tunedek.fnt", " 1 , 1 ,load25 'my fonts/f\xC3\xA9.psf' $HOME;x,load50 -h 50\r\n\"x\"\r\n");
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(rig.dir);
+    rig.start();
+    std::filesystem::current_path(previous);
+    ASSERT_TRUE(rig.app->font.from_file);
+    const std::vector<std::string> normal = {"load25", "my fonts/f\xC3\xA9.psf", "$HOME;x"};
+    ASSERT_FALSE(rig.commands.commands.empty());
+    EXPECT_EQ(rig.commands.commands.back(), normal);
+    EXPECT_TRUE(rig.commands.quiet.back());
+    rig.app->settings.numeric[SET_VIDEO].value = 2;
+    rig.app->player.alt_video = 1;
+    set_screen_height(*rig.app);
+    EXPECT_EQ(rig.commands.commands.back(), (std::vector<std::string>{"load50", "-h", "50"}));
+    EXPECT_TRUE(rig.commands.quiet.back());
+}
+
+TEST(PanelHeight, TheBuiltInFontAndEmptyCommandsRunNothing) {
+    TestRig rig("empty");
+    rig.start();
+    rig.commands.commands.clear();
+    // Commands that did not come from a file are never run.
+    rig.app->font.normal_command = "rm -rf stuff";
+    set_screen_height(*rig.app);
+    rig.app->font.from_file = true;
+    rig.app->font.normal_command = "   ";
+    set_screen_height(*rig.app);
+    EXPECT_TRUE(rig.commands.commands.empty());
 }
