@@ -10,6 +10,7 @@
 #include "core/catalog_state.hpp"
 #include "core/config_screen_state.hpp"
 #include "core/disc_record.hpp"
+#include "core/font_editor_state.hpp"
 #include "core/line_editor_state.hpp"
 #include "core/lookup_state.hpp"
 #include "core/lrclib_state.hpp"
@@ -61,6 +62,7 @@ struct App {
     MessageTable messages;
     SettingsTable settings;
     BigFont font;
+    FontEditorState font_editor;
     ViewState views;
     TimerState timers;
     BarParams bars;

@@ -6,6 +6,8 @@
 #include "config/config_screen.hpp"
 #include "config/settings.hpp"
 #include "core/app.hpp"
+#include "fonts/big_font.hpp"
+#include "fonts/font_editor.hpp"
 #include "library/catalog.hpp"
 #include "library/disc_info.hpp"
 #include "library/maintenance.hpp"
@@ -38,6 +40,7 @@
 namespace {
 constexpr char KEY_BACKSPACE = 8, KEY_TAB = 9, KEY_ENTER = 13;
 constexpr int16_t ESC_EXIT_COLOUR = 23;  // grey, blinking
+constexpr int16_t LOAD_FONT_MESSAGE = 105;
 constexpr int LAST_CYCLED_MODE = MODE_SCOPE;
 
 bool disc_identified(const App& app) { return !app.disc.idnum.empty(); }
@@ -68,8 +71,18 @@ void bar_width_down_or_scope_delay_off(App& app) { bar_width_down_key(app); }
 void toggle_view_variant(App& app) { toggle_bar_params(app); }
 // Utilities: Alt-C, Alt-M, Alt-F; the font editor, calendar and mixer take their own keys.
 void load_messages_question(App&) {}
-void load_font_question(App&) {}
-void font_editor_key(App&, int /*scan_code*/) {}
+void load_font_question(App& app) {
+    clear_work_area(app.screen, app.layout, app.font, app.player, message_text(app.messages, LOAD_FONT_MESSAGE));
+    const char answer = ask_yes_no(app);
+    // Esc leaves the font as it is, unsaved edits of the font editor with it.
+    if (answer == ANSWER_ESC) {
+        request_refresh(app);
+        return;
+    }
+    load_big_font(app.font, answer == ANSWER_YES ? "tunedek.fnt" : "");
+    request_refresh(app);
+}
+void font_editor_key(App& app, int scan_code) { font_editor(app, scan_code); }
 void calendar_key(App& app, int scan_code) { calendar_screen(app, scan_code); }
 void mixer_key(App& app, int scan_code) { mixer_screen(app, scan_code); }
 // The configuration screen's cursor keys in mode 9.

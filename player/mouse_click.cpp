@@ -8,6 +8,7 @@
 #include "config/config_screen.hpp"
 #include "core/app.hpp"
 #include "core/view_state.hpp"
+#include "fonts/font_editor.hpp"
 #include "library/catalog.hpp"
 #include "library/playlist_edit.hpp"
 #include "player/dispatch.hpp"
@@ -50,6 +51,7 @@ void catalog_select_or_sort(App& app, int r, int /*column*/) {
 void utility_mouse(App& app) {
     if (app.player.display_mode == MODE_MIXER) mixer_screen(app, MIXER_CLICK);
     if (app.player.display_mode == MODE_CALENDAR) calendar_screen(app, CALENDAR_CLICK);
+    if (app.player.display_mode == MODE_FONT_EDITOR) font_editor(app, FONT_EDITOR_CLICK);
 }
 // ---------------------------------------------------------------------------------------------
 

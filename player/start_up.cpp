@@ -13,6 +13,7 @@
 #include "config/settings.hpp"
 #include "core/app.hpp"
 #include "fonts/big_font.hpp"
+#include "fonts/font_editor.hpp"
 #include "platform/drives/drive_server.hpp"
 #include "platform/drives/open_drives.hpp"
 #include "platform/input/linux_joystick.hpp"
@@ -90,6 +91,7 @@ void start_up_screen(App& app) {
     mouse_status(app);
     calendar_screen(app, CALENDAR_INIT);
     mixer_screen(app, MIXER_INIT);
+    font_editor(app, FONT_EDITOR_INIT);
     app.timers.blank_minutes = 0;
     app.timers.blank_active = false;
     app.timers.blank_clock = app.dev.clock.now();

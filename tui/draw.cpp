@@ -41,7 +41,7 @@ struct Pen {
 // What a character is drawn with: glyph k of the font, or, when the font lacks the character,
 // a blank as wide as the font's space.
 struct Glyph {
-    int k;      // 0: a blank
+    int k;  // 0: a blank
     int width;
 };
 

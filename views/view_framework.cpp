@@ -3,6 +3,7 @@
 #include "core/app.hpp"
 #include "core/timer_state.hpp"
 #include "core/view_state.hpp"
+#include "fonts/font_editor.hpp"
 #include "platform/screen/text_screen.hpp"
 #include "tui/draw.hpp"
 #include "tui/work_area.hpp"
@@ -50,7 +51,7 @@ const std::array<ViewEntry, 18> VIEW_TABLE = {{
     {[](App& app, ViewState& views, TimerState& timers) { draw_utility_help(app, views, timers); }},
     /* MODE_TIMER */ {[](App& app, ViewState&, TimerState& timers) { draw_timer(app, timers); }},
     /* MODE_UNIT_SCAN */ {[](App& app, ViewState&, TimerState&) { draw_unit_scan(app); }},
-    /* MODE_FONT_EDITOR */ {},
+    /* MODE_FONT_EDITOR */ {nullptr, [](App& app, ViewState&, TimerState&) { font_editor(app, FONT_EDITOR_DRAW); }},
     /* MODE_CALENDAR */
     {[](App& app, ViewState&, TimerState&) { draw_calendar_clock(app); },
      [](App& app, ViewState&, TimerState&) { calendar_screen(app, CALENDAR_DRAW); }},

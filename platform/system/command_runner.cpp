@@ -1,12 +1,12 @@
 #include "platform/system/command_runner.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
-#include <fcntl.h>
 #include <string_view>
 
 #include "platform/system/terminal_session.hpp"

@@ -6,6 +6,8 @@
 #include <csignal>
 #include <fstream>
 
+#include <filesystem>
+
 #include "platform/system/files.hpp"
 
 #include "cdrom/requests.hpp"
@@ -14,6 +16,7 @@
 #include "player/transport.hpp"
 #include "support/clocked_input.hpp"
 #include "support/test_rig.hpp"
+#include "tui/error_trap.hpp"
 #include "tui/input.hpp"
 #include "tui/messages.hpp"
 
@@ -105,7 +108,9 @@ TEST_F(DispatchTest, TheFontEditorTakesEveryExtendedKey) {
     const int codes[] = {SCAN_F1,    SCAN_F12,       SCAN_SHIFT_TAB, SCAN_ALT_D,
                          SCAN_RIGHT, SCAN_ALT_RIGHT, SCAN_END,       SCAN_ALT_X};
     for (int code : codes) {
-        scan(code);
+        rig.input.keys.push_back(extended_key(code));
+        if (code == SCAN_END) rig.input.keys.push_back("\x1B");  // the editor asks a file name to save under
+        rig.pass();
         EXPECT_EQ(p().display_mode, MODE_FONT_EDITOR) << code;
         EXPECT_FALSE(status() & CD_STATUS_PLAYING) << code;  // no search started play
         EXPECT_FALSE(p().quit) << code;
@@ -331,6 +336,29 @@ TEST_F(DispatchTest, QuitAsksAndOnlyYesQuits) {
     rig.input.keys = {"q", "y"};
     rig.pass();
     EXPECT_TRUE(p().quit);
+}
+
+TEST_F(DispatchTest, AltFLoadsTunedekFntOnYesTheBuiltInFontOnNoAndNothingOnEsc) {
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(rig.dir);
+    rig.write_file("tunedek.fnt", " 1 , 2 ,,\r\n\"_\"\r\n\"X\"\r\n");
+    rig.input.keys = {extended_key(SCAN_ALT_F), "y"};
+    rig.pass();
+    EXPECT_EQ(app().font.count, 2);
+    EXPECT_TRUE(app().font.from_file);
+    rig.input.keys = {extended_key(SCAN_ALT_F), "\x1B"};
+    rig.pass();
+    EXPECT_EQ(app().font.count, 2);
+    rig.input.keys = {extended_key(SCAN_ALT_F), "n"};
+    rig.pass();
+    EXPECT_EQ(app().font.count, 95);
+    EXPECT_FALSE(app().font.from_file);
+    // A missing file goes to the error trap and keeps the font.
+    std::filesystem::remove(rig.dir / "tunedek.fnt");
+    rig.input.keys = {extended_key(SCAN_ALT_F), "Y"};
+    EXPECT_THROW(rig.pass(), TrapError);
+    EXPECT_EQ(app().font.count, 95);
+    std::filesystem::current_path(previous);
 }
 
 TEST_F(DispatchTest, AltXQuitsAtOnce) {

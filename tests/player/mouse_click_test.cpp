@@ -385,3 +385,11 @@ TEST(MouseTrackList, TheArrowColumnScrollsALongListOneLineAtATime) {
     rig.pass();
     EXPECT_EQ(app.player.position.track, 5);
 }
+
+TEST_F(MouseTest, TheFontEditorTakesItsOwnClicksInTheWorkArea) {
+    mode(MODE_FONT_EDITOR);
+    click(4, 5);  // the last glyph
+    EXPECT_EQ(app().font_editor.glyph, 95);
+    EXPECT_EQ(p().display_mode, MODE_FONT_EDITOR);
+    EXPECT_EQ(cells(4, 8, 22), "Font Editor   Chr#=[~]");
+}
