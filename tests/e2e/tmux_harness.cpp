@@ -84,7 +84,7 @@ std::string TmuxHarness::write_file(const std::string& name, const std::string& 
 void TmuxHarness::start(const std::vector<std::string>& args) { start_script(player_command(args)); }
 
 std::string TmuxHarness::player_command(const std::vector<std::string>& args) const {
-    std::string command = env_prefix(env) + " " + quote(TUNEDEK_BINARY);
+    std::string command = env_prefix(env) + " " + quote(binary);
     for (const auto& a : args) command += " " + quote(a);
     return "cd " + quote(work_dir) + " && " + command + "; echo $? > " + quote(work_dir + "/exit-code");
 }

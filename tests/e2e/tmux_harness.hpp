@@ -14,6 +14,7 @@ struct TmuxHarness {
     int columns = 80;
     int rows = 25;
     std::string config_file = "/dev/null";  // tmux's settings
+    std::string binary = TUNEDEK_BINARY;     // the program start() runs
 
     TmuxHarness();
     ~TmuxHarness();
@@ -22,7 +23,7 @@ struct TmuxHarness {
 
     // Writes a file under work_dir; returns its path.
     std::string write_file(const std::string& name, const std::string& content);
-    // Starts the binary with `args` in a fresh terminal of columns x rows.
+    // Starts `binary` with `args` in a fresh terminal of columns x rows.
     void start(const std::vector<std::string>& args = {});
     // The shell command that runs the binary with `args` in work_dir and keeps its exit code.
     std::string player_command(const std::vector<std::string>& args) const;
