@@ -1,13 +1,12 @@
 #include "font_export/character_set.hpp"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "platform/system/cp437.hpp"
+#include "support/drive_fixtures.hpp"
 #include "support/psf_fixtures.hpp"
 
 namespace fs = std::filesystem;
@@ -21,17 +20,9 @@ PsfFont parsed(const std::string& bytes) {
 }
 
 struct CharacterSetFile : ::testing::Test {
-    fs::path dir;
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "character_set_test.XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir); }
-    std::string write(const std::string& name, const std::string& bytes) {
-        std::ofstream(dir / name, std::ios::binary) << bytes;
-        return (dir / name).string();
-    }
+    DriveFixtureDir folder;  // a temporary folder
+    fs::path dir = folder.path;
+    std::string write(const std::string& name, const std::string& bytes) { return folder.write(name, bytes); }
 };
 }  // namespace
 

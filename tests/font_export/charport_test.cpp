@@ -1,7 +1,6 @@
 #include "font_export/charport.hpp"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -12,6 +11,7 @@
 
 #include "fonts/big_font.hpp"
 #include "platform/system/cp437.hpp"
+#include "support/drive_fixtures.hpp"
 #include "support/psf_fixtures.hpp"
 
 namespace fs = std::filesystem;
@@ -30,18 +30,10 @@ PsfFixture lettered_fixture(int height) {
 }
 
 struct Charport : ::testing::Test {
-    fs::path dir;
+    DriveFixtureDir folder;  // a temporary folder
+    fs::path dir = folder.path;
     std::string output, errors;
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "charport_test.XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir); }
-    std::string write(const std::string& name, const std::string& bytes) {
-        std::ofstream(dir / name, std::ios::binary) << bytes;
-        return (dir / name).string();
-    }
+    std::string write(const std::string& name, const std::string& bytes) { return folder.write(name, bytes); }
     std::string path(const std::string& name) const { return (dir / name).string(); }
     std::string read(const std::string& name) const {
         std::ifstream in(dir / name, std::ios::binary);
