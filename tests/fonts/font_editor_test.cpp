@@ -17,7 +17,7 @@ namespace {
 constexpr int UP = 72, DOWN = 80, LEFT = 75, RIGHT = 77, PAGE_UP = 73, PAGE_DOWN = 81, HOME = 71, END = 79;
 constexpr int CTRL_LEFT = 115, CTRL_RIGHT = 116, CTRL_END = 117, CTRL_UP = 141, CTRL_DOWN = 145;
 constexpr int ALT_LEFT = 155, ALT_RIGHT = 157, ALT_UP = 152, ALT_DOWN = 160;
-constexpr uint8_t FULL = 219, UPPER = 223;
+constexpr uint8_t FULL = 219;
 constexpr uint8_t YELLOW_ON_BLUE = 0x1E, RED_ON_CYAN = 0x34;
 
 struct FontEditorTest : ::testing::Test {
