@@ -107,6 +107,13 @@ void draw_strip(App& app) {
     if (e.glyph < 1 || static_cast<size_t>(e.glyph) > e.strip.size()) return;
     big_text(screen, app.font, STRIP_ROW, 1, 80, -1,
              std::string_view(e.strip).substr(static_cast<size_t>(e.glyph - 1)));
+}
+
+// The glyph being edited goes over everything else: a glyph taller than nine rows reaches down
+// into the chart, and must still show whole.
+void draw_current_glyph(App& app) {
+    const FontEditorState& e = app.font_editor;
+    TextScreen& screen = app.screen;
     screen_color(screen, 14, 1);
     big_text(screen, app.font, STRIP_ROW, 1, 80, -1, std::string(1, static_cast<char>(e.glyph + 31)));
     if (pointer_on_glyph(app)) {
@@ -114,6 +121,17 @@ void draw_strip(App& app) {
         screen_locate(screen, STRIP_ROW + e.pointer_row - 1, e.pointer_column);
         screen_put_char(screen, static_cast<uint8_t>(cell_under_pointer(app)));
     }
+    screen_color(screen, 7, 0);
+}
+
+void draw_fixed_texts(App& app) {
+    screen_color(app.screen, 11, 0);
+    print_at(app.screen, NAV_ROW, NAV_COLUMN, NAV_TARGETS);
+    screen_color(app.screen, 7, 0);
+    print_at(app.screen, BRUSH_ROW, 1, CHART_TITLE);
+    print_at(app.screen, HINT_ROW, 1, HINT);
+    int row = HELP_ROW;
+    for (const char* line : KEY_HELP) print_at(app.screen, static_cast<int16_t>(row++), HELP_COLUMN, line);
 }
 
 void draw_info(App& app) {
@@ -146,20 +164,15 @@ void draw_chart(App& app) {
 void draw_changing_parts(App& app) {
     keep_in_range(app);
     draw_strip(app);
-    draw_info(app);
+    draw_fixed_texts(app);
     draw_chart(app);
+    draw_info(app);
+    draw_current_glyph(app);
 }
 
 void draw_whole(App& app) {
     screen_color(app.screen, 7, 0);
     clear_work_area(app.screen, app.layout, app.font, app.player, "");
-    screen_color(app.screen, 11, 0);
-    print_at(app.screen, NAV_ROW, NAV_COLUMN, NAV_TARGETS);
-    screen_color(app.screen, 7, 0);
-    print_at(app.screen, BRUSH_ROW, 1, CHART_TITLE);
-    print_at(app.screen, HINT_ROW, 1, HINT);
-    int row = HELP_ROW;
-    for (const char* line : KEY_HELP) print_at(app.screen, static_cast<int16_t>(row++), HELP_COLUMN, line);
     draw_changing_parts(app);
 }
 

@@ -275,3 +275,22 @@ TEST_F(FontEditorTest, TheStateIsKeptWhenTheModeIsLeftAndEntered) {
     EXPECT_EQ(info(), "Font Editor   Chr#=[\"] ASCII=[ 34] Width=[ 4 ]");
     EXPECT_EQ(attr(15, 2), RED_ON_CYAN);
 }
+
+TEST_F(FontEditorTest, AGlyphTallerThanNineRowsStaysWholeOverTheChartAndTheHelpStays) {
+    std::string file = " 12 , 2 ,,\r\n";
+    for (int r = 0; r < 12; ++r) file += "\"  \"\r\n";
+    for (int r = 0; r < 12; ++r) file += "\"\xDB\xDB\xDB\"\r\n";
+    rig.write_file("tall.fnt", file);
+    load_big_font(font(), "tall.fnt");
+    font_editor(app(), FONT_EDITOR_DRAW);
+    key(RIGHT);
+    EXPECT_EQ(rig.cells(14, 35, 32), "CURSOR........Move block pointer");
+    EXPECT_EQ(rig.cells(19, 35, 23), "CTRL-END......Load font");
+    // Rows 10 to 12 of the glyph lie over the chart title and the chart's first rows.
+    EXPECT_EQ(ch(14, 1), FULL);
+    EXPECT_EQ(attr(14, 1), YELLOW_ON_BLUE);
+    EXPECT_EQ(ch(16, 3), FULL);
+    EXPECT_EQ(ch(16, 4), 128 + 32 + 3);  // the chart beside it
+    EXPECT_EQ(ch(17, 1), 128 + 64);
+    EXPECT_EQ(attr(5, 2), RED_ON_CYAN);  // the pointer
+}
