@@ -8,6 +8,7 @@
 #include "fonts/big_font.hpp"
 #include "platform/screen/text_screen.hpp"
 #include "tui/draw.hpp"
+#include "tui/error_trap.hpp"
 #include "tui/input.hpp"
 #include "tui/line_editor.hpp"
 #include "tui/text.hpp"
@@ -187,13 +188,13 @@ bool ask_file_name(App& app, const char* prompt, std::string& name) {
 
 void save_font(App& app) {
     std::string name = PROPOSED_NAME;
-    if (ask_file_name(app, SAVE_PROMPT, name)) save_big_font(app.font, name);
+    if (ask_file_name(app, SAVE_PROMPT, name)) trapped(app, [&] { save_big_font(app.font, name); });
 }
 
 void load_font(App& app) {
     std::string name;
     if (!ask_file_name(app, LOAD_PROMPT, name) || name.empty()) return;
-    load_big_font(app.font, name);
+    trapped(app, [&] { load_big_font(app.font, name); });
     keep_in_range(app);
     draw_whole(app);
     app.player.redraw = true;

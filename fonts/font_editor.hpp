@@ -11,7 +11,8 @@ struct BigFont;
 
 // FONT_EDITOR_INIT starts afresh on glyph 2 (start-up); FONT_EDITOR_DRAW draws the whole screen;
 // FONT_EDITOR_CLICK acts on a click at the player's mouse position; any other value is the scan
-// code of an extended key. Load and save errors go to the error trap.
+// code of an extended key. A load or save that fails goes to the error trap, whose Retry tries
+// that file again.
 void font_editor(App& app, int event);
 
 // Widens glyph g by one blank column at its right edge (by = +1) or removes its rightmost column

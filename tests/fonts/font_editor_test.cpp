@@ -255,8 +255,8 @@ TEST_F(FontEditorTest, CtrlEndLoadsTheTypedFontAndKeepsTheGlyphWithinIt) {
 TEST_F(FontEditorTest, AFontThatCannotBeLoadedGoesToTheTrapAndKeepsTheFont) {
     rig.write_file("bad.fnt", " 99 , 1 ,,\r\n");
     const BigFont before = font();
-    type("bad.fnt\r");
-    EXPECT_THROW(key(CTRL_END), TrapError);
+    type("bad.fnt\rx");  // x: the key the report waits for
+    EXPECT_THROW(key(CTRL_END), TrapAbandoned);
     EXPECT_EQ(font().count, before.count);
     EXPECT_EQ(font().rows, before.rows);
 }

@@ -355,8 +355,8 @@ TEST_F(DispatchTest, AltFLoadsTunedekFntOnYesTheBuiltInFontOnNoAndNothingOnEsc) 
     EXPECT_FALSE(app().font.from_file);
     // A missing file goes to the error trap and keeps the font.
     std::filesystem::remove(rig.dir / "tunedek.fnt");
-    rig.input.keys = {extended_key(SCAN_ALT_F), "Y"};
-    EXPECT_THROW(rig.pass(), TrapError);
+    rig.input.keys = {extended_key(SCAN_ALT_F), "Y", "x"};  // x: the key the report waits for
+    EXPECT_THROW(rig.pass(), TrapAbandoned);
     EXPECT_EQ(app().font.count, 95);
     std::filesystem::current_path(previous);
 }
