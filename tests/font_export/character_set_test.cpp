@@ -1,6 +1,7 @@
 #include "font_export/character_set.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -60,6 +61,11 @@ TEST_F(CharacterSetFile, LoadsAFileOfTheSizeAskedAndRefusesOthersWithTheirName) 
     EXPECT_NE(problem.find("missing.psf"), std::string::npos);
     EXPECT_FALSE(load_character_set(dir.string(), 8, set, problem));
     EXPECT_NE(problem.find(dir.string()), std::string::npos);
+    // A named pipe nobody writes to is refused at once, not waited on.
+    const std::string pipe = (dir / "pipe.psf").string();
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    EXPECT_FALSE(load_character_set(pipe, 8, set, problem));
+    EXPECT_NE(problem.find(pipe), std::string::npos);
     const std::string bad = write("bad.psf", "\x36\x05 no font");
     EXPECT_FALSE(load_character_set(bad, 8, set, problem));
     EXPECT_EQ(problem, bad + ": is no PSF console font (bad magic number)");
