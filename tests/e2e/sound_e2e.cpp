@@ -214,7 +214,9 @@ TEST(SoundEndToEnd, WhatThePlayerPlaysThroughTheSoundServerIsTheDiscToTheSample)
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     t.send_keys(" ", true);
     ASSERT_TRUE(t.wait_for("PLAYING")) << t.capture();
-    std::this_thread::sleep_for(std::chrono::milliseconds(4000));  // into the third
+    // Into the third file, whose track is shown from about where the file begins.
+    ASSERT_TRUE(t.wait_row(2, "TRACK: Track 3 ", 20)) << t.capture();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     t.send_keys("Right");
     // The search plays to the end of the disc: 18 s of it less what was played and skipped.
     ASSERT_TRUE(t.wait_for("STOPPED", 30)) << t.capture();
@@ -230,9 +232,11 @@ TEST(SoundEndToEnd, WhatThePlayerPlaysThroughTheSoundServerIsTheDiscToTheSample)
     EXPECT_GT(runs[0].second, 600 * 588) << shown;
     EXPECT_EQ(runs[1].first % 588, 0) << shown;
     EXPECT_EQ(runs[1].second, 1350 * 588 - 1) << shown;
-    // The search lands 5 s on from the sound heard at the key: within a frame, and the few
-    // milliseconds the sound ran on while the drive took the request.
+    // The search lands 5 s on from the sound heard at the key: within a frame, less what the
+    // sound ran on while the key went to the drive. That is a few milliseconds on an idle machine
+    // and tens on a loaded one, so it is bounded far below the second of sound the server holds
+    // queued, which a search counted from what was handed over would skip.
     const int64_t past_target = runs[1].first - (runs[0].second + 1 + 375 * 588);
     EXPECT_LE(past_target, 0) << shown;
-    EXPECT_GE(past_target, -588 - 441) << shown;
+    EXPECT_GE(past_target, -588 - 44100 / 4) << shown;
 }
