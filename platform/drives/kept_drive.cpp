@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "cdrom/requests.hpp"
+#include "platform/drives/request_codes.hpp"
 
 namespace {
 constexpr const char* HEADER = "tunedek drives 1";
