@@ -21,16 +21,7 @@
 #include "tui/messages.hpp"
 
 namespace {
-struct DispatchTest : ::testing::Test {
-    TestRig rig{"{dir}/twelve.disc"};
-    void SetUp() override {
-        rig.write_file("twelve.disc", TWELVE_TRACK_DISC);
-        rig.start();
-        rig.pass();
-    }
-    App& app() { return *rig.app; }
-    PlayerState& p() { return rig.app->player; }
-    int16_t status() { return cd_status_flags(app().dev.drives, p().drive); }
+struct DispatchTest : TwelveTrackTest {
     // One pass with this key typed.
     void key(const std::string& k) {
         rig.input.keys.push_back(k);

@@ -9,14 +9,7 @@
 namespace {
 constexpr char RULE = static_cast<char>(205), BLOCK = static_cast<char>(254);
 
-struct LevelMeterTest : ::testing::Test {
-    TestRig rig{"{dir}/twelve.disc"};
-    void SetUp() override {
-        rig.write_file("twelve.disc", TWELVE_TRACK_DISC);
-        rig.start();
-        rig.pass();
-    }
-    App& app() { return *rig.app; }
+struct LevelMeterTest : TwelveTrackTest {
     int64_t now_index() { return dsp_sample_index(rig.clock.now()); }
     uint8_t attr(int column) { return screen_cell(app().screen, 3, column).attr; }
     // What the meter should show for n yellow and r red blocks on each side.

@@ -7,14 +7,7 @@
 #include "support/test_rig.hpp"
 
 namespace {
-struct PassWaitTest : ::testing::Test {
-    TestRig rig{"{dir}/twelve.disc"};
-    void SetUp() override {
-        rig.write_file("twelve.disc", TWELVE_TRACK_DISC);
-        rig.start();
-        rig.pass();
-    }
-    PlayerState& p() { return rig.app->player; }
+struct PassWaitTest : TwelveTrackTest {
 };
 }  // namespace
 

@@ -7,16 +7,7 @@
 #include "support/test_rig.hpp"
 
 namespace {
-struct RemoteControlTest : ::testing::Test {
-    TestRig rig{"{dir}/twelve.disc"};
-    void SetUp() override {
-        rig.write_file("twelve.disc", TWELVE_TRACK_DISC);
-        rig.start();
-        rig.pass();
-    }
-    App& app() { return *rig.app; }
-    PlayerState& p() { return rig.app->player; }
-    int16_t status() { return cd_status_flags(app().dev.drives, p().drive); }
+struct RemoteControlTest : TwelveTrackTest {
     void remote(RemoteAction action, int32_t value = 0, int16_t drive = 3) {
         run_remote_command(app(), RemoteCommand{action, drive, value});
         rig.pass();

@@ -14,14 +14,7 @@
 #include "tui/error_trap.hpp"
 
 namespace {
-struct PanelTest : ::testing::Test {
-    TestRig rig{"{dir}/twelve.disc"};
-    void SetUp() override {
-        rig.write_file("twelve.disc", TWELVE_TRACK_DISC);
-        rig.start();
-        rig.pass();
-    }
-    App& app() { return *rig.app; }
+struct PanelTest : TwelveTrackTest {
     uint8_t attr(int row, int column) { return screen_cell(app().screen, row, column).attr; }
     std::string cells(int row, int column, int length) { return rig.cells(row, column, length); }
 };

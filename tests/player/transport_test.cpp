@@ -9,16 +9,7 @@
 #include "support/test_rig.hpp"
 
 namespace {
-struct TransportTest : ::testing::Test {
-    TestRig rig{"{dir}/twelve.disc"};
-    void SetUp() override {
-        rig.write_file("twelve.disc", TWELVE_TRACK_DISC);
-        rig.start();
-        rig.pass();
-    }
-    App& app() { return *rig.app; }
-    PlayerState& p() { return rig.app->player; }
-    int16_t status() { return cd_status_flags(app().dev.drives, p().drive); }
+struct TransportTest : TwelveTrackTest {
     // The track the drive reports after the next pass.
     int16_t drive_track() {
         rig.pass();

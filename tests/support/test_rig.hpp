@@ -1,10 +1,13 @@
 #pragma once
 // A player with fake devices: a headless screen, scripted keys, a manual clock and
 // in-process drives, for tests that drive the player pass by pass.
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <memory>
 #include <string>
 
+#include "cdrom/requests.hpp"
 #include "core/app.hpp"
 #include "platform/drives/drive_table.hpp"
 #include "platform/drives/local_drives.hpp"
@@ -44,4 +47,18 @@ struct TestRig {
     std::string cells(int row_number, int column, int length);
     // Makes `steps` the PlayList, switched on, with the marker after the last step.
     void use_playlist(std::initializer_list<int16_t> steps);
+};
+
+// The player on the twelve-track disc, started and one pass in: the common ground of the
+// player's tests.
+struct TwelveTrackTest : ::testing::Test {
+    TestRig rig{"{dir}/twelve.disc"};
+    void SetUp() override {
+        rig.write_file("twelve.disc", TWELVE_TRACK_DISC);
+        rig.start();
+        rig.pass();
+    }
+    App& app() { return *rig.app; }
+    PlayerState& p() { return rig.app->player; }
+    int16_t status() { return cd_status_flags(app().dev.drives, p().drive); }
 };
