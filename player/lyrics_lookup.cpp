@@ -31,11 +31,11 @@ void note(App& app, const std::string& text, double seconds = LOOKUP_NOTE_SECOND
     set_row_note(app.lookup, text, app.dev.clock.now(), seconds);
 }
 
-// That LRCLIB knows no lyrics is said where the track's lack of them shows: elsewhere it would
-// only cover the disc's title, just found perhaps.
-void say_not_found(App& app) {
+// What the quiet question came to is said where the track's lack of lyrics shows: elsewhere it
+// would only cover the disc's title, just found perhaps, with news of a question nobody asked.
+void say_in_lyrics_views(App& app, const std::string& text) {
     const int16_t mode = app.player.display_mode;
-    if (mode == MODE_LYRICS || mode == MODE_KARAOKE) note(app, LRCLIB_NOT_FOUND_TEXT);
+    if (mode == MODE_LYRICS || mode == MODE_KARAOKE) note(app, text);
 }
 
 // The current track shows that it has no lyrics anywhere, and its titles say what to ask for.
@@ -57,7 +57,7 @@ void take_lyrics(App& app) {
     LyricStore found;
     read_lrc(lrclib.found.text, found);
     if (found.count < 1) {
-        say_not_found(app);
+        say_in_lyrics_views(app, LRCLIB_NOT_FOUND_TEXT);
         return;
     }
     const std::string path = find_file(p.data_path, library_file_name(app.disc, track_extension(lrclib.track)));
@@ -121,10 +121,10 @@ void lyrics_lookup_pass(App& app) {
             take_lyrics(app);
             break;
         case LRCLIB_NOT_FOUND:
-            say_not_found(app);
+            say_in_lyrics_views(app, LRCLIB_NOT_FOUND_TEXT);
             break;
         case LRCLIB_FAILED:
-            note(app, LRCLIB_FAILED_TEXT + utf8_to_cp437(lrclib.failure));
+            say_in_lyrics_views(app, LRCLIB_FAILED_TEXT + utf8_to_cp437(lrclib.failure));
             // A service that does not answer is not asked again for every track of the run.
             if (lrclib.no_answer) lrclib.given_up = true;
             break;

@@ -111,8 +111,17 @@ TEST_F(LyricsLookupTest, NothingFoundLeavesTheDiscTitleOutsideTheLyricsViews) {
     EXPECT_EQ(note_row().substr(0, 19), "The Band / An Album");
 }
 
-TEST_F(LyricsLookupTest, AFailureIsSaidAndNothingIsWritten) {
+TEST_F(LyricsLookupTest, AnOfflineMachineLeavesTheDiscTitleOutsideTheLyricsViews) {
     start();
+    net.answer("/api/get?", 0, "", "the server's name is not known");
+    rig.pass(3);
+    ASSERT_EQ(net.urls.size(), 1u);
+    EXPECT_EQ(note_row().substr(0, 19), "The Band / An Album");
+}
+
+TEST_F(LyricsLookupTest, AFailureIsSaidInTheLyricsViewsAndNothingIsWritten) {
+    start();
+    set_display_mode(app(), MODE_LYRICS);
     net.answer("/api/get?", 0, "", "no answer within 5 s");
     rig.pass(3);
     EXPECT_EQ(note_row().substr(0, 28), "LRCLIB: no answer within 5 s");
