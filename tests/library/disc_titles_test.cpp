@@ -104,9 +104,6 @@ TEST(RecordText, KeepsEveryCharacterOneCellWide) {
 }
 
 namespace {
-constexpr int FLAC_16 = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
-constexpr int OGG_VORBIS = SF_FORMAT_OGG | SF_FORMAT_VORBIS;
-
 // A rip whose sheet names the disc but not its tracks, which its tagged FLAC and Ogg files name.
 struct RipRig {
     TestRig rig{"{dir}/rip/rip.cue"};

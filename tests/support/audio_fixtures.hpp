@@ -18,6 +18,10 @@ struct TempFolder {
     std::string write(const std::string& name, const std::string& bytes) const;
 };
 
+// The formats the tagged rips of the tests are written in.
+constexpr int FLAC_16 = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
+constexpr int OGG_VORBIS = SF_FORMAT_OGG | SF_FORMAT_VORBIS;
+
 // Sample i (0..587) of frame `frame` of a ramp that starts at `base`: the left channel counts
 // frames, the right one the sample within the frame.
 int16_t ramp_left(int base, int32_t frame);

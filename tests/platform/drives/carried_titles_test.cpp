@@ -6,11 +6,6 @@
 #include "support/audio_fixtures.hpp"
 #include "support/tag_fixtures.hpp"
 
-namespace {
-constexpr int FLAC_16 = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
-constexpr int OGG_VORBIS = SF_FORMAT_OGG | SF_FORMAT_VORBIS;
-}  // namespace
-
 TEST(CarriedTitles, ComeFromTheSheetAndFromEachFileThatHoldsOneTrack) {
     TempFolder dir;
     write_ramp(dir.file("01.flac"), 0, 300, 0, FLAC_16);
