@@ -6,14 +6,14 @@
 
 void idle_wait(App& app, double seconds, bool takes_remote_commands) {
     app.dev.display.present(app.screen);
-    // A drive that changes by itself (a play ends) or by another's command ends the wait too;
-    // what its server said is read once it has woken us, before we sleep on it again.
-    if (app.dev.input.woke_on()) app.dev.drives.take_changes();
-    // A command read with the server's other words, now or during a request, wakes nothing.
+    // A command read with the server's other words, during a request, wakes nothing.
     if (takes_remote_commands && app.dev.drives.remote_commands_waiting()) seconds = 0;
     app.dev.input.wake_on(app.dev.drives.change_fd());
     const double redraw = app.dev.display.redraw_due_in();
     app.dev.input.wait_input(redraw >= 0 ? std::min(seconds, redraw) : seconds);
+    // A drive that changes by itself (a play ends) or by another's command ends the wait too.
+    // What its server said is read only then, so a pass that nothing woke asks the socket nothing.
+    if (app.dev.input.woke_on()) app.dev.drives.take_changes();
 }
 
 void pass_status(App& app) {

@@ -8,6 +8,7 @@
 struct RemoteState {
     int16_t attached_drive = -1;  // -1: not attached yet
     bool on_bus = true;
+    int8_t bus_allowed = -1;  // TUNEDEK_MPRIS, read once: -1 not yet, 0 off, 1 on
     bool titles_sent = false;
     PlayerTitles sent;
 };

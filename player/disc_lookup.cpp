@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string_view>
 #include <strings.h>
 
 #include "core/app.hpp"
@@ -44,6 +45,13 @@ bool same_disc(const App& app) {
 
 std::string disc_key(const DiscRecord& disc) { return disc.musicbrainz_id + " " + disc.freedb_id; }
 
+// Compared in place: an untitled disc asks every pass whether it was looked up already.
+bool is_disc_key(std::string_view key, const DiscRecord& disc) {
+    const std::string_view mb = disc.musicbrainz_id;
+    return key.size() == mb.size() + 1 + disc.freedb_id.size() && key.substr(0, mb.size()) == mb &&
+           key[mb.size()] == ' ' && key.substr(mb.size() + 1) == disc.freedb_id;
+}
+
 bool untitled_without_file(const App& app) {
     return !app.disc.info_file_exists && !app.disc.titles_carried && disc_untitled(app.disc, app.player.track_count);
 }
@@ -52,7 +60,8 @@ bool automatic_lookup_due(const App& app) {
     const LookupState& lookup = app.lookup;
     if (!lookup.enabled || app.disc.idnum.empty() || !untitled_without_file(app)) return false;
     if (app.disc.musicbrainz_id.empty() && app.disc.freedb_id.empty()) return false;
-    return std::find(lookup.attempted.begin(), lookup.attempted.end(), disc_key(app.disc)) == lookup.attempted.end();
+    return std::none_of(lookup.attempted.begin(), lookup.attempted.end(),
+                        [&](const std::string& key) { return is_disc_key(key, app.disc); });
 }
 
 void set_note(App& app, const std::string& text, double seconds) {

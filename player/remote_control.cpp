@@ -23,22 +23,49 @@ void play(App& app) {
 }
 }  // namespace
 
+namespace {
+// The titles as the server was last sent them, compared in place: every pass asks, and only a
+// change may cost a copy.
+bool same_as_sent(const std::string& sent, const std::string& title) {
+    size_t at = 0;
+    for (const char c : title) {
+        char glyph[4];
+        const size_t n = utf8_encode(cp437_to_unicode(static_cast<uint8_t>(c)), glyph);
+        if (sent.compare(at, n, glyph, n) != 0) return false;
+        at += n;
+    }
+    return at == sent.size();
+}
+
+bool titles_unchanged(const App& app, int32_t lead_out) {
+    const PlayerState& p = app.player;
+    const RemoteState& remote = app.remote;
+    const DiscRecord& disc = app.disc;
+    const auto count = static_cast<size_t>(std::min<int>(p.track_count, static_cast<int>(disc.track_titles.size()) - 1));
+    if (!remote.titles_sent || remote.sent.drive != p.drive || remote.sent.lead_out != lead_out ||
+        remote.sent.highest_track != p.track_count || remote.sent.tracks.size() != count ||
+        !same_as_sent(remote.sent.disc, disc.disc_title))
+        return false;
+    for (size_t k = 1; k <= count; ++k)
+        if (!same_as_sent(remote.sent.tracks[k - 1], disc.track_titles[k])) return false;
+    return true;
+}
+}  // namespace
+
 void send_disc_titles(App& app) {
     const PlayerState& p = app.player;
     const DiscRecord& disc = app.disc;
     if (disc.idnum.empty() || p.track_count < 1) return;
+    const int32_t lead_out = disc_end(app) + PREGAP_FRAMES;
+    if (titles_unchanged(app, lead_out)) return;
     PlayerTitles titles;
     titles.drive = p.drive;
-    titles.lead_out = disc_end(app) + PREGAP_FRAMES;
+    titles.lead_out = lead_out;
     titles.highest_track = static_cast<uint8_t>(p.track_count);
     titles.disc = cp437_to_utf8(disc.disc_title);
     for (int16_t k = 1; k <= p.track_count && k < static_cast<int16_t>(disc.track_titles.size()); ++k)
         titles.tracks.push_back(cp437_to_utf8(disc.track_titles[static_cast<size_t>(k)]));
     RemoteState& remote = app.remote;
-    if (remote.titles_sent && remote.sent.drive == titles.drive && remote.sent.lead_out == titles.lead_out &&
-        remote.sent.highest_track == titles.highest_track && remote.sent.disc == titles.disc &&
-        remote.sent.tracks == titles.tracks)
-        return;
     app.dev.drives.send_player_titles(titles);
     remote.sent = std::move(titles);
     remote.titles_sent = true;
@@ -46,7 +73,8 @@ void send_disc_titles(App& app) {
 
 void tell_drive_server(App& app) {
     RemoteState& remote = app.remote;
-    const bool on_bus = setting(app.settings, SET_MPRIS) != 0 && mpris_wanted(std::getenv("TUNEDEK_MPRIS"));
+    if (remote.bus_allowed < 0) remote.bus_allowed = mpris_wanted(std::getenv("TUNEDEK_MPRIS")) ? 1 : 0;
+    const bool on_bus = setting(app.settings, SET_MPRIS) != 0 && remote.bus_allowed == 1;
     if (remote.attached_drive != app.player.drive || remote.on_bus != on_bus) {
         app.dev.drives.attach_player(app.player.drive, on_bus);
         remote.attached_drive = app.player.drive;
@@ -103,6 +131,8 @@ void run_remote_command(App& app, const RemoteCommand& command) {
 }
 
 void take_remote_commands(App& app) {
+    // The wait read what the server sent unasked, and a request what came with its answer.
+    if (!app.dev.drives.remote_commands_waiting()) return;
     for (const RemoteCommand& command : app.dev.drives.take_remote_commands()) {
         run_remote_command(app, command);
         if (app.player.quit) return;

@@ -248,9 +248,19 @@ void update_status(App& app) {
     const int16_t bar = static_cast<int16_t>(std::lround(fraction * 75));
     if (bar != p.shown_bar || p.redraw) {
         p.shown_bar = bar;
-        put(app, panel(app, 0), 1, 10, "<|" + std::string(static_cast<size_t>(bar), static_cast<char>(DOUBLE_RULE)) + "O");
+        // Built in place: the bar moves while the disc plays, and a pass allocates nothing.
+        std::array<char, 80> row{};
+        const auto done = static_cast<size_t>(bar);
+        row[0] = '<';
+        row[1] = '|';
+        std::fill_n(row.begin() + 2, done, static_cast<char>(DOUBLE_RULE));
+        row[2 + done] = 'O';
+        put(app, panel(app, 0), 1, 10, std::string_view(row.data(), 3 + done));
+        std::fill_n(row.begin(), 75 - done, static_cast<char>(SINGLE_RULE));
+        row[75 - done] = '|';
+        row[76 - done] = '>';
         screen_foreground(app.screen, 2);
-        screen_print(app.screen, std::string(static_cast<size_t>(75 - bar), static_cast<char>(SINGLE_RULE)) + "|>");
+        screen_print(app.screen, std::string_view(row.data(), 77 - done));
     }
     screen_color(app.screen, 7, 0);
 }

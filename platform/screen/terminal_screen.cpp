@@ -67,7 +67,7 @@ bool FdTerminalPort::size(int& rows, int& columns) {
 }
 
 bool FdTerminalPort::resized() {
-    if (!watch_ || !resize_drain(*watch_)) return false;
+    if (!watch_ || !resize_seen(*watch_)) return false;
     watch_->pending = false;
     return true;
 }
@@ -215,7 +215,9 @@ void TerminalScreen::present(const TextScreen& screen) {
         blink_visible_ = visible_now;
         blinking_shown_ = std::any_of(page.begin(), page.end(), [](const Cell& c) { return (c.attr & 0x80) != 0; });
     }
-    std::string out;
+    // Kept from present to present, so a pass that sends a few cells allocates nothing.
+    std::string& out = out_;
+    out.clear();
     bool full = false;
     // Another page shown, or counts we did not see: every row is compared.
     if (sent_page_ != static_cast<int>(visible) || looked_at_.size() != writes.size()) {
@@ -240,14 +242,26 @@ void TerminalScreen::present(const TextScreen& screen) {
             if (!full && !blink_turned && writes[row] == looked_at_[row]) continue;
             looked_at_[row] = writes[row];
         }
-        for (int c = 0; c < SCREEN_COLUMNS; ++c) {
+        // Written is not changed: the frame tick rewrites its row every pass and changes two
+        // cells of it, so only the span between the first and the last changed cell is looked at.
+        int first = 0, last = SCREEN_COLUMNS - 1;
+        const size_t row_start = row * SCREEN_COLUMNS;
+        if (!full && !blink_by_hand_ && row_start + SCREEN_COLUMNS <= page.size()) {
+            const Cell* now = page.data() + row_start;
+            const Cell* before = sent_.data() + row_start;
+            while (first < SCREEN_COLUMNS && now[first] == before[first]) ++first;
+            if (first == SCREEN_COLUMNS) continue;
+            while (last > first && now[last] == before[last]) --last;
+        }
+        for (int c = first; c <= last; ++c) {
             const size_t at = static_cast<size_t>(r) * SCREEN_COLUMNS + static_cast<size_t>(c);
             if (at >= page.size()) break;
             const Cell cell = shown(page[at]);
             if (!full && cell == sent_[at]) continue;
             // A short run of unchanged cells in the current colours costs less sent again than a move.
             if (at_row_ == r + 1 && at_column_ > 0 && at_column_ < c + 1) {
-                std::string gap;
+                std::string& gap = gap_;
+                gap.clear();
                 bool same_colours = true;
                 for (int g = at_column_ - 1; g < c && same_colours; ++g) {
                     const Cell skipped = shown(page[static_cast<size_t>(r) * SCREEN_COLUMNS + static_cast<size_t>(g)]);

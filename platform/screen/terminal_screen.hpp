@@ -87,4 +87,5 @@ private:
     int cursor_visible_ = -1;
     int cursor_shape_ = -1;
     bool too_small_shown_ = false;
+    std::string out_, gap_;  // present's buffers
 };

@@ -12,6 +12,8 @@ std::string cp437_to_utf8(std::string_view text);
 // UTF-8 text read from a file into code page 437: characters the code page lacks become "?".
 // Bytes that are not valid UTF-8 are taken as code page 437 already.
 std::string utf8_to_cp437(std::string_view text);
+// The UTF-8 encoding of a code point in `out`; returns its length.
+size_t utf8_encode(char32_t code_point, char out[4]);
 // Appends the UTF-8 encoding of a code point.
 void append_utf8(std::string& out, char32_t code_point);
 // UTF-16 text that begins with its two-byte byte-order mark (which says nothing here: the

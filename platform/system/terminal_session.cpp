@@ -15,6 +15,7 @@ namespace {
 // write end of its resize pipe are the one piece of process-wide state here.
 TerminalSession* g_session = nullptr;
 volatile sig_atomic_t g_resize_fd = -1;
+volatile sig_atomic_t g_resize_signals = 0;
 bool g_exit_hook_installed = false;
 
 void write_all(int fd, std::string_view bytes) {
@@ -33,6 +34,7 @@ void write_all(int fd, std::string_view bytes) {
 void on_resize(int) {
     const int saved_errno = errno;
     const int fd = g_resize_fd;
+    g_resize_signals = g_resize_signals + 1;
     if (fd >= 0) {
         const char byte = 'w';
         [[maybe_unused]] const ssize_t n = ::write(fd, &byte, 1);
@@ -59,6 +61,7 @@ void leave_at_exit() {
 }  // namespace
 
 bool resize_drain(ResizeWatch& watch) {
+    watch.seen_signals = g_resize_signals;
     // Asks before reading, so that a pipe left blocking can never hold the caller up.
     pollfd p{watch.fd, POLLIN, 0};
     while (watch.fd >= 0 && ::poll(&p, 1, 0) == 1 && (p.revents & POLLIN)) {
@@ -67,6 +70,11 @@ bool resize_drain(ResizeWatch& watch) {
         watch.pending = true;
     }
     return watch.pending;
+}
+
+bool resize_seen(ResizeWatch& watch) {
+    if (watch.pending || watch.seen_signals != g_resize_signals) return resize_drain(watch);
+    return false;
 }
 
 bool terminal_available() { return ::isatty(0) == 1 && ::isatty(1) == 1; }

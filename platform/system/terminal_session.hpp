@@ -15,10 +15,14 @@
 struct ResizeWatch {
     int fd = -1;
     bool pending = false;
+    int seen_signals = 0;  // the handler's count when the pipe was last drained
 };
 
 // Takes what the handler wrote; true when a size change is waiting.
 bool resize_drain(ResizeWatch& watch);
+// The same, asking the pipe only when the handler ran since the last drain: a pass that no
+// signal came in makes no system call for it.
+bool resize_seen(ResizeWatch& watch);
 
 // Standard input and output are both terminals.
 bool terminal_available();
