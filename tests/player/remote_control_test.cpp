@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "cdrom/requests.hpp"
+#include "core/pass_wait.hpp"
 #include "core/track_bounds.hpp"
 #include "support/test_rig.hpp"
 
@@ -82,4 +83,66 @@ TEST_F(RemoteControlTest, SeeksAndVolumesStayInsideTheDiscAndTheScale) {
             EXPECT_NEAR(p().position.disc_frames, c.frame, 75) << c.value;
         }
     }
+}
+
+namespace {
+// A drive server's link that counts how often the player reads it.
+class CountingLink final : public DriverService {
+public:
+    bool command_waiting = false;
+    int reads = 0;
+    InstallationCheck installation_check() override { return {1, 3}; }
+    void send_request(int16_t, DeviceRequest&) override {}
+    std::string disc_problem(int16_t) override { return ""; }
+    void take_changes() override { ++reads; }
+    std::vector<RemoteCommand> take_remote_commands() override {
+        ++reads;
+        std::vector<RemoteCommand> taken;
+        if (command_waiting) taken.push_back(RemoteCommand{REMOTE_STOP, 3, 0});
+        command_waiting = false;
+        return taken;
+    }
+    bool remote_commands_waiting() const override { return command_waiting; }
+};
+
+// Waits that say, in turn, whether the server's socket woke them.
+class WakingInput final : public InputDevice {
+public:
+    std::vector<bool> wakes;
+    bool wait_input(double) override {
+        woke_ = !wakes.empty() && wakes.front();
+        if (!wakes.empty()) wakes.erase(wakes.begin());
+        return woke_;
+    }
+    bool woke_on() const override { return woke_; }
+    std::string poll_key() override { return ""; }
+    uint8_t shift_flags() override { return 0; }
+    bool mouse_present() override { return false; }
+    MouseState mouse() override { return {}; }
+    void show_mouse(bool) override {}
+
+private:
+    bool woke_ = false;
+};
+}  // namespace
+
+TEST(RemoteControl, APassReadsTheServerOnlyAfterAWaitItWokeOrForACommandItHolds) {
+    CountingLink link;
+    HeadlessScreen display;
+    ManualClock clock;
+    WakingInput input;
+    input.wakes = {false, true, false, false};
+    ScriptedJoystick joystick;
+    RecordingCommandRunner commands;
+    App app(Devices{link, display, input, joystick, clock, commands});
+    for (int pass = 0; pass < 4; ++pass) {
+        idle_wait(app, 0.02, true);
+        take_remote_commands(app);
+    }
+    // The one wake: every other pass would only hear "nothing" from the socket.
+    EXPECT_EQ(link.reads, 1);
+    link.command_waiting = true;  // read with an answer, during a request
+    take_remote_commands(app);
+    EXPECT_EQ(link.reads, 2);
+    EXPECT_FALSE(link.command_waiting);
 }
