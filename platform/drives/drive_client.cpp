@@ -27,8 +27,11 @@ constexpr double RECONNECT_INTERVAL = 1;
 // A pass sends several requests; the socket is probed for a server that left at most this often.
 constexpr double PROBE_INTERVAL = 0.1;
 // Reads come from the shared page and commands are few, so a server that stopped would go unseen:
-// it is asked whether it answers this often.
+// it is asked whether it answers this often while a drive plays. With every drive still, only a
+// key would show the difference, and that request finds out for itself; a ping then would only
+// wake both programs, so it comes seldom.
 constexpr double HEARTBEAT_INTERVAL = 0.5;
+constexpr double IDLE_HEARTBEAT_INTERVAL = 10;
 // An answer this late is a server that does not answer; a shorter delay is only a busy one.
 constexpr double NOT_RESPONDING_AFTER = 0.5;
 
@@ -372,7 +375,9 @@ bool DriveClient::link_ready(bool asking) {
                     lose_server();
             }
             // A request about to be answered asks as well, and sooner than a ping would.
-            if (welcomed_ && !asking && (now - last_heard_ >= HEARTBEAT_INTERVAL || now < last_heard_)) {
+            const double quiet = now - last_heard_;
+            if (welcomed_ && !asking &&
+                (now < last_heard_ || quiet >= IDLE_HEARTBEAT_INTERVAL || (quiet >= HEARTBEAT_INTERVAL && a_drive_plays()))) {
                 Message answer;
                 if (exchange(MSG_PING, {}, answer) == Wait::CLOSED) lose_server();
             }
@@ -390,6 +395,15 @@ bool DriveClient::link_ready(bool asking) {
     }
     try_server();
     return welcomed_ && !answer_overdue();
+}
+
+bool DriveClient::a_drive_plays() const {
+    if (!page_.base) return true;  // nothing to tell by: ask as often as while playing
+    const auto& header = *reinterpret_cast<const DrivePageHeader*>(page_.base);
+    DriveState state;
+    for (int16_t index = 0; index < header.drive_count; ++index)
+        if (!drive_page_read_slot(page_, index, state) || state.transport == TRANSPORT_PLAYING) return true;
+    return false;
 }
 
 bool DriveClient::answer_overdue() const {

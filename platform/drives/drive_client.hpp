@@ -109,6 +109,8 @@ private:
     // request that is answered follows, so the server need not be pinged first.
     bool link_ready(bool asking = false);
     bool answer_overdue() const;
+    // By the shared page; true also when it cannot tell.
+    bool a_drive_plays() const;
     void try_server();
     void reach_server(double now);
     void await_start(double seconds);

@@ -359,6 +359,30 @@ TEST(DriveClient, AStoppedServerLeavesTheDriveNotRespondingWithoutHoldingThePlay
     EXPECT_EQ(drives->drive_restarts(), 0u);
 }
 
+TEST(DriveClient, WithEveryDriveStillTheServerIsAskedWhetherItAnswersOnlySeldom) {
+    ClientRig rig;
+    ManualClock pace;
+    auto drives = rig.client("0123456789abcdef", 1, &pace);
+    ASSERT_EQ(cd_disc_ready(*drives, 3), 1);
+    ASSERT_EQ(rig.started.servers.size(), 1u);
+    const pid_t server = rig.started.servers[0].pid;
+    ASSERT_EQ(::kill(server, SIGSTOP), 0);
+    // A player that only reads the page of a still drive wakes the server for no ping: each
+    // would cost both programs a wake-up, and the stopped server does not show until a command.
+    for (int pass = 0; pass < 8; ++pass) {
+        pace.advance(0.6);
+        cd_status_flags(*drives, 3);
+        EXPECT_TRUE(drives->drive_responding(3)) << pass;
+    }
+    // Now and then it is asked all the same.
+    pace.advance(10);
+    cd_status_flags(*drives, 3);
+    pace.advance(0.6);
+    cd_status_flags(*drives, 3);
+    EXPECT_FALSE(drives->drive_responding(3));
+    ASSERT_EQ(::kill(server, SIGCONT), 0);
+}
+
 TEST(DriveClient, TriesTheServerAtMostOnceASecond) {
     ClientRig rig;
     ManualClock pace;
