@@ -17,22 +17,20 @@ inline std::string read_all(const std::string& path) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// User and system seconds a process has used.
+// Seconds a process's threads have run, from the scheduler's own nanosecond count (the
+// clock-tick figures of /proc/PID/stat are too coarse for a player that costs a few
+// milliseconds a second).
 inline double cpu_seconds(int pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!std::getline(in, line)) return 0;
-    std::istringstream fields(line.substr(line.rfind(')') + 2));
-    std::string f;
-    double utime = 0, stime = 0;
-    for (int i = 3; fields >> f; ++i) {
-        if (i == 14) utime = std::stod(f);
-        if (i == 15) {
-            stime = std::stod(f);
-            break;
-        }
+    double total = 0;
+    DIR* tasks = ::opendir(("/proc/" + std::to_string(pid) + "/task").c_str());
+    while (dirent* e = tasks ? ::readdir(tasks) : nullptr) {
+        if (e->d_name[0] == '.') continue;
+        std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + e->d_name + "/schedstat");
+        double ns = 0;
+        if (in >> ns) total += ns / 1e9;
     }
-    return (utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+    if (tasks) ::closedir(tasks);
+    return total;
 }
 
 // Times the threads of a process were switched out: each sleep that ended counts once.

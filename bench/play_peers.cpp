@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -32,7 +33,12 @@
 namespace {
 constexpr double MEASURE_SECONDS = 20;
 constexpr double STOPPED_SECONDS = 30;
-constexpr int ROUNDS = 3;
+// Each program plays this long before it is measured: cmus reads and caches the file, mpv
+// fills its buffers, and the first seconds of each cost more than the rest of the play.
+constexpr double SETTLE_SECONDS = 5;
+// A figure whose two halves differ by more than this is not a steady state, and says so.
+constexpr double STEADY_SPREAD = 0.25;
+constexpr int ROUNDS = 4;
 constexpr int32_t RIP_FRAMES = 3 * 60 * 75;
 
 void sleep_for(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
@@ -90,16 +96,25 @@ struct Figures {
     std::string note;
 };
 
-// Measures `pids` (and the sound server) for `seconds`.
+// Measures `pids` (and the sound server) for `seconds`, in two halves: a program whose halves
+// differ by more than STEADY_SPREAD was not in its steady state, and the round says so.
 Figures measure(const std::vector<std::pair<std::string, int>>& pids, int sound_server, double seconds) {
     Figures f;
+    auto total = [&] {
+        double cpu = 0;
+        for (const auto& [name, pid] : pids) cpu += cpu_seconds(pid);
+        return cpu;
+    };
     std::vector<double> cpu, switches;
     for (const auto& [name, pid] : pids) {
         cpu.push_back(cpu_seconds(pid));
         switches.push_back(context_switches(pid));
     }
     const double server_before = cpu_seconds(sound_server);
-    sleep_for(seconds);
+    const double start = total();
+    sleep_for(seconds / 2);
+    const double middle = total();
+    sleep_for(seconds / 2);
     for (size_t i = 0; i < pids.size(); ++i) {
         const double used = (cpu_seconds(pids[i].second) - cpu[i]) / seconds;
         f.cpu += used;
@@ -107,6 +122,13 @@ Figures measure(const std::vector<std::pair<std::string, int>>& pids, int sound_
         f.wakeups += (context_switches(pids[i].second) - switches[i]) / seconds;
     }
     f.server = (cpu_seconds(sound_server) - server_before) / seconds;
+    const double first = middle - start, second = total() - middle;
+    if (std::max(first, second) > 0 && std::abs(first - second) / std::max(first, second) > STEADY_SPREAD) {
+        char note[96];
+        std::snprintf(note, sizeof note, "was not steady: %.4f then %.4f CPU s/s", first / (seconds / 2),
+                      second / (seconds / 2));
+        f.note = note;
+    }
     f.ok = !pids.empty();
     return f;
 }
@@ -135,7 +157,7 @@ struct Bench {
         run("tmux -L " + socket + " set-option -g status off");
         sleep_for(2);  // start-up is not what is measured
         if (!stopped) run("tmux -L " + socket + " send-keys -t b p");
-        sleep_for(stopped ? 3 : 2);
+        sleep_for(stopped ? 3 : SETTLE_SECONDS);
         std::vector<std::pair<std::string, int>> pids;
         for (const OurProcess& p : our_processes(d + "/run")) pids.emplace_back(p.server ? "drive server" : "player", p.pid);
         Figures f = measure(pids, pulse.pid, stopped ? STOPPED_SECONDS : MEASURE_SECONDS);
@@ -169,15 +191,21 @@ struct Bench {
         sleep_for(0.5);
         const std::string remote = "timeout 10 cmus-remote --server " + control;
         run(remote + " -C 'set output_plugin=pulse' && " + remote + " -f " + file);
-        sleep_for(2);
+        sleep_for(SETTLE_SECONDS);
         std::vector<std::pair<std::string, int>> pids;
         for (const OurProcess& p : our_processes(d + "/run", "cmus")) pids.emplace_back("cmus", p.pid);
         Figures f = measure(pids, pulse.pid, MEASURE_SECONDS);
         const std::string status = d + "/status.txt";
         run(remote + " -Q > " + status + " 2>/dev/null");
-        if (read_all(status).find("status playing") == std::string::npos) {
+        const std::string said = read_all(status);
+        if (said.find("status playing") == std::string::npos) {
             f.ok = false;
             f.note = "was not playing";
+        }
+        // The output it really played through: a plug-in it could not open falls back to another.
+        if (said.find("set output_plugin pulse") == std::string::npos) {
+            f.ok = false;
+            f.note = "played through another output than pulse";
         }
         run(remote + " -C quit 2>/dev/null; sleep 1; tmux -L " + socket + " kill-server 2>/dev/null");
         return f;
@@ -186,7 +214,7 @@ struct Bench {
     Figures mpv(const std::string& file) {
         const pid_t pid = spawn_quiet({"mpv", "--ao=pulse", "--no-video", "--no-config", "--no-terminal", file},
                                       pulse.environment());
-        sleep_for(2);
+        sleep_for(SETTLE_SECONDS);
         Figures f = measure({{"mpv", pid}}, pulse.pid, MEASURE_SECONDS);
         int status = 0;
         if (::waitpid(pid, &status, WNOHANG) != 0) {
@@ -230,7 +258,8 @@ struct Row {
     std::string notes() const {
         std::string n;
         for (const Figures& f : rounds)
-            if (!f.ok) n += " (a round " + (f.note.empty() ? std::string("found nothing to measure") : f.note) + ")";
+            if (!f.ok || !f.note.empty())
+                n += " (a round " + (f.note.empty() ? std::string("found nothing to measure") : f.note) + ")";
         return n;
     }
 };
@@ -269,8 +298,14 @@ int main() {
     const Figures stopped = bench.tunedek(cue, "pulse", true);
 
     std::printf("playing the same 3-minute FLAC rip through a private PulseAudio null sink: %d interleaved rounds of "
-                "%.0f s, medians\n\n",
+                "%.0f s, medians\n",
                 ROUNDS, MEASURE_SECONDS);
+    std::printf("each program plays %.0f s before it is measured; CPU is the scheduler's time of every thread of "
+                "the program (and of the sound server) over the %.0f s, from /proc/PID/task/*/schedstat; wake-ups "
+                "are the threads' context switches; a round whose two halves differ by more than %.0f %% says so. "
+                "Tunedek and cmus run in 80x25 tmux panes, cmus through its pulse output (checked with "
+                "cmus-remote -Q), mpv without a terminal.\n\n",
+                SETTLE_SECONDS, MEASURE_SECONDS, STEADY_SPREAD * 100);
     std::printf("| What | CPU s/s | wake-ups/s | the sound server's CPU s/s | together |\n|---|---|---|---|---|\n");
     for (const Row* row : {&native, &alsa, &high, &cmus, &mpv}) {
         if (row->rounds.empty()) {
