@@ -161,8 +161,12 @@ double pass_wait_seconds(App& app) {
 
 void main_loop(App& app) {
     resume_point(app);
+    // The first pass comes before the first sleep: the clock, the track's title and the time
+    // belong to the first screen, not to one drawn up to a second later.
+    bool first = true;
     while (!app.player.quit) {
-        idle_wait(app, pass_wait_seconds(app), true);
+        if (!first) idle_wait(app, pass_wait_seconds(app), true);
+        first = false;
         if (!run_trapped(app, [&] { main_loop_pass(app); })) resume_point(app);
     }
     app.dev.display.present(app.screen);

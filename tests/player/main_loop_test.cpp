@@ -4,6 +4,7 @@
 
 #include "cdrom/requests.hpp"
 #include "core/app.hpp"
+#include "support/clocked_input.hpp"
 #include "support/test_rig.hpp"
 
 namespace {
@@ -62,4 +63,19 @@ TEST_F(PassWaitTest, APlayingDiscPacesTheLoopByItsFramesAndMovingViewsByThePassW
         EXPECT_DOUBLE_EQ(pass_wait_seconds(*rig.app), PASS_WAIT_SECONDS) << m.what;
         p() = kept;
     }
+}
+
+TEST(MainLoop, TheFirstScreenIsWholeBeforeTheLoopFirstSleeps) {
+    DialogRig d{"{dir}/twelve.disc"};
+    d.rig.write_file("twelve.disc", TWELVE_TRACK_DISC);
+    d.start();
+    d.rig.clock.advance(0.25);  // a quarter past a second: the first sleep lasts until the next
+    std::string clock_at_first_wait;
+    d.input.on_wait = [&] {
+        if (clock_at_first_wait.empty()) clock_at_first_wait = screen_row_text(d.app->screen, 1).substr(72, 8);
+    };
+    d.input.keys = {"", std::string("\0-", 2)};  // a wait, then Alt-X
+    main_loop(*d.app);
+    // The clock is drawn by a pass: the screen shown through the first sleep has it.
+    EXPECT_NE(clock_at_first_wait.find(':'), std::string::npos) << "[" << clock_at_first_wait << "]";
 }
