@@ -2,7 +2,8 @@
 // terminal, timed from the fork to the last byte of its first burst of output (the burst ends
 // when nothing more comes for QUIET_SECONDS). Tunedek on its demo disc when its drive server
 // must be started first and when one already runs, and cmus on an empty library (a private
-// home and session bus, so it asks nothing), in interleaved rounds; medians.
+// home and session bus, so it asks nothing), both with a private PulseAudio as their sound, in
+// interleaved rounds; medians.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "bench/bench_support.hpp"
+#include "support/private_pulse.hpp"
 
 namespace {
 constexpr int ROUNDS = 9;
@@ -89,12 +91,18 @@ int main() {
         if (out) ::pclose(out);
         while (!bus_address.empty() && bus_address.back() == '\n') bus_address.pop_back();
     }
+    PrivatePulse pulse;
+    std::string why;
+    if (!pulse.start(why)) {
+        std::printf("start_up: no private sound server (%s); nothing measured\n", why.c_str());
+        return 0;
+    }
     std::vector<double> cold, warm, cmus;
     for (int round = 0; round < ROUNDS; ++round) {
         const std::string runtime = dir + "/run" + std::to_string(round);
         std::filesystem::create_directories(runtime);
         const std::vector<std::string> env{"XDG_RUNTIME_DIR=" + runtime, "TUNEDEK=" + dir + "/library",
-                                           "TUNEDEK_CDROM=demo", "TUNEDEK_AUDIO=null", "TUNEDEK_LOOKUP=off",
+                                           "TUNEDEK_CDROM=demo", "TUNEDEK_AUDIO=pulse", "PULSE_SERVER=" + pulse.server, "TUNEDEK_LOOKUP=off",
                                            "TUNEDEK_MPRIS=off", "TUNEDEK_DRIVE_IDLE=5", "TERM=xterm-256color"};
         cold.push_back(first_screen({TUNEDEK_BINARY}, env));
         warm.push_back(first_screen({TUNEDEK_BINARY}, env));
@@ -104,7 +112,9 @@ int main() {
             std::filesystem::create_directories(home);
             cmus.push_back(first_screen({"cmus"}, {"HOME=" + home, "XDG_CONFIG_HOME=" + home + "/config",
                                                    "XDG_RUNTIME_DIR=" + home, "DBUS_SESSION_BUS_ADDRESS=" + bus_address,
-                                                   "TERM=xterm-256color"}));
+                                                   "PULSE_SERVER=" + pulse.server,
+                                                   // Its JACK output would try to start a JACK server and stop to say it failed.
+                                                   "JACK_NO_START_SERVER=1", "TERM=xterm-256color"}));
         }
     }
     if (bus_pid > 0) ::kill(bus_pid, SIGTERM);
