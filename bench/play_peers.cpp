@@ -202,10 +202,13 @@ struct Bench {
             f.ok = false;
             f.note = "was not playing";
         }
-        // The output it really played through: a plug-in it could not open falls back to another.
-        if (said.find("set output_plugin pulse") == std::string::npos) {
+        // The output it really played through, as the sound server sees it: a plug-in that
+        // cannot be opened leaves cmus on another, or silent.
+        const std::string streams = d + "/streams.txt";
+        run("env PULSE_SERVER=" + pulse.server + " pactl list sink-inputs > " + streams + " 2>/dev/null");
+        if (read_all(streams).find("application.process.binary = \"cmus\"") == std::string::npos) {
             f.ok = false;
-            f.note = "played through another output than pulse";
+            f.note = "was not a stream of the sound server";
         }
         run(remote + " -C quit 2>/dev/null; sleep 1; tmux -L " + socket + " kill-server 2>/dev/null");
         return f;
@@ -303,8 +306,8 @@ int main() {
     std::printf("each program plays %.0f s before it is measured; CPU is the scheduler's time of every thread of "
                 "the program (and of the sound server) over the %.0f s, from /proc/PID/task/*/schedstat; wake-ups "
                 "are the threads' context switches; a round whose two halves differ by more than %.0f %% says so. "
-                "Tunedek and cmus run in 80x25 tmux panes, cmus through its pulse output (checked with "
-                "cmus-remote -Q), mpv without a terminal.\n\n",
+                "Tunedek and cmus run in 80x25 tmux panes, cmus through its pulse output (checked as a "
+                "stream of the sound server), mpv without a terminal.\n\n",
                 SETTLE_SECONDS, MEASURE_SECONDS, STEADY_SPREAD * 100);
     std::printf("| What | CPU s/s | wake-ups/s | the sound server's CPU s/s | together |\n|---|---|---|---|---|\n");
     for (const Row* row : {&native, &alsa, &high, &cmus, &mpv}) {
