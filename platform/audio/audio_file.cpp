@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sndfile.h>
 #include <soxr.h>
+#include <strings.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <climits>
 #include <cctype>
 #include <cstring>
+#include <iterator>
 #include <numeric>
 
 #include "platform/audio/mpeg_file.hpp"
@@ -22,6 +24,16 @@ int32_t cd_frames_of(int64_t samples, int32_t sample_rate) {
     if (seconds >= INT32_MAX / 75) return INT32_MAX;
     const int64_t frames = seconds * 75 + ((samples % sample_rate) * 75 + sample_rate - 1) / sample_rate;
     return static_cast<int32_t>(std::min<int64_t>(frames, INT32_MAX));
+}
+
+bool is_playable_audio_name(const std::string& name) {
+    static constexpr const char* EXTENSIONS[] = {"wav", "flac", "aiff", "aif", "ogg", "oga", "opus",
+                                                 "mp3", "wv",   "ape",  "m4a", "tta", "wma"};
+    const size_t dot = name.find_last_of("./");
+    if (dot == std::string::npos || dot == 0 || name[dot] != '.' || name[dot - 1] == '/') return false;
+    const char* extension = name.c_str() + dot + 1;
+    return std::any_of(std::begin(EXTENSIONS), std::end(EXTENSIONS),
+                       [&](const char* e) { return ::strcasecmp(extension, e) == 0; });
 }
 
 namespace {

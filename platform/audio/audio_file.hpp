@@ -32,6 +32,9 @@ struct AudioFileInfo {
 AudioFileInfo probe_audio_file(const std::string& path);
 // The same for an open file, which it closes.
 AudioFileInfo probe_audio_descriptor(int fd);
+// A file name whose extension is one of the audio formats played here (WAV, FLAC, AIFF, Ogg,
+// Opus, MP3, WavPack, Monkey's Audio, MPEG-4 audio, TTA, WMA), in any case.
+bool is_playable_audio_name(const std::string& name);
 // The length of `samples` at `sample_rate` in frames of 1/75 s, rounded up to a whole frame.
 int32_t cd_frames_of(int64_t samples, int32_t sample_rate);
 

@@ -29,6 +29,16 @@ bool read_audio_tags(const std::string& path, AudioTags& tags) {
     tags.title = utf8(tag->title());
     tags.track_number = static_cast<int>(tag->track());
     const TagLib::PropertyMap properties = file.file()->properties();
+    const auto disc = properties.find("DISCNUMBER");
+    if (disc != properties.end() && !disc->second.isEmpty()) {
+        // "2" or "2/3": the number it starts with.
+        int number = 0;
+        for (const char c : disc->second.front().to8Bit(false)) {
+            if (c < '0' || c > '9' || number > 999) break;
+            number = number * 10 + (c - '0');
+        }
+        tags.disc_number = number;
+    }
     const auto album_artist = properties.find("ALBUMARTIST");
     if (album_artist != properties.end() && !album_artist->second.isEmpty())
         tags.album_artist = utf8(album_artist->second.front());

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "platform/audio/audio_file.hpp"
+#include "platform/audio/audio_tags.hpp"
 
 namespace {
 
@@ -19,9 +20,7 @@ bool extension_is(const std::string& name, std::initializer_list<const char*> ex
     return std::any_of(extensions.begin(), extensions.end(), [&](const char* e) { return ::strcasecmp(ext, e) == 0; });
 }
 
-bool is_audio_name(const std::string& name) {
-    return extension_is(name, {"wav", "flac", "aiff", "aif", "ogg", "oga", "mp3"});
-}
+bool is_audio_name(const std::string& name) { return is_playable_audio_name(name); }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -101,15 +100,57 @@ std::vector<std::string> cue_files_in(const std::string& dir) {
     return files_named(dir, [](const std::string& name) { return extension_is(name, {"cue"}); });
 }
 
-bool folder_is_changer(const std::string& dir) { return !cue_files_in(dir).empty() && audio_files_in(dir).empty(); }
+std::vector<std::vector<std::string>> folder_discs(const std::string& dir) {
+    struct Numbered {
+        std::string path;
+        int disc = 0, track = 0;
+    };
+    std::vector<Numbered> files;
+    for (auto& path : audio_files_in(dir)) {
+        AudioTags tags;
+        read_audio_tags(path, tags);
+        files.push_back({std::move(path), tags.disc_number, tags.track_number});
+    }
+    // Files without a disc number come first, as the files of a disc of their own.
+    std::stable_sort(files.begin(), files.end(), [](const Numbered& a, const Numbered& b) { return a.disc < b.disc; });
+    std::vector<std::vector<std::string>> discs;
+    for (size_t begin = 0; begin < files.size();) {
+        size_t end = begin;
+        while (end < files.size() && files[end].disc == files[begin].disc) ++end;
+        std::vector<int> seen;
+        bool repeats = false;
+        for (size_t i = begin; i < end; ++i) {
+            const int track = files[i].track;
+            repeats = repeats || (track > 0 && std::find(seen.begin(), seen.end(), track) != seen.end());
+            seen.push_back(track);
+        }
+        discs.emplace_back();
+        int last_track = 0;
+        for (size_t i = begin; i < end; ++i) {
+            // Two discs' tracks under one number: each run of rising track numbers is a disc.
+            const int track = files[i].track;
+            if (repeats && track > 0 && track <= last_track && !discs.back().empty()) discs.emplace_back();
+            if (track > 0) last_track = track;
+            discs.back().push_back(files[i].path);
+        }
+        begin = end;
+    }
+    return discs;
+}
 
-DiscImage layout_audio_folder(const std::string& dir) {
-    const std::vector<std::string> files = audio_files_in(dir);
+bool folder_is_changer(const std::string& dir) {
+    if (!cue_files_in(dir).empty() && audio_files_in(dir).empty()) return true;
+    return folder_discs(dir).size() > 1;
+}
+
+DiscImage layout_audio_folder(const std::string& dir, size_t disc_index) {
+    const std::vector<std::vector<std::string>> discs = folder_discs(dir);
+    const std::vector<std::string> files = discs.empty() ? std::vector<std::string>{} : discs[disc_index % discs.size()];
     std::error_code error;
     if (!std::filesystem::is_directory(dir, error)) throw CueError(folder_name(dir), 0, "no such folder");
     if (files.empty()) {
         throw CueError(folder_name(dir), 0,
-                       cue_files_in(dir).empty() ? "holds no audio files (WAV, FLAC, AIFF, Ogg, MP3) and no CUE sheets"
+                       cue_files_in(dir).empty() ? "holds no audio files (WAV, FLAC, AIFF, Ogg, Opus, MP3, WavPack, APE, M4A, TTA, WMA) and no CUE sheets"
                                                  : "holds CUE sheets but no audio files");
     }
     if (files.size() > 99) throw CueError(folder_name(dir), 0, "holds more than 99 audio files");

@@ -8,7 +8,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <iterator>
+#include <system_error>
 
 #include "platform/audio/audio_file.hpp"
 #include "platform/system/cp437.hpp"
@@ -140,6 +142,7 @@ struct TrackParse {
     int32_t pregap = 0;    // silence inserted before the track's first index
     int32_t postgap = 0;   // silence after its last frame
     int last_index = -1;   // highest INDEX number given so far
+    int32_t index0_disc = 0;  // Red Book frame of its INDEX 00, when it has one
     bool no_file = false;  // its frames are in a file the rip does not have
 };
 
@@ -155,6 +158,7 @@ struct SheetFile {
     int32_t position = 0;  // frames of the file laid on the disc so far
     int64_t byte_position = 0;
     int data_track = -1;  // the last data track the file held, or -1
+    bool has_tracks = false;  // a track has started in it
 };
 
 struct CueParser {
@@ -317,12 +321,56 @@ std::string resolve_file(const CueParser& p, const std::string& name) {
     return "";
 }
 
+std::string stem_of(const std::string& name) {
+    const size_t dot = name.find_last_of('.');
+    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+// Rippers write the sheet before the encoder renames its files, so "x.wav" is named and "x.flac"
+// is there: the one audio file beside the named one with the same stem, in any case. Two are
+// a fault that names both.
+std::string resolve_renamed_file(const CueParser& p, const std::string& name) {
+    std::string forward = sheet_text_to_utf8(name);
+    std::replace(forward.begin(), forward.end(), '\\', '/');
+    const size_t cut = forward.find_last_of('/');
+    const std::string base = cut == std::string::npos ? forward : forward.substr(cut + 1);
+    std::vector<std::string> folders{p.folder};
+    if (cut != std::string::npos) {
+        const std::string dir = forward.substr(0, cut + 1);
+        folders.insert(folders.begin(), dir[0] == '/' ? dir : p.folder + dir);
+    }
+    const std::string stem = upper(stem_of(base));
+    for (const auto& folder : folders) {
+        std::vector<std::string> found;
+        std::error_code error;
+        const std::string where = folder.empty() ? "." : folder;
+        for (std::filesystem::directory_iterator it(where, error), end; !error && it != end; it.increment(error)) {
+            const std::string entry = it->path().filename().string();
+            std::error_code type_error;
+            if (entry.empty() || entry[0] == '.' || upper(stem_of(entry)) != stem || !is_playable_audio_name(entry) ||
+                !it->is_regular_file(type_error)) {
+                continue;
+            }
+            found.push_back(entry);
+        }
+        std::sort(found.begin(), found.end());
+        if (found.size() > 1) {
+            p.fail("audio file \"" + name + "\" not found, and both \"" + found[0] + "\" and \"" + found[1] +
+                   "\" could be it");
+        }
+        if (found.size() == 1) return folder + found[0];
+    }
+    return "";
+}
+
 bool has_extension(const std::string& name, std::initializer_list<const char*> extensions) {
     const size_t dot = name.find_last_of('.');
     if (dot == std::string::npos) return false;
     const std::string ext = upper(name.substr(dot + 1));
     return std::any_of(extensions.begin(), extensions.end(), [&](const char* e) { return ext == e; });
 }
+
+void settle_data_track(CueParser& p);
 
 void on_file(CueParser& p, const std::string& rest) {
     std::string name, type;
@@ -338,6 +386,7 @@ void on_file(CueParser& p, const std::string& rest) {
     }
     if (name.empty()) p.fail("FILE names no file");
     type = upper(type);
+    settle_data_track(p);
 
     SheetFile next;
     next.present = true;
@@ -351,6 +400,7 @@ void on_file(CueParser& p, const std::string& rest) {
     }
     next.line = p.line;
     next.path = resolve_file(p, name);
+    if (next.path.empty() && next.type == FILE_WAVE) next.path = resolve_renamed_file(p, name);
     if (next.path.empty() && next.type == FILE_WAVE) p.fail("audio file \"" + name + "\" not found");
     if (next.path.empty()) {
         // Rips of enhanced and mixed-mode discs keep the audio and leave the data file out (or
@@ -386,6 +436,7 @@ void on_track(CueParser& p, const std::vector<std::string>& args) {
         p.fail("track number \"" + args[0] + "\" is not 1 to 99");
     }
     const int number = std::stoi(args[0]);
+    settle_data_track(p);
     if (!p.image.tracks.empty()) {
         const int last = static_cast<int>(p.image.tracks.size()) - 1;
         if (p.parse[last].last_index < 1) {
@@ -397,19 +448,20 @@ void on_track(CueParser& p, const std::vector<std::string>& args) {
         }
     }
     const std::string mode = upper(args[1]);
-    const TrackMode* found = nullptr;
+    // Rippers that did not read a data track write a placeholder for its mode ("MODE1/xxxx",
+    // "x"): whatever is not audio is data, of raw sectors unless it says otherwise.
+    TrackMode found{"", false, SECTOR_BYTES};
     for (const auto& m : TRACK_MODES) {
-        if (mode == m.name) found = &m;
+        if (mode == m.name) found = m;
     }
-    if (!found) p.fail("unknown track type \"" + args[1] + "\"");
 
     ImageTrack track;
     track.number = number;
-    track.is_audio = found->audio;
-    track.control = found->audio ? 0 : CONTROL_DATA;
+    track.is_audio = found.audio;
+    track.control = found.audio ? 0 : CONTROL_DATA;
     TrackParse parse;
     parse.line = p.line;
-    parse.sector_bytes = found->sector_bytes;
+    parse.sector_bytes = found.sector_bytes;
     p.image.tracks.push_back(track);
     p.parse.push_back(parse);
 }
@@ -452,6 +504,8 @@ void on_index(CueParser& p, const std::vector<std::string>& args) {
         if (!track.is_audio) p.file.data_track = t;
     }
     lay_file(p, at);
+    p.file.has_tracks = true;
+    if (number == 0) tp.index0_disc = p.disc;
     if (number == 1) {
         track.start = p.disc;
         // A data track the rip did not keep keeps its place, even when nothing says how long it was.
@@ -461,6 +515,23 @@ void on_index(CueParser& p, const std::vector<std::string>& args) {
         }
     }
     tp.last_index = number;
+}
+
+// Rippers write a data track they did not read with only INDEX 00, or with no INDEX line at
+// all: it starts at its INDEX 00, else where its file starts (or, after another track in the
+// same file, where that file ends), and runs as far as its file.
+void settle_data_track(CueParser& p) {
+    if (p.image.tracks.empty()) return;
+    const int t = static_cast<int>(p.image.tracks.size()) - 1;
+    TrackParse& tp = p.parse[t];
+    if (p.image.tracks[t].is_audio || tp.last_index >= 1) return;
+    if (tp.last_index == 0) {
+        p.image.tracks[t].start = tp.index0_disc;
+        tp.last_index = 1;
+        return;
+    }
+    const int32_t at = p.file.has_tracks ? file_end(p) : p.file.position;
+    on_index(p, {"01", msf_text(at)});
 }
 
 void on_flags(CueParser& p, const std::vector<std::string>& args) {
@@ -572,6 +643,10 @@ std::vector<std::string> sheet_lines(const std::string& bytes_read) {
     } else if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
         bytes.erase(0, 3);
     }
+    // DOS editors end a text file with Ctrl-Z.
+    const size_t last_text = bytes.find_last_not_of("\x1A\r\n \t");
+    const size_t end_mark = bytes.find('\x1A', last_text == std::string::npos ? 0 : last_text + 1);
+    if (end_mark != std::string::npos) bytes.erase(end_mark);
     std::vector<std::string> lines;
     std::string current;
     for (size_t i = 0; i < bytes.size(); ++i) {

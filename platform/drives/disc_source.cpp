@@ -64,6 +64,8 @@ void no_disc(DriveState& drive, const std::string& problem) {
 
 void insert_disc_layout(DriveState& drive, const DiscLayout& layout) {
     drive_insert_disc(drive, layout.track_starts.data(), static_cast<int>(layout.track_starts.size()), layout.lead_out);
+    for (size_t k = 0; k < layout.data.size() && k < static_cast<size_t>(DRIVE_MAX_TRACKS); ++k)
+        if (layout.data[k]) drive.track_control[k + 1] = static_cast<uint8_t>(CONTROL_DATA << 4);
 }
 
 namespace {
@@ -82,7 +84,9 @@ bool parse_lines(const std::vector<std::string>& lines, const std::string& name,
         }
         std::string address = line;
         const bool is_lead_out = line.size() > 7 && strncasecmp(line.c_str(), "leadout", 7) == 0 && is_blank(line[7]);
+        const bool is_data = line.size() > 4 && strncasecmp(line.c_str(), "data", 4) == 0 && is_blank(line[4]);
         if (is_lead_out) address = trimmed(line.substr(7));
+        if (is_data) address = trimmed(line.substr(4));
         int32_t frames = 0;
         std::string what;
         if (!parse_msf(address, frames, what)) {
@@ -118,6 +122,7 @@ bool parse_lines(const std::vector<std::string>& lines, const std::string& name,
             return false;
         }
         layout.track_starts.push_back(frames);
+        layout.data.push_back(is_data);
     }
     if (!have_lead_out) {
         problem = located(name, lines.empty() ? 1 : lines.size(),
@@ -228,11 +233,11 @@ std::unique_ptr<DiscAudio> load_cue_sheet(DriveState& drive, const std::string& 
 
 std::unique_ptr<DiscAudio> load_folder(DriveState& drive, const std::string& path, size_t changer_slot,
                                        CarriedTitles* titles) {
-    if (folder_is_changer(path)) {
+    if (audio_files_in(path).empty()) {
         const std::vector<std::string> sheets = cue_files_in(path);
-        return load_cue_sheet(drive, sheets[changer_slot % sheets.size()], titles);
+        if (!sheets.empty()) return load_cue_sheet(drive, sheets[changer_slot % sheets.size()], titles);
     }
-    return load_image(drive, path, titles, false, [&] { return layout_audio_folder(path); });
+    return load_image(drive, path, titles, false, [&] { return layout_audio_folder(path, changer_slot); });
 }
 
 void load_device(DriveState& drive) { no_disc(drive, ""); }

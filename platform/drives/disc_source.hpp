@@ -14,12 +14,13 @@
 struct DiscLayout {
     std::vector<int32_t> track_starts;
     int32_t lead_out = 0;
+    std::vector<bool> data;  // beside track_starts: which tracks are data tracks
 };
 
 void insert_disc_layout(DriveState& drive, const DiscLayout& layout);
 
-// Reads a ".disc" description: one "MM:SS:FF" Red Book start per track, then "leadout MM:SS:FF";
-// blank lines and lines starting with "#" are skipped. On a fault returns false with
+// Reads a ".disc" description: one "MM:SS:FF" Red Book start per track ("data MM:SS:FF" for a
+// data track), then "leadout MM:SS:FF"; blank lines and lines starting with "#" are skipped. On a fault returns false with
 // `problem` = "<name>:<line>: <what>".
 bool parse_disc_description(const std::vector<std::string>& lines, const std::string& name, DiscLayout& layout,
                             std::string& problem);
@@ -47,7 +48,8 @@ void load_disc_file(DriveState& drive, const std::string& path);
 // sheet and files name.
 std::unique_ptr<DiscAudio> load_cue_sheet(DriveState& drive, const std::string& path, CarriedTitles* titles = nullptr);
 // A folder of audio files, one per track. A folder of CUE sheets and no audio files is a
-// changer: the sheet numbered `changer_slot` (counting round the sheets in name order) is loaded.
+// changer: the sheet numbered `changer_slot` (counting round the sheets in name order) is loaded;
+// so is a folder holding the files of several discs, disc by disc.
 std::unique_ptr<DiscAudio> load_folder(DriveState& drive, const std::string& path, size_t changer_slot = 0,
                                        CarriedTitles* titles = nullptr);
 // A physical drive, before its worker has looked at it: door closed, no disc read yet.

@@ -20,6 +20,15 @@ bool write_tags(const std::string& path, const TagsToWrite& tags) {
     return file.save();
 }
 
+bool write_disc_number(const std::string& path, const std::string& disc) {
+    TagLib::FileRef file(path.c_str());
+    if (file.isNull() || !file.file()) return false;
+    TagLib::PropertyMap properties = file.file()->properties();
+    properties.replace("DISCNUMBER", TagLib::StringList(TagLib::String(disc, TagLib::String::UTF8)));
+    file.file()->setProperties(properties);
+    return file.save();
+}
+
 std::vector<std::string> titles_of(const TitleSource& source) {
     std::vector<std::string> out;
     for (const CarriedText& t : source.tracks) out.push_back(t.performer.empty() ? t.title : t.performer + "|" + t.title);

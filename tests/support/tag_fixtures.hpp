@@ -13,5 +13,8 @@ struct TagsToWrite {
 // Writes the tags into the file at `path` (FLAC, Ogg, ...); false when TagLib cannot.
 bool write_tags(const std::string& path, const TagsToWrite& tags);
 
+// Adds a DISCNUMBER tag ("2", "2/3") to the file's tags; false when TagLib cannot.
+bool write_disc_number(const std::string& path, const std::string& disc);
+
 // Each track of a source as "Performer|Title", or the title alone when it has no performer.
 std::vector<std::string> titles_of(const TitleSource& source);

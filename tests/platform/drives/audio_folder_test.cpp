@@ -7,6 +7,7 @@
 
 #include "platform/audio/audio_file.hpp"
 #include "support/audio_fixtures.hpp"
+#include "support/tag_fixtures.hpp"
 
 namespace {
 
@@ -111,8 +112,8 @@ TEST(LayoutAudioFolder, FoldersThatMakeNoDiscSayWhy) {
     std::ofstream(broken + "/2.wav") << "not a wave file at all";
 
     const std::pair<std::string, std::string> cases[] = {
-        {empty, "empty: holds no audio files (WAV, FLAC, AIFF, Ogg, MP3) and no CUE sheets"},
-        {empty + "/", "empty: holds no audio files (WAV, FLAC, AIFF, Ogg, MP3) and no CUE sheets"},
+        {empty, "empty: holds no audio files (WAV, FLAC, AIFF, Ogg, Opus, MP3, WavPack, APE, M4A, TTA, WMA) and no CUE sheets"},
+        {empty + "/", "empty: holds no audio files (WAV, FLAC, AIFF, Ogg, Opus, MP3, WavPack, APE, M4A, TTA, WMA) and no CUE sheets"},
         {sheets, "sheets: holds CUE sheets but no audio files"},
         {root.file("missing"), "missing: no such folder"},
         {broken, "2.wav: cannot be read: Format not recognised"},
@@ -195,4 +196,48 @@ TEST(LayoutAudioFolder, AFolderOfMp3sIsAsLongAsTheyDecode) {
     EXPECT_GE(first, 220);  // the whole file, not the header's guess
     EXPECT_EQ(image.tracks[1].start, 150 + first);
     EXPECT_EQ(image.lead_out, 150 + first + 300);
+}
+
+TEST(FolderDiscs, PartsASetByDiscNumberElseWhereTrackNumbersStartAgain) {
+    struct File {
+        const char* name;
+        int track;         // 0: no tag
+        const char* disc;  // "": no tag
+    };
+    struct Case {
+        const char* what;
+        std::vector<File> files;
+        std::vector<std::vector<std::string>> discs;
+    };
+    const Case cases[] = {
+        {"disc-number tags, names that mix the discs",
+         {{"a.flac", 1, "2/2"}, {"b.flac", 1, "1/2"}, {"c.flac", 2, "2/2"}, {"d.flac", 2, "1/2"}},
+         {{"b.flac", "d.flac"}, {"a.flac", "c.flac"}}},
+        {"no disc-number tags: the numbers start again at the second disc",
+         {{"1-01 Intro.flac", 1, ""}, {"1-02 Song.flac", 2, ""}, {"2-01 Other.flac", 1, ""}, {"2-02 End.flac", 2, ""}},
+         {{"1-01 Intro.flac", "1-02 Song.flac"}, {"2-01 Other.flac", "2-02 End.flac"}}},
+        {"one disc number, no repeats: one disc",
+         {{"x.flac", 2, "1"}, {"y.flac", 1, "1"}},
+         {{"x.flac", "y.flac"}}},
+        {"no tags at all: one disc",
+         {{"1.flac", 0, ""}, {"2.flac", 0, ""}, {"10.flac", 0, ""}},
+         {{"1.flac", "2.flac", "10.flac"}}},
+    };
+    for (const Case& c : cases) {
+        TempFolder dir;
+        for (const File& f : c.files) {
+            write_ramp(dir.file(f.name), 0, 10, 0, FLAC_16);
+            ASSERT_TRUE(write_tags(dir.file(f.name), {"", "", "", f.name, f.track}));
+            if (*f.disc) {
+                ASSERT_TRUE(write_disc_number(dir.file(f.name), f.disc));
+            }
+        }
+        std::vector<std::vector<std::string>> discs;
+        for (const auto& disc : folder_discs(dir.path.string())) discs.push_back(names_of(disc));
+        EXPECT_EQ(discs, c.discs) << c.what;
+        EXPECT_EQ(folder_is_changer(dir.path.string()), c.discs.size() > 1) << c.what;
+        // Each disc is laid out in track order.
+        const DiscImage first = layout_audio_folder(dir.path.string());
+        EXPECT_EQ(first.tracks.size(), c.discs[0].size()) << c.what;
+    }
 }

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "support/audio_fixtures.hpp"
+#include "support/disc_identity_fixtures.hpp"
 
 namespace {
 
@@ -396,7 +397,9 @@ TEST(ParseCueSheet, MalformedSheetsNameTheFileAndLine) {
         {"FILE \"a.wav\" WAVE\nTRACK 100 AUDIO\n", "bad.cue:2: track number \"100\" is not 1 to 99"},
         {"FILE \"a.wav\" WAVE\nTRACK 00 AUDIO\n", "bad.cue:2: track number \"00\" is not 1 to 99"},
         {"FILE \"a.wav\" WAVE\nTRACK 01\n", "bad.cue:2: TRACK needs a number and a type (TRACK 01 AUDIO)"},
-        {"FILE \"a.wav\" WAVE\nTRACK 01 VIDEO\n", "bad.cue:2: unknown track type \"VIDEO\""},
+        {"FILE \"b.wav\" WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n",
+         "bad.cue:1: audio file \"b.wav\" not found, and both \"b.ape\" and \"b.flac\" could be it"},
+        {head + "INDEX 01 00:00:00\n\x1A\nTRACK 02 AUDIO\nINDEX 01 00:00:10\n", "bad.cue:4: unknown keyword \"\x1A\""},
         {head + "INDEX 00 00:00:00\nTRACK 02 AUDIO\nINDEX 01 00:00:10\n", "bad.cue:2: TRACK 01 has no INDEX 01"},
         {head + "INDEX 00 00:00:00\n", "bad.cue:2: TRACK 01 has no INDEX 01"},
         {head + "INDEX 01 00:00:10\nINDEX 00 00:00:20\n", "bad.cue:4: INDEX 00 after INDEX 01"},
@@ -428,6 +431,8 @@ TEST(ParseCueSheet, MalformedSheetsNameTheFileAndLine) {
     dir.write("junk.wav", std::string(3000, '\x7f'));
     dir.write("song.mp3", "not really");
     std::filesystem::create_directory(dir.path / "folder.wav");
+    write_ramp(dir.file("b.flac"), 0, 100, 0, FLAC_16);
+    dir.write("b.ape", "two files the sheet's b.wav may have become");
     for (const auto& c : cases) {
         try {
             parse_cue_sheet(dir.write("bad.cue", c.sheet));
@@ -474,6 +479,124 @@ TEST(ParseCueSheet, ACutOffOggGivesATrackOfWhatDecodes) {
         parse_cue_sheet(dir.write("cut.cue", "FILE \"cut.ogg\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"));
     EXPECT_GT(image.lead_out, 150);
     EXPECT_LT(image.lead_out, 150 + 750);
+}
+
+// Sheets as rippers write them, each beside the sheet of the same rip that a careful tool would
+// have written: the disc must be the same to the frame, and so its names at the services.
+TEST(ParseCueSheet, RippersQuirksGiveTheDiscOfTheCleanSheet) {
+    struct Quirk {
+        const char* what;
+        std::vector<FixtureFile> files;
+        std::string quirky, clean;
+        std::vector<int32_t> starts;  // worked out by hand
+        int32_t lead_out;
+    };
+    const std::string audio_then_data = "FILE \"audio.bin\" BINARY\n TRACK 01 AUDIO\n  INDEX 01 00:00:00\n"
+                                        " TRACK 02 AUDIO\n  INDEX 01 00:10:00\nFILE \"data.bin\" BINARY\n";
+    const std::string data_then_audio_tail = "FILE \"01.wav\" WAVE\n TRACK 02 AUDIO\n  INDEX 01 00:00:00\n"
+                                             " TRACK 03 AUDIO\n  INDEX 01 00:06:00\n";
+    const Quirk cases[] = {
+        {"a placeholder for the data track's mode",
+         {{"audio.bin", BIN, 2000}, {"data.bin", BIN, 1000}},
+         audio_then_data + " TRACK 03 MODE1/xxxx\n  INDEX 01 00:00:00\n",
+         audio_then_data + " TRACK 03 MODE1/2352\n  INDEX 01 00:00:00\n",
+         {150, 900, 2150},
+         3150},
+        {"a mode nobody knows, first",
+         {{"data.bin", BIN, 1000}, {"01.wav", WAV, 800}},
+         "FILE \"data.bin\" BINARY\n TRACK 01 x\n  INDEX 01 00:00:00\n" + data_then_audio_tail,
+         "FILE \"data.bin\" BINARY\n TRACK 01 MODE2/2352\n  INDEX 01 00:00:00\n" + data_then_audio_tail,
+         {150, 1150, 1600},
+         1950},
+        {"a leading data track with only INDEX 00",
+         {{"data.bin", BIN, 1000}, {"01.wav", WAV, 800}},
+         "FILE \"data.bin\" BINARY\n TRACK 01 MODE1/2352\n  INDEX 00 00:00:00\n" + data_then_audio_tail,
+         "FILE \"data.bin\" BINARY\n TRACK 01 MODE1/2352\n  INDEX 01 00:00:00\n" + data_then_audio_tail,
+         {150, 1150, 1600},
+         1950},
+        {"a leading data track with no INDEX line",
+         {{"data.bin", BIN, 1000}, {"01.wav", WAV, 800}},
+         "FILE \"data.bin\" BINARY\n TRACK 01 MODE1/2352\n" + data_then_audio_tail,
+         "FILE \"data.bin\" BINARY\n TRACK 01 MODE1/2352\n  INDEX 01 00:00:00\n" + data_then_audio_tail,
+         {150, 1150, 1600},
+         1950},
+        {"a data track with no INDEX line whose file the rip left out",
+         {{"01.wav", WAV, 800}},
+         "FILE \"<Filename>.iso\" BINARY\n TRACK 01 MODE1/2352\n" + data_then_audio_tail,
+         "FILE \"<Filename>.iso\" BINARY\n TRACK 01 MODE1/2352\n  INDEX 01 00:00:00\n" + data_then_audio_tail,
+         {150, 150, 600},
+         950},
+        {"a data track in the middle with only INDEX 00, after a gap in its file",
+         {{"image.bin", BIN, 3000}},
+         "FILE \"image.bin\" BINARY\n TRACK 01 AUDIO\n  INDEX 01 00:00:00\n TRACK 02 MODE1/2352\n  INDEX 00 00:20:00\n"
+         " TRACK 03 AUDIO\n  INDEX 01 00:30:00\n",
+         "FILE \"image.bin\" BINARY\n TRACK 01 AUDIO\n  INDEX 01 00:00:00\n TRACK 02 MODE1/2352\n  INDEX 01 00:20:00\n"
+         " TRACK 03 AUDIO\n  INDEX 01 00:30:00\n",
+         {150, 1650, 2400},
+         3150},
+        {"the sheet names the WAV files the encoder made FLAC of",
+         {{"01 Intro.flac", FLAC, 1000}, {"02 song.FLAC", FLAC, 500, 7}},
+         "FILE \"01 Intro.wav\" WAVE\n TRACK 01 AUDIO\n  INDEX 01 00:00:00\n"
+         "FILE \"02 Song.wav\" WAVE\n TRACK 02 AUDIO\n  INDEX 01 00:00:00\n",
+         "FILE \"01 Intro.flac\" WAVE\n TRACK 01 AUDIO\n  INDEX 01 00:00:00\n"
+         "FILE \"02 song.FLAC\" WAVE\n TRACK 02 AUDIO\n  INDEX 01 00:00:00\n",
+         {150, 1150},
+         1651},
+        {"a renamed image with a Windows path, a text file of the same stem beside it",
+         {{"disc.flac", FLAC, 900}, {"disc.log", JUNK, 0}},
+         "FILE \"C:\\rips\\disc.wav\" WAVE\n TRACK 01 AUDIO\n  INDEX 01 00:00:00\n TRACK 02 AUDIO\n  INDEX 01 00:04:00\n",
+         "FILE \"disc.flac\" WAVE\n TRACK 01 AUDIO\n  INDEX 01 00:00:00\n TRACK 02 AUDIO\n  INDEX 01 00:04:00\n",
+         {150, 450},
+         1050},
+        {"a DOS editor's Ctrl-Z at the end",
+         {{"a.wav", WAV, 700}},
+         "FILE \"a.wav\" WAVE\r\n TRACK 01 AUDIO\r\n  INDEX 01 00:00:00\r\n\x1A",
+         "FILE \"a.wav\" WAVE\r\n TRACK 01 AUDIO\r\n  INDEX 01 00:00:00\r\n",
+         {150},
+         850},
+        {"Ctrl-Z straight after the last line, then more of them and a line end",
+         {{"a.wav", WAV, 700}},
+         "FILE \"a.wav\" WAVE\n TRACK 01 AUDIO\n  INDEX 01 00:00:00\x1A\x1A\r\n",
+         "FILE \"a.wav\" WAVE\n TRACK 01 AUDIO\n  INDEX 01 00:00:00\n",
+         {150},
+         850},
+    };
+    for (const auto& c : cases) {
+        TempFolder dir;
+        for (const auto& f : c.files) make_fixture(dir, f);
+        DiscImage quirky, clean;
+        try {
+            clean = parse_cue_sheet(dir.write("clean.cue", c.clean));
+            quirky = parse_cue_sheet(dir.write("quirky.cue", c.quirky));
+        } catch (const CueError& e) {
+            ADD_FAILURE() << c.what << ": " << e.what();
+            continue;
+        }
+        EXPECT_EQ(starts_of(quirky), c.starts) << c.what;
+        EXPECT_EQ(quirky.lead_out, c.lead_out) << c.what;
+        EXPECT_EQ(starts_of(clean), c.starts) << c.what;
+        EXPECT_EQ(clean.lead_out, c.lead_out) << c.what;
+        EXPECT_EQ(pregap_starts_of(quirky), pregap_starts_of(clean)) << c.what;
+        ASSERT_EQ(quirky.tracks.size(), clean.tracks.size()) << c.what;
+        for (size_t t = 0; t < clean.tracks.size(); ++t) {
+            EXPECT_EQ(quirky.tracks[t].is_audio, clean.tracks[t].is_audio) << c.what << " " << t;
+            EXPECT_EQ(quirky.tracks[t].control, clean.tracks[t].control) << c.what << " " << t;
+        }
+        ASSERT_EQ(quirky.segments.size(), clean.segments.size()) << c.what;
+        for (size_t i = 0; i < clean.segments.size(); ++i) {
+            const Segment &q = quirky.segments[i], &k = clean.segments[i];
+            EXPECT_EQ(q.first_frame, k.first_frame) << c.what << " " << i;
+            EXPECT_EQ(q.frame_count, k.frame_count) << c.what << " " << i;
+            EXPECT_EQ(q.source, k.source) << c.what << " " << i;
+            EXPECT_EQ(q.path, k.path) << c.what << " " << i;
+            EXPECT_EQ(q.file_frame, k.file_frame) << c.what << " " << i;
+            EXPECT_EQ(q.file_byte, k.file_byte) << c.what << " " << i;
+        }
+        EXPECT_EQ(quirky.problem.empty(), clean.problem.empty()) << c.what;
+        const DiscNames names = disc_names_of(quirky);
+        EXPECT_EQ(names, disc_names_of(clean)) << c.what;
+        EXPECT_FALSE(names.idnum.empty()) << c.what;
+    }
 }
 
 TEST(SegmentAt, FindsTheSegmentHoldingAFrame) {

@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "platform/drives/audio_folder.hpp"
 #include "platform/drives/demo_disc.hpp"
 #include "support/audio_fixtures.hpp"
 #include "support/changer_fixture.hpp"
+#include "support/disc_identity_fixtures.hpp"
 #include "support/drive_fixtures.hpp"
+#include "support/tag_fixtures.hpp"
 
 namespace {
 std::string problem_of(const std::vector<std::string>& lines) {
@@ -89,6 +94,44 @@ TEST(DiscSources, ADiscFileFillsTheDrive) {
     EXPECT_EQ(drive.lead_out, 9000);
     EXPECT_EQ(drive.head_position, 0);
     EXPECT_EQ(drive_problem(drive), "");
+}
+
+TEST(DiscSources, ADataLineInADiscFileGivesTheDiscIdsOfItsSheet) {
+    // An Enhanced CD: two audio tracks, then the data session. Its sheet's image is sparse, so
+    // the disc can be as long as a real one.
+    DriveFixtureDir dir;
+    const std::string image = dir.write("disc.bin", "");
+    std::filesystem::resize_file(image, 59850ull * 2352);
+    const std::string sheet = dir.write("disc.cue",
+                                        "FILE \"disc.bin\" BINARY\n TRACK 01 AUDIO\n  INDEX 01 00:00:00\n"
+                                        " TRACK 02 AUDIO\n  INDEX 01 04:24:50\n TRACK 03 MODE1/2352\n  INDEX 01 08:51:25\n");
+    const std::string described =
+        dir.write("disc.disc", "00:02:00\n04:26:50\nDATA 08:53:25\nleadout 13:20:00\n");
+    const auto names_in = [](const DriveState& drive) {
+        std::vector<int32_t> starts;
+        std::vector<bool> data;
+        for (int t = drive.lowest_track; t <= drive.highest_track; ++t) {
+            starts.push_back(drive.track_start[static_cast<size_t>(t)]);
+            data.push_back((drive.track_control[static_cast<size_t>(t)] & (CONTROL_DATA << 4)) != 0);
+        }
+        return disc_names_of(starts, data, drive.lead_out);
+    };
+    DriveState from_sheet, from_description;
+    load_cue_sheet(from_sheet, sheet);
+    load_disc_file(from_description, described);
+    ASSERT_TRUE(drive_ready(from_sheet)) << drive_problem(from_sheet);
+    ASSERT_TRUE(drive_ready(from_description)) << drive_problem(from_description);
+    EXPECT_EQ(from_description.track_start[3], 40000);
+    EXPECT_EQ(from_description.track_control[3], CONTROL_DATA << 4);
+    EXPECT_EQ(from_description.track_control[2], 0);
+    EXPECT_EQ(from_description.lead_out, 60000);
+    const DiscNames names = names_in(from_description);
+    EXPECT_EQ(names, names_in(from_sheet));
+    EXPECT_EQ(names.musicbrainz.size(), 28u);
+    // Without the data line it is another disc at MusicBrainz.
+    DriveState all_audio;
+    load_disc_file(all_audio, dir.write("audio.disc", "00:02:00\n04:26:50\n08:53:25\nleadout 13:20:00\n"));
+    EXPECT_NE(names_in(all_audio).musicbrainz, names.musicbrainz);
 }
 
 TEST(DiscSources, AMalformedDiscFileLeavesNoDiscAndSaysWhy) {
@@ -208,6 +251,38 @@ TEST(DiscSources, AFolderOfSheetsIsAChangerThatCountsRound) {
         EXPECT_NE(load_folder(drive, dir.path.string(), slot), nullptr) << slot;
         EXPECT_EQ(drive.highest_track, tracks) << slot;
         EXPECT_EQ(drive.lead_out, tracks == 1 ? 170 : 180) << slot;
+    }
+}
+
+TEST(DiscSources, ATwoDiscSetInOneFolderIsAChangerByDiscNumber) {
+    // Disc 1 has three tracks, disc 2 two; their track numbers repeat, and their names put the
+    // second disc's tracks among the first's.
+    TempFolder dir;
+    const struct {
+        const char* name;
+        int32_t frames;
+        int track;
+        const char* disc;
+    } files[] = {{"a01.flac", 100, 1, "1/2"}, {"a02.flac", 50, 1, "2/2"}, {"b01.flac", 60, 2, "1/2"},
+                 {"b02.flac", 70, 2, "2/2"}, {"c01.flac", 80, 3, "1"}};
+    for (const auto& f : files) {
+        write_ramp(dir.file(f.name), 0, f.frames, 0, FLAC_16);
+        ASSERT_TRUE(write_tags(dir.file(f.name), {"Set", "", "Band", f.name, f.track}));
+        ASSERT_TRUE(write_disc_number(dir.file(f.name), f.disc));
+    }
+    EXPECT_TRUE(folder_is_changer(dir.path.string()));
+    const struct {
+        size_t slot;
+        std::vector<int32_t> starts;
+        int32_t lead_out;
+    } cases[] = {{0, {150, 250, 310}, 390}, {1, {150, 200}, 270}, {2, {150, 250, 310}, 390}};
+    for (const auto& c : cases) {
+        DriveState drive;
+        EXPECT_NE(load_folder(drive, dir.path.string(), c.slot), nullptr) << c.slot;
+        std::vector<int32_t> starts;
+        for (int t = 1; t <= drive.highest_track; ++t) starts.push_back(drive.track_start[static_cast<size_t>(t)]);
+        EXPECT_EQ(starts, c.starts) << c.slot;
+        EXPECT_EQ(drive.lead_out, c.lead_out) << c.slot;
     }
 }
 

@@ -9,7 +9,7 @@ namespace {
 // Two tracks, the lead-out at 60:00:00 (HSG 269850).
 DriveState loaded_disc() {
     DriveState drive;
-    DiscLayout layout{{150, 20 * 4500}, 60 * 4500};
+    DiscLayout layout{{150, 20 * 4500}, 60 * 4500, {}};
     insert_disc_layout(drive, layout);
     return drive;
 }
@@ -140,7 +140,7 @@ TEST(KeptDrive, AnotherDiscInTheTrayKeepsOnlyTheTrayLockAndVolumes) {
     was.locked = true;
     was.volume = {9, 9, 9, 9};
     DriveState other;
-    DiscLayout layout{{150, 9000}, 30000};
+    DiscLayout layout{{150, 9000}, 30000, {}};
     insert_disc_layout(other, layout);
     restore_kept_drive(other, kept_from(was, 0, 0), 0, 0);
     EXPECT_EQ(drive_transport(other, 0), TRANSPORT_STOPPED);
