@@ -14,6 +14,8 @@
 #include <iterator>
 #include <numeric>
 
+#include "platform/audio/audio_tags.hpp"
+#include "platform/audio/ffmpeg_file.hpp"
 #include "platform/audio/mpeg_file.hpp"
 #include "platform/system/files.hpp"
 
@@ -113,16 +115,23 @@ bool is_mpeg_audio(const std::string& path) {
     return mpeg;
 }
 
+// What a decoder of its own (mpeg_file, ffmpeg_file) measured.
+template <typename Measured>
+AudioFileInfo info_of(const Measured& measured) {
+    AudioFileInfo info;
+    info.readable = measured.readable;
+    info.problem = measured.problem;
+    info.samples = measured.samples;
+    info.sample_rate = measured.sample_rate;
+    info.channels = measured.channels;
+    info.cd_frames = cd_frames_of(info.samples, info.sample_rate);
+    return info;
+}
+
 AudioFileInfo probe_mpeg(const std::string& path) {
     const MpegInfo mpeg = probe_mpeg_file(path);
-    AudioFileInfo info;
+    AudioFileInfo info = info_of(mpeg);
     info.is_mpeg = true;
-    info.readable = mpeg.readable;
-    info.problem = mpeg.problem;
-    info.samples = mpeg.samples;
-    info.sample_rate = mpeg.sample_rate;
-    info.channels = mpeg.channels;
-    info.cd_frames = cd_frames_of(info.samples, info.sample_rate);
     info.title = sheet_text_to_utf8(mpeg.title);
     info.artist = sheet_text_to_utf8(mpeg.artist);
     info.album = sheet_text_to_utf8(mpeg.album);
@@ -147,15 +156,29 @@ int64_t samples_by_decoding(SNDFILE* sound, const SF_INFO& format) {
     return counted <= most ? counted : -1;
 }
 
-// What libsndfile makes of an open file, which it closes.
-AudioFileInfo probe_sndfile(int fd) {
+// A second descriptor of the same open file, for a library that closes what it is given.
+int duplicate(int fd) { return ::fcntl(fd, F_DUPFD_CLOEXEC, 0); }
+
+// What FFmpeg makes of an open file, which stays open.
+AudioFileInfo probe_ffmpeg(int fd) { return info_of(probe_ffmpeg_descriptor(fd)); }
+
+// What libsndfile makes of an open file, which it closes; what FFmpeg makes of it when
+// libsndfile does not know the format. `by_ffmpeg` says which one read it.
+AudioFileInfo probe_sndfile(int fd, bool* by_ffmpeg = nullptr) {
     AudioFileInfo info;
     SF_INFO format{};
-    SNDFILE* sound = sf_open_fd(fd, SFM_READ, &format, SF_TRUE);
+    const int copy = duplicate(fd);
+    SNDFILE* sound = copy >= 0 ? sf_open_fd(copy, SFM_READ, &format, SF_TRUE) : nullptr;
     if (!sound) {
         info.problem = sndfile_problem(nullptr);
-        return info;
+        const AudioFileInfo decoded = probe_ffmpeg(fd);
+        ::close(fd);
+        // A file FFmpeg does not know either keeps libsndfile's word for it.
+        if (!decoded.readable) return info;
+        if (by_ffmpeg) *by_ffmpeg = true;
+        return decoded;
     }
+    ::close(fd);
     info.sample_rate = format.samplerate;
     info.channels = format.channels;
     info.readable = format.samplerate > 0 && format.channels > 0;
@@ -191,7 +214,16 @@ AudioFileInfo probe_audio_file(const std::string& path) {
         ::close(fd);
         return probe_mpeg(path);
     }
-    return probe_sndfile(fd);
+    bool by_ffmpeg = false;
+    info = probe_sndfile(fd, &by_ffmpeg);
+    AudioTags tags;
+    if (by_ffmpeg && info.readable && read_audio_tags(path, tags)) {
+        info.title = tags.title;
+        info.artist = tags.artist;
+        info.album = tags.album;
+        if (tags.track_number > 0) info.track_number = std::to_string(tags.track_number);
+    }
+    return info;
 }
 
 AudioFileInfo probe_audio_descriptor(int fd) {
@@ -207,6 +239,7 @@ struct OpenAudioFile {
     FileType type = FILE_WAVE;
     SNDFILE* sound = nullptr;  // decoded files
     MpegFile mpeg;             // MPEG audio, decoded apart
+    FfmpegFile other;          // the formats only FFmpeg knows
     int fd = -1;               // raw files
     int32_t channels = 2;
     int32_t sample_rate = CD_SAMPLE_RATE;
@@ -237,6 +270,23 @@ struct OpenAudioFile {
         if (fd >= 0) ::close(fd);
     }
 };
+
+namespace {
+bool has_decoder(const OpenAudioFile& file) { return file.sound || file.mpeg || file.other; }
+
+bool decoder_seek(OpenAudioFile& file, int64_t sample) {
+    if (file.mpeg) return mpeg_seek(*file.mpeg, sample);
+    if (file.other) return ffmpeg_seek(*file.other, sample);
+    return sf_seek(file.sound, sample, SEEK_SET) == sample;
+}
+
+// Up to `frames` sample frames as 16 bits, interleaved in the file's own channels.
+int64_t decoder_read(OpenAudioFile& file, int16_t* out, int64_t frames) {
+    if (file.mpeg) return mpeg_read(*file.mpeg, out, frames);
+    if (file.other) return ffmpeg_read(*file.other, out, frames);
+    return sf_readf_short(file.sound, out, frames);
+}
+}  // namespace
 
 AudioReader::AudioReader(DiscImage image, int max_open_files)
     : image_(std::move(image)), max_open_files_(std::max(1, max_open_files)) {}
@@ -281,7 +331,19 @@ OpenAudioFile& AudioReader::file_for(const Segment& segment) {
     } else if (segment.file_type == FILE_WAVE) {
         SF_INFO format{};
         const int fd = open_regular_file(segment.path, problem);
-        if (fd >= 0) file->sound = sf_open_fd(fd, SFM_READ, &format, SF_TRUE);
+        const int copy = fd >= 0 ? duplicate(fd) : -1;
+        if (copy >= 0) file->sound = sf_open_fd(copy, SFM_READ, &format, SF_TRUE);
+        if (!file->sound && fd >= 0) {
+            FfmpegInfo info;
+            file->other = open_ffmpeg_descriptor(fd, info);
+            if (file->other) {
+                file->channels = info.channels;
+                file->sample_rate = info.sample_rate;
+                file->samples = info.samples;
+            }
+        } else if (fd >= 0) {
+            ::close(fd);
+        }
         if (file->sound && (format.channels <= 0 || format.samplerate <= 0)) {
             sf_close(file->sound);
             file->sound = nullptr;
@@ -373,7 +435,7 @@ bool AudioReader::start_resampler(OpenAudioFile& file, int64_t first) {
     }
     if (file.position != start) {
         ++stats_.seeks;
-        const bool moved = file.mpeg ? mpeg_seek(*file.mpeg, start) : sf_seek(file.sound, start, SEEK_SET) == start;
+        const bool moved = decoder_seek(file, start);
         if (!moved) {
             file.position = -1;
             return false;
@@ -396,10 +458,10 @@ void AudioReader::decode_for_resampler(OpenAudioFile& file) {
     int64_t got = 0;
     if (want > 0) {
         file.decoded_float.resize(static_cast<size_t>(want * file.channels));
-        if (file.mpeg) {
-            // MPEG audio comes as 16 bits.
+        if (!file.sound) {
+            // MPEG audio and what FFmpeg decodes come as 16 bits.
             file.decoded.resize(static_cast<size_t>(want * file.channels));
-            got = mpeg_read(*file.mpeg, file.decoded.data(), want);
+            got = decoder_read(file, file.decoded.data(), want);
             for (int64_t i = 0; i < std::max<int64_t>(got, 0) * file.channels; ++i)
                 file.decoded_float[static_cast<size_t>(i)] = file.decoded[static_cast<size_t>(i)] / 32768.0f;
         } else {
@@ -424,7 +486,7 @@ void AudioReader::decode_for_resampler(OpenAudioFile& file) {
 
 void AudioReader::resample(OpenAudioFile& file, int64_t first_sample, int64_t count, int16_t* out) {
     int64_t done = 0;
-    const bool placed = (file.sound || file.mpeg) && first_sample < file.resampled_length &&
+    const bool placed = has_decoder(file) && first_sample < file.resampled_length &&
                         (file.resampled_next == first_sample || start_resampler(file, first_sample));
     // What the resampler gives before the sample wanted (after a start) is thrown away.
     std::vector<int16_t> skipped;
@@ -467,13 +529,13 @@ void AudioReader::fetch(OpenAudioFile& file, int64_t first_sample, int64_t count
     while (done < count) {
         const int64_t at = first_sample + done;
         int16_t* dest = out + done * 2;
-        if ((!file.sound && !file.mpeg) || at >= file.samples) {
+        if (!has_decoder(file) || at >= file.samples) {
             silence(dest, count - done);
             break;
         }
         if (file.position != at) {
             ++stats_.seeks;
-            const bool moved = file.mpeg ? mpeg_seek(*file.mpeg, at) : sf_seek(file.sound, at, SEEK_SET) == at;
+            const bool moved = decoder_seek(file, at);
             if (!moved) {
                 file.position = -1;
                 silence(dest, count - done);
@@ -483,8 +545,7 @@ void AudioReader::fetch(OpenAudioFile& file, int64_t first_sample, int64_t count
         }
         const int64_t want = std::min({count - done, file.samples - at, DECODE_CHUNK});
         file.decoded.resize(static_cast<size_t>(want * file.channels));
-        const int64_t got = file.mpeg ? mpeg_read(*file.mpeg, file.decoded.data(), want)
-                                      : sf_readf_short(file.sound, file.decoded.data(), want);
+        const int64_t got = decoder_read(file, file.decoded.data(), want);
         if (got <= 0) {
             file.position = -1;
             silence(dest, count - done);

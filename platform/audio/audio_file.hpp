@@ -1,8 +1,9 @@
 #pragma once
 // The audio of a disc image as a CD would give it: 44.1 kHz, stereo, 16 bits. Files that
 // libsndfile decodes (WAV, FLAC, AIFF, Ogg; any rate, 8 to 32 bits or float, mono or more
-// channels, of which the first two play), MPEG audio (MP3, through mpeg_file) and raw sectors
-// (BINARY, MOTOROLA) are read here. A file at another rate is resampled as it streams (libsoxr,
+// channels, of which the first two play), MPEG audio (MP3, through mpeg_file), what only FFmpeg
+// knows (WavPack, APE, ALAC, AAC, TTA, WMA, through ffmpeg_file) and raw sectors (BINARY,
+// MOTOROLA) are read here. A file at another rate is resampled as it streams (libsoxr,
 // high quality). Nothing here prints, and a file that cannot be read plays as silence.
 #include <cstddef>
 #include <cstdint>
@@ -26,7 +27,8 @@ struct AudioFileInfo {
     std::string track_number;          // its track-number tag as written ("3", "03/12"), "" when absent
 };
 
-// What libsndfile makes of a file; MPEG audio, recognised by its header, is measured by mpeg_file.
+// What libsndfile makes of a file; MPEG audio, recognised by its header, is measured by mpeg_file,
+// and a file libsndfile does not know by ffmpeg_file (its tags read by TagLib).
 // Only a regular file is opened, and without waiting. A length the file does not say, or one
 // past 999 minutes, is measured by decoding; past 999 minutes the file is refused.
 AudioFileInfo probe_audio_file(const std::string& path);
