@@ -290,18 +290,18 @@ bool itunes_gapless(const AVFormatContext* format, const AVStream* stream, int64
 bool measure(FfmpegDecoder& d) {
     const AVStream* stream = d.format->streams[d.stream];  // until the streams are opened again
     const int64_t most = int64_t{d.rate} * LONGEST_SECONDS;
-    const AVCodecDescriptor* descriptor = avcodec_descriptor_get(stream->codecpar->codec_id);
-    const bool lossless = descriptor && (descriptor->props & AV_CODEC_PROP_LOSSLESS) &&
-                          !(descriptor->props & AV_CODEC_PROP_LOSSY);
     const bool from_zero = stream->start_time == AV_NOPTS_VALUE || stream->start_time == 0;
+    // MPEG-4, WavPack, APE and TTA count in samples: their length (an edit list's, without the
+    // last frame's padding) and time stamps are exact.
+    const bool in_samples = stream->time_base.num == 1 && stream->time_base.den == d.rate;
     int64_t counted = -1;
-    if (lossless && from_zero && stream->duration > 0 && stream->duration != AV_NOPTS_VALUE) {
-        counted = av_rescale_q(stream->duration, stream->time_base, AVRational{1, d.rate});
-        d.exact_pts = true;
+    d.frame_starts.clear();
+    d.exact_pts = in_samples;
+    if (in_samples && from_zero && stream->duration > 0 && stream->duration != AV_NOPTS_VALUE) {
+        counted = stream->duration;
     } else {
-        // A lossy stream is as long as it decodes.
+        // Otherwise a stream is as long as it decodes, and where each frame starts is noted.
         counted = 0;
-        d.frame_starts.clear();
         bool rising = true;
         while (counted <= most && decode_more(d)) {
             if (d.last_pts != AV_NOPTS_VALUE) {
@@ -314,12 +314,6 @@ bool measure(FfmpegDecoder& d) {
         // Without a time stamp on every frame, in order, a seek cannot tell where it landed.
         if (!rising) d.frame_starts.clear();
         if (!open_streams(d)) return false;
-        // MPEG-4 counts its duration in samples, without the last frame's padding, which the
-        // decoder still gives.
-        const AVStream* counted_in = d.format->streams[d.stream];
-        const bool in_samples = counted_in->time_base.num == 1 && counted_in->time_base.den == d.rate;
-        if (in_samples && from_zero && counted_in->duration > 0 && counted_in->duration < counted)
-            counted = counted_in->duration;
     }
     if (counted < 0 || counted > most) return fail(d, "its length cannot be told: it would last longer than 999 minutes");
     int64_t delay = 0, length = 0;

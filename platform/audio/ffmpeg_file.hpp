@@ -2,9 +2,9 @@
 // Every format the other decoders do not take (WavPack, Monkey's Audio, ALAC and AAC in MPEG-4,
 // TTA, WMA...) through FFmpeg's libavformat and libavcodec. FFmpeg never opens a file itself: it
 // reads an open descriptor through our own I/O, and nothing it logs is printed. Lengths are
-// exact to the sample: taken from the container for a lossless codec, counted by decoding for
-// a lossy one, and cut to the length an iTunSMPB tag gives; the encoder's priming samples
-// (AAC's delay, Opus's pre-skip) are not played.
+// exact to the sample: taken from a container that counts in samples (MPEG-4 with its edit
+// list, WavPack, APE, TTA), else counted by decoding, and cut to the length an iTunSMPB tag
+// gives; the encoder's priming samples (AAC's delay, Opus's pre-skip) are not played.
 #include <cstdint>
 #include <memory>
 #include <string>

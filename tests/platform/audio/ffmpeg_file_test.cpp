@@ -14,6 +14,7 @@
 #include "platform/audio/audio_file.hpp"
 #include "support/audio_fixtures.hpp"
 #include "platform/drives/audio_folder.hpp"
+#include "support/disc_identity_fixtures.hpp"
 #include "support/encoder_fixtures.hpp"
 #include "support/tag_fixtures.hpp"
 
@@ -81,6 +82,13 @@ TEST(FfmpegFile, LosslessFormatsDecodeToTheSamplesTheyWereMadeFrom) {
         write_samples(dir.file("source.wav"), source, 2, 44100);
         const std::string name = std::string("rip.") + e.extension;
         ASSERT_TRUE(run_encoder(with_files(e.argv, dir.file("source.wav"), dir.file(name)))) << e.what;
+        // A sheet of two tracks naming the rip is the disc its WAV makes, to the IDs.
+        const std::string tracks = "\" WAVE\n TRACK 01 AUDIO\n  INDEX 01 00:00:00\n TRACK 02 AUDIO\n  INDEX 01 00:05:10\n";
+        const DiscImage of_rip = parse_cue_sheet(dir.write("two.cue", "FILE \"" + name + tracks));
+        const DiscImage of_wav = parse_cue_sheet(dir.write("wav.cue", "FILE \"source.wav" + tracks));
+        EXPECT_EQ(of_rip.lead_out, 150 + cd_frames_of(FRAMES, 44100)) << e.what;
+        EXPECT_EQ(of_rip.tracks[1].start, 150 + 5 * 75 + 10) << e.what;
+        EXPECT_EQ(disc_names_of(of_rip), disc_names_of(of_wav)) << e.what;
         std::filesystem::remove(dir.file("source.wav"));
 
         const AudioFileInfo info = probe_audio_file(dir.file(name));

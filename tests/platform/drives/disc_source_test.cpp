@@ -284,6 +284,12 @@ TEST(DiscSources, ATwoDiscSetInOneFolderIsAChangerByDiscNumber) {
         EXPECT_EQ(starts, c.starts) << c.slot;
         EXPECT_EQ(drive.lead_out, c.lead_out) << c.slot;
     }
+    // Disc 2 is the disc its files make in a folder of their own, to the IDs.
+    TempFolder alone;
+    for (const char* name : {"a02.flac", "b02.flac"})
+        std::filesystem::copy_file(dir.file(name), alone.file(name));
+    EXPECT_EQ(disc_names_of(layout_audio_folder(dir.path.string(), 1)),
+              disc_names_of(layout_audio_folder(alone.path.string())));
 }
 
 TEST(DiscSources, ADiscFileHasNoSound) {
