@@ -33,10 +33,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     try {
         const DiscImage image = parse_cue_text(bytes, fuzz_folder() + "fuzz.cue");
-        // A disc that loads keeps its tracks in order, inside the disc.
+        // A disc that loads keeps its tracks in order, inside the disc; only a data track the
+        // rip left out may have no frames.
         for (size_t k = 0; k < image.tracks.size(); ++k) {
             if (image.tracks[k].start < 0 || image.tracks[k].start >= image.lead_out) __builtin_trap();
-            if (k > 0 && image.tracks[k].start <= image.tracks[k - 1].start) __builtin_trap();
+            if (k > 0 && image.tracks[k].start < image.tracks[k - 1].start) __builtin_trap();
+            if (k > 0 && image.tracks[k].start == image.tracks[k - 1].start &&
+                (image.tracks[k - 1].is_audio || image.problem.empty()))
+                __builtin_trap();
         }
     } catch (const CueError&) {
     }
