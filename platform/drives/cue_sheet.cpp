@@ -449,7 +449,7 @@ void on_track(CueParser& p, const std::vector<std::string>& args) {
     }
     const std::string mode = upper(args[1]);
     // Rippers that did not read a data track write a placeholder for its mode ("MODE1/xxxx",
-    // "x"): whatever is not audio is data, of raw sectors unless it says otherwise.
+    // "x"): whatever is not audio is data, of raw 2352-byte sectors unless its mode is a known one.
     TrackMode found{"", false, SECTOR_BYTES};
     for (const auto& m : TRACK_MODES) {
         if (mode == m.name) found = m;
