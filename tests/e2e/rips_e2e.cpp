@@ -43,3 +43,25 @@ TEST(RipsEndToEnd, ATwoDiscSetInOneFolderChangesDiscAtEachCloseOfTheTray) {
     t.send_keys("Enter");
     EXPECT_TRUE(t.wait_for("PLAYING")) << t.capture();
 }
+
+TEST(RipsEndToEnd, ASheetNamingTheWavThatBecameWavPackPlays) {
+    if (!have_program("ffmpeg") || !have_program("wavpack")) GTEST_SKIP() << "no ffmpeg or wavpack here";
+    TmuxHarness t;
+    const std::string wav = t.work_dir + "/Album.wav";
+    ASSERT_TRUE(run_encoder({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=f=500:d=9", "-ac", "2",
+                             "-ar", "44100", wav}));
+    ASSERT_TRUE(run_encoder({"wavpack", "-q", "-y", wav, "-o", t.work_dir + "/Album.wv"}));
+    std::filesystem::remove(wav);
+    // As a ripper on DOS leaves it: CR LF, the WAV's name, a data track it did not read, Ctrl-Z.
+    t.env["TUNEDEK_CDROM"] = t.write_file(
+        "Album.cue", "PERFORMER \"Band\"\r\nTITLE \"Packed\"\r\nFILE \"Album.wav\" WAVE\r\n  TRACK 01 AUDIO\r\n"
+                     "    TITLE \"First\"\r\n    INDEX 01 00:00:00\r\n  TRACK 02 AUDIO\r\n    TITLE \"Second\"\r\n"
+                     "    INDEX 01 00:04:00\r\nFILE \"Album.iso\" BINARY\r\n  TRACK 03 MODE1/xxxx\r\n\x1a");
+    t.start();
+    ASSERT_TRUE(t.wait_row(1, "DISC: Band / Packed")) << t.capture();
+    EXPECT_TRUE(t.wait_row(2, "TRACK: First")) << t.capture();
+    EXPECT_TRUE(t.wait_for("Disc(00:09)")) << t.capture();
+    EXPECT_NE(t.row(5).find("1    2"), std::string::npos) << t.capture();
+    t.send_keys("Enter");
+    EXPECT_TRUE(t.wait_for("PLAYING")) << t.capture();
+}
