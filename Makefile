@@ -7,9 +7,13 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 20
 FUZZ_TARGETS ?=
 JOBS ?= $(shell nproc)
+# Where `make install` puts the programs, their manual pages, desktop entry and completions;
+# DESTDIR stages them elsewhere (packaging).
+PREFIX ?= /usr/local
+DESTDIR ?=
 DEMO_LIBRARY ?= $(HOME)/.local/share/tunedek-demo
 
-.PHONY: all deps build run test unit e2e asan clang fuzz bench clean
+.PHONY: all deps build run test unit e2e asan clang fuzz bench clean install uninstall package
 
 all: build
 
@@ -52,6 +56,19 @@ fuzz: deps
 bench: build
 	@scripts/install-deps.sh --bench
 	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b; done
+
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# Takes away what the last `make install` put in place, as its manifest lists it.
+uninstall:
+	@test -f $(BUILD)/install_manifest.txt || { echo "Nothing installed from $(BUILD)"; exit 1; }
+	@while IFS= read -r f || [ -n "$$f" ]; do rm -fv "$(DESTDIR)$$f"; done < $(BUILD)/install_manifest.txt
+	@rm -f $(BUILD)/install_manifest.txt
+
+# The Debian package, built in a copy of the tree so the clone stays as it is, and linted.
+package: deps
+	@scripts/build-package.sh
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(CLANG_BUILD) $(FUZZ_BUILD)

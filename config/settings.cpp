@@ -5,6 +5,7 @@
 
 #include "platform/system/cp437.hpp"
 #include "platform/system/files.hpp"
+#include "platform/system/places.hpp"
 #include "tui/messages.hpp"
 #include "tui/text.hpp"
 
@@ -96,8 +97,10 @@ void read_settings_file(SettingsTable& settings, const MessageTable&, const std:
     if (!name.empty()) {
         path = locate(name);
     } else {
-        path = find_file(settings.path, settings_file_name());
-        if (!exists(path)) path = find_file("", settings_file_name());
+        // A library that kept its settings beside it, as older versions did, keeps them there.
+        path = find_file(settings.folder, settings_file_name());
+        if (settings.folder.empty() || !exists(path)) path = find_file(settings.path, settings_file_name());
+        settings.file = exists(path) ? path : "";
     }
     if (!exists(path)) return;
     for (const std::string& line : read_text_lines(path, SETUP_FILE_LIMIT)) read_setting_line(settings, line);
@@ -111,6 +114,28 @@ void write_settings_file(const SettingsTable& settings, const MessageTable&, con
     }
     lines.push_back("JOY =" + settings.joy);
     if (settings.txted != default_editor()) lines.push_back("TXTED = " + settings.txted);
-    // An existing file of another letter case is the one to replace.
-    write_text_lines(find_file(settings.path, name), lines);
+    // The file the settings came from is the one to replace; else an existing file of another
+    // letter case in the settings folder.
+    const size_t slash = settings.file.rfind('/');
+    const std::string read_name = slash == std::string::npos ? settings.file : settings.file.substr(slash + 1);
+    if (!settings.file.empty() && to_upper(read_name) == to_upper(name)) {
+        write_text_lines(settings.file, lines);
+        return;
+    }
+    if (settings.folder.empty()) {
+        write_text_lines(find_file(settings.path, name), lines);
+        return;
+    }
+    // The settings folder is ours to make (the library's, PATH, is the user's); one that cannot
+    // be made fails the write below, which says why.
+    make_folder(settings.folder);
+    write_text_lines(find_file(settings.folder, name), lines);
+}
+
+std::string settings_file_path(const SettingsTable& settings, const std::string& name) {
+    if (name.find('/') != std::string::npos) return name;
+    const std::string kept = find_file(settings.folder, name);
+    if (settings.folder.empty() || exists(kept)) return kept;
+    const std::string in_library = find_file(settings.path, name);
+    return exists(in_library) ? in_library : kept;
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "cdrom/disc.hpp"
+#include "core/version.hpp"
 
 enum DisplayMode : int16_t {
     MODE_HELP = 0,
@@ -39,7 +40,7 @@ enum RepeatMode : int16_t {
 // What row 3 shows.
 enum BarMode : int16_t { BAR_TICKER = 0, BAR_MODES = 1, BAR_TRANSPORT = 2, BAR_PROGRAM = 3, BAR_LEVEL = 4 };
 
-constexpr const char* VERSION_TEXT = "1.30 - Dec 21/96";
+constexpr const char* VERSION_TEXT = TUNEDEK_VERSION " - Dec 21/96";
 
 struct PlayerState {
     int16_t drive = 0;

@@ -26,6 +26,10 @@ struct SettingsTable {
     std::string joy;
     std::string txted;
     std::string path;  // ends in "/" when it comes from the environment or the current directory
+    // The settings folder (ends in "/"; "" keeps the settings in `path`), and the settings file
+    // the last read found there or in the library, which a save replaces.
+    std::string folder;
+    std::string file;
 };
 
 constexpr const char* DEFAULT_JOY = "p- + s mf     v";

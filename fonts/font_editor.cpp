@@ -3,10 +3,13 @@
 #include <cstdint>
 #include <string>
 
+#include "config/settings.hpp"
 #include "core/app.hpp"
 #include "core/screen_layout.hpp"
 #include "fonts/big_font.hpp"
 #include "platform/screen/text_screen.hpp"
+#include "platform/system/files.hpp"
+#include "platform/system/places.hpp"
 #include "tui/draw.hpp"
 #include "tui/error_trap.hpp"
 #include "tui/input.hpp"
@@ -188,13 +191,22 @@ bool ask_file_name(App& app, const char* prompt, std::string& name) {
 
 void save_font(App& app) {
     std::string name = PROPOSED_NAME;
-    if (ask_file_name(app, SAVE_PROMPT, name)) trapped(app, [&] { save_big_font(app.font, name); });
+    if (!ask_file_name(app, SAVE_PROMPT, name)) return;
+    // A bare name is a font of the user's settings, where the player looks for tunedek.fnt.
+    if (name.find('/') == std::string::npos) {
+        make_folder(app.settings.folder);
+        name = find_file(app.settings.folder, name);
+    }
+    trapped(app, [&] { save_big_font(app.font, name); });
 }
 
 void load_font(App& app) {
     std::string name;
     if (!ask_file_name(app, LOAD_PROMPT, name) || name.empty()) return;
-    trapped(app, [&] { load_big_font(app.font, name); });
+    // A bare name is looked for in the settings, and else where the user stands.
+    std::string path = settings_file_path(app.settings, name);
+    if (!path_present(path)) path = name;
+    trapped(app, [&] { load_big_font(app.font, path); });
     keep_in_range(app);
     draw_whole(app);
     app.player.redraw = true;

@@ -248,7 +248,7 @@ void catalog_key(App& app, int scan_code) {
 void save_catalog(App& app) {
     clear_work_area(app.screen, app.layout, app.font, app.player, message_text(app.messages, MSG_SAVE_CATALOG));
     if (ask_yes_no(app) != ANSWER_YES) return;
-    trapped(app, [&] { save_lyrics(app, app.lyrics, CATALOG_FILE); });
+    trapped(app, [&] { save_lyrics(app, app.lyrics, find_file(app.player.data_path, CATALOG_FILE)); });
 }
 
 bool catalog_has_top_entry(const App& app) {

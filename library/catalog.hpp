@@ -31,7 +31,7 @@ void sort_catalog(App& app);
 void next_catalog_type(App& app);
 // Home, Up, Page Up, Down, Page Down, End move the top entry.
 void catalog_key(App& app, int scan_code);
-// W: "Save Catalog?", and Y writes CATALOG.TXT in the current folder.
+// W: "Save Catalog?", and Y writes CATALOG.TXT in the library folder.
 void save_catalog(App& app);
 // E: runs the text editor on the top entry's file, the terminal handed over while it runs.
 // The caller draws the frame again.

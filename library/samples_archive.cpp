@@ -255,8 +255,8 @@ void samples_archive(App& app, bool add) {
     app.dev.display.present(app.screen);
     ArchiveResult result;
     trapped(app, [&] {
-        result = add ? add_to_archive(SAMPLES_ARCHIVE, p.data_path, spec)
-                     : extract_from_archive(SAMPLES_ARCHIVE, p.data_path, spec);
+        const std::string archive = find_file(p.data_path, SAMPLES_ARCHIVE);
+        result = add ? add_to_archive(archive, p.data_path, spec) : extract_from_archive(archive, p.data_path, spec);
     });
     show_file_problems(app, heading, result.problems);
     trapped(app, [&] { identify_disc(app); });

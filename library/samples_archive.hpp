@@ -1,5 +1,5 @@
 #pragma once
-// The samples archive: "samples.zip" in the current folder, holding discs' library files by
+// The samples archive: "samples.zip" in the library folder, holding discs' library files by
 // their plain names. ")" adds the current disc's files to it, "(" takes them out again into the
 // library. Extraction writes nothing outside the library folder: an entry named with a folder,
 // an absolute path or "..", a symbolic link, or a name that comes twice is refused and named.

@@ -14,6 +14,7 @@
 #include "lyrics/lrc.hpp"
 #include "platform/system/cp437.hpp"
 #include "platform/system/terminal_session.hpp"
+#include "player/environment_table.hpp"
 #include "player/remote_control.hpp"
 #include "player/transport.hpp"
 #include "tui/error_trap.hpp"
@@ -73,21 +74,14 @@ constexpr const char* USAGE_TEXT =
     "Holding Shift (on the Linux console) while the words run starts the player afterwards.\n"
     "Exit status: 0 done, 1 a condition failed or no disc could be read, 2 no such drive.\n"
     "\n"
-    "Environment:\n"
-    "  TUNEDEK_CDROM  the drives, separated by \";\": demo, a .cue file, a folder of audio files,\n"
-    "                 a folder of .cue files (a changer), a .disc file, empty, or a device such\n"
-    "                 as /dev/sr0 (unset: the drives found, or the demo disc)\n"
-    "  TUNEDEK        the directory of the disc library files (default: the current directory)\n"
-    "  TUNEDEK_AUDIO  the audio output: alsa (default), alsa:NAME or null\n"
-    "  BLASTER        Sound Blaster settings; the base port follows \"A\" (default A220)\n"
-    "  TUNEDEK_SEED   a fixed seed for the random generator (shuffled and random play)\n"
-    "  TUNEDEK_LOOKUP off or on: look unknown discs up at MusicBrainz and gnudb (over LOOKUP\n"
-    "                 in tunedek.cfg; on by default)\n"
-    "  TUNEDEK_MUSICBRAINZ_URL, TUNEDEK_GNUDB_URL  other addresses for the two services\n"
-    "  TUNEDEK_GNUDB_EMAIL  the address gnudb is told (default: anonymous@localhost)\n"
+    "Environment (each read when set):\n";
+
+constexpr const char* USAGE_END =
     "\n"
     "  --help       show this text\n"
-    "  --version    show the version\n";
+    "  --version    show the version\n"
+    "\n"
+    "Every key, setting and file: man tunedek (man ./build/tunedek.1 in a build).\n";
 
 // Code page 437 text as a line of standard output: glyphs in UTF-8, never a control byte.
 void say(const std::string& text) {
@@ -292,6 +286,8 @@ bool print_help_or_version(const std::string& command_line) {
     const std::string first = line.upper.substr(0, line.upper.find(' '));
     if (first == "--HELP") {
         std::fputs(USAGE_TEXT, stdout);
+        std::fputs(environment_help_text().c_str(), stdout);
+        std::fputs(USAGE_END, stdout);
     } else if (first == "--VERSION") {
         std::printf("%s %s\n%s\n", PROGRAM_NAME, VERSION_TEXT, CREDIT_TEXT);
     } else {

@@ -5,6 +5,8 @@
 // and play never wait for it.
 #include <string>
 
+#include "core/version.hpp"
+
 struct App;
 
 constexpr const char* LOOKING_UP_TEXT = "Looking up...";
@@ -16,7 +18,7 @@ constexpr const char* LOOKUP_OFF_TEXT = "Lookups are off (LOOKUP = 0 or TUNEDEK_
 // How long row 1 shows what a lookup came to, before the disc title is back.
 constexpr double LOOKUP_NOTE_SECONDS = 5;
 // Named to MusicBrainz, whose rules ask every client for a way to reach its makers.
-constexpr const char* TUNEDEK_CONTACT = "https://github.com/tunedek/tunedek";
+constexpr const char* TUNEDEK_CONTACT = TUNEDEK_HOMEPAGE;
 
 // "Tunedek/1.30 ( https://... )": how the program names itself to the services.
 std::string lookup_user_agent();

@@ -79,7 +79,7 @@ void load_font_question(App& app) {
         request_refresh(app);
         return;
     }
-    trapped(app, [&] { load_big_font(app.font, answer == ANSWER_YES ? "tunedek.fnt" : ""); });
+    trapped(app, [&] { load_big_font(app.font, answer == ANSWER_YES ? settings_file_path(app.settings, "tunedek.fnt") : ""); });
     request_refresh(app);
 }
 void font_editor_key(App& app, int scan_code) { font_editor(app, scan_code); }

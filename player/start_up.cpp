@@ -23,9 +23,11 @@
 #include "platform/sound/open_sound_card.hpp"
 #include "platform/system/cp437.hpp"
 #include "platform/system/open_printer.hpp"
+#include "platform/system/places.hpp"
 #include "platform/system/terminal_session.hpp"
 #include "player/batch.hpp"
 #include "player/disc_lookup.hpp"
+#include "player/library_hint.hpp"
 #include "player/lyrics_lookup.hpp"
 #include "player/error_handler.hpp"
 #include "player/main_loop.hpp"
@@ -40,10 +42,10 @@
 #include "utils/mixer_screen.hpp"
 
 namespace {
+// Without a home to put the library in, it is the current folder, as it always was.
 std::string initial_data_path() {
-    const char* env = std::getenv("TUNEDEK");
-    std::string path = env && *env ? env : std::filesystem::current_path().string();
-    if (path.empty() || path.back() != '/') path += '/';
+    std::string path = library_folder();
+    if (path.empty()) path = std::filesystem::current_path().string() + "/";
     return path;
 }
 }  // namespace
@@ -58,25 +60,35 @@ bool start_up_before_screen(App& app) {
     // A file that fails to load here is reported before the screen is taken over: its "Press any
     // key..." must take a key as it is pressed, unechoed, as it does on the screen.
     std::optional<KeyWaitMode> keys{std::in_place};
+    p.data_path = initial_data_path();
+    app.settings.path = p.data_path;
+    app.settings.folder = settings_folder();
     // The built-in texts serve until the file is read, and after a file that cannot be.
-    if (file_exists("tunedek.msg")) run_trapped(app, [&] { load_message_file(app.messages); });
+    const std::string messages = settings_file_path(app.settings, "tunedek.msg");
+    if (file_exists(messages)) run_trapped(app, [&] { load_message_file(app.messages, messages); });
     if (!cd_driver_present(app.dev.drives)) {
         p.exit_code = 0;
         p.quit = true;
         return false;
     }
     p.sb_base = static_cast<int16_t>(sb_base_port(std::getenv("BLASTER")));
-    p.data_path = initial_data_path();
     p.first_drive = cd_first_drive(app.dev.drives);
     p.drive_count = cd_drive_count(app.dev.drives);
     p.last_drive = p.drive_count > 1 ? static_cast<int16_t>(p.first_drive + p.drive_count - 1) : p.first_drive;
     p.drive = p.first_drive;
 
+    const std::string folder = app.settings.folder;
     load_default_settings(app.settings, app.messages, p.data_path);
+    app.settings.folder = folder;
     load_big_font(app.font, "");
     run_trapped(app, [&] { read_settings_file(app.settings, app.messages, ""); });
-    if (file_exists("tunedek.fnt")) run_trapped(app, [&] { load_big_font(app.font, "tunedek.fnt"); });
+    const std::string font = settings_file_path(app.settings, "tunedek.fnt");
+    if (file_exists(font)) run_trapped(app, [&] { load_big_font(app.font, font); });
     p.data_path = app.settings.path;
+    // The library's own folder is made when it is ours to make; a folder TUNEDEK or PATH names is
+    // the user's.
+    const char* named = std::getenv("TUNEDEK");
+    if (!(named && *named) && p.data_path == library_folder()) make_folder(p.data_path);
     keys.reset();
     // Batch commands on the command line run here.
     if (!run_batch_commands(app)) return false;
@@ -122,6 +134,7 @@ void start_up_screen(App& app) {
     if (vdev > 0) p.volume = sb_read_volume(app.dev.ports, vdev);
     apply_volume(app);
     draw_frame(app);
+    hint_library_in_current_folder(app);
     calibrate_speed(app);
 }
 

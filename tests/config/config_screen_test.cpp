@@ -141,14 +141,17 @@ TEST_F(ConfigScreenTest, WWritesAFileThatReadsBackTheSame) {
     pass({"W"});
     SettingsTable back;
     load_default_settings(back, app().messages, app().settings.path);
+    back.folder = app().settings.folder;
     read_settings_file(back, app().messages, "");
     for (int i = 1; i <= NUMERIC_SETTINGS; ++i)
         EXPECT_EQ(back.numeric[static_cast<size_t>(i)].value, setting_row(i).value) << i;
     EXPECT_EQ(back.joy, " +- p  s");
-    // Even with nothing changed, W writes.
-    std::filesystem::remove(d.rig.dir / "tunedek.cfg");
+    // Even with nothing changed, W writes, into the settings folder, never the library.
+    const auto saved = d.rig.dir / "config" / "tunedek" / "tunedek.cfg";
+    std::filesystem::remove(saved);
     pass({"W"});
-    EXPECT_TRUE(std::filesystem::exists(d.rig.dir / "tunedek.cfg"));
+    EXPECT_TRUE(std::filesystem::exists(saved));
+    EXPECT_FALSE(std::filesystem::exists(d.rig.dir / "tunedek.cfg"));
 }
 
 TEST_F(ConfigScreenTest, ClicksSelectARowAndStepItAtTheArrows) {
@@ -174,9 +177,10 @@ TEST_F(ConfigScreenTest, ClicksSelectARowAndStepItAtTheArrows) {
     click(14, 65);
     EXPECT_EQ(setting_row(SET_FFREV).value, 6);
     EXPECT_EQ(cells(14, 60, 3), "  6");
-    std::filesystem::remove(d.rig.dir / "tunedek.cfg");
+    const auto saved = d.rig.dir / "config" / "tunedek" / "tunedek.cfg";
+    std::filesystem::remove(saved);
     click(20, 10);  // the help line writes
-    EXPECT_TRUE(std::filesystem::exists(d.rig.dir / "tunedek.cfg"));
+    EXPECT_TRUE(std::filesystem::exists(saved));
 }
 
 TEST(ConfigurationDescription, IsTheTextFiveBlanksArrowsAndTheRange) {

@@ -162,15 +162,55 @@ TEST_F(SettingsTest, WrittenTableReadsBackUnchanged) {
     EXPECT_EQ(again.txted, "nano");  // leading blanks are dropped on reading
 }
 
-TEST_F(SettingsTest, EmptyNameLooksInThePathThenInTheCurrentDirectory) {
-    write(dir / "tunedek.cfg", "INTRO = 9\r\n");
-    const InDirectory here(dir);
-    read_settings_file(settings, messages, "");
-    EXPECT_EQ(setting(settings, SET_INTRO), 9);
+TEST_F(SettingsTest, EmptyNameLooksInTheSettingsFolderThenInTheLibraryAndSavesWhereItRead) {
+    // Which of the three places hold a file, and where INTRO came from and a save lands.
+    struct Case {
+        bool in_folder, in_library, in_current;
+        int16_t intro;
+        const char* saved;  // relative to dir
+    };
+    const Case cases[] = {
+        {true, true, true, 21, "config/tunedek/tunedek.cfg"},
+        {false, true, true, 22, "lib/tunedek.cfg"},
+        // The current folder is never read, nor written, by itself.
+        {false, false, true, 15, "config/tunedek/tunedek.cfg"},
+        {false, false, false, 15, "config/tunedek/tunedek.cfg"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(dir / "config");
+        std::filesystem::remove(dir / "lib" / "tunedek.cfg");
+        std::filesystem::remove(dir / "tunedek.cfg");
+        if (c.in_folder) {
+            std::filesystem::create_directories(dir / "config" / "tunedek");
+            write(dir / "config" / "tunedek" / "tunedek.cfg", "INTRO = 21\r\n");
+        }
+        if (c.in_library) write(dir / "lib" / "tunedek.cfg", "INTRO = 22\n");  // LF line ends
+        if (c.in_current) write(dir / "tunedek.cfg", "INTRO = 23\r\n");
+        const InDirectory here(dir);
+        load_default_settings(settings, messages, path);
+        settings.folder = (dir / "config" / "tunedek").string() + "/";
+        read_settings_file(settings, messages, "");
+        EXPECT_EQ(setting(settings, SET_INTRO), c.intro) << c.saved;
+        settings.numeric[SET_INTRO].value = 30;
+        write_settings_file(settings, messages, "tunedek.cfg");
+        EXPECT_NE(read(dir / c.saved).find("INTRO = 30 \r\n"), std::string::npos) << c.saved;
+        if (c.in_current) {
+            EXPECT_EQ(read(dir / "tunedek.cfg"), "INTRO = 23\r\n");
+        }
+    }
+}
 
-    write(dir / "lib" / "TUNEDEK.CFG", "INTRO = 11\n");  // LF line ends, upper-case name
+TEST_F(SettingsTest, TheLibrarysSettingsFileIsFoundWhateverItsCase) {
+    write(dir / "lib" / "TUNEDEK.CFG", "INTRO = 11\n");
     read_settings_file(settings, messages, "");
     EXPECT_EQ(setting(settings, SET_INTRO), 11);
+}
+
+TEST_F(SettingsTest, ASettingsFolderThatCannotBeMadeIsTrappedAndTheLibraryUntouched) {
+    write(dir / "config", "a file where the folder would be");
+    settings.folder = (dir / "config" / "tunedek").string() + "/";
+    EXPECT_THROW(write_settings_file(settings, messages, "tunedek.cfg"), TrapError);
+    EXPECT_FALSE(std::filesystem::exists(dir / "lib" / "tunedek.cfg"));
 }
 
 TEST_F(SettingsTest, NoFileChangesNothing) {

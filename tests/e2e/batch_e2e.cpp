@@ -2,6 +2,7 @@
 // and the large titles in a real terminal.
 #include <gtest/gtest.h>
 
+#include "core/version.hpp"
 #include "e2e/tmux_harness.hpp"
 
 namespace {
@@ -89,7 +90,7 @@ TEST_F(BatchEndToEnd, HelpAndVersion) {
     EXPECT_EQ(out.rfind("Usage: tunedek", 0), 0u) << out;
     EXPECT_NE(out.find("TUNEDEK_CDROM"), std::string::npos);
     EXPECT_EQ(run({"--VERSION"}), 0) << out;
-    EXPECT_EQ(out.rfind("tunedek 1.30 - Dec 21/96\n", 0), 0u) << out;
+    EXPECT_EQ(out.rfind("tunedek " TUNEDEK_VERSION " - Dec 21/96\n", 0), 0u) << out;
 }
 
 TEST_F(BatchEndToEnd, WaitEndsOnAKeyWithoutEnter) {

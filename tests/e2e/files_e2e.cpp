@@ -45,8 +45,7 @@ void each_special_file_is_reported(const std::function<std::string(TmuxHarness&)
         ASSERT_TRUE(t.wait_for(kind_text(kind))) << path << "\n" << t.capture();
         const std::string screen = t.capture();
         EXPECT_NE(screen.find("Invalid file!"), std::string::npos) << screen;
-        // Named as the program looks it up: by its whole path in the library, by its name in the
-        // folder the player was started in.
+        // Named by its path in the settings folder or the library, ending in its name.
         const std::string name = std::filesystem::path(path).filename().string();
         EXPECT_NE(screen.find(name + ": " + kind_text(kind)), std::string::npos) << screen;
         ASSERT_TRUE(t.wait_for("Press any key...")) << t.capture();
@@ -62,11 +61,11 @@ TEST(SpecialFilesEndToEnd, TheSettingsFile) {
 }
 
 TEST(SpecialFilesEndToEnd, TheMessageFile) {
-    each_special_file_is_reported([](TmuxHarness& t) { return t.work_dir + "/tunedek.msg"; });
+    each_special_file_is_reported([](TmuxHarness& t) { return t.work_dir + "/config/tunedek/tunedek.msg"; });
 }
 
 TEST(SpecialFilesEndToEnd, TheBigFontFile) {
-    each_special_file_is_reported([](TmuxHarness& t) { return t.work_dir + "/tunedek.fnt"; });
+    each_special_file_is_reported([](TmuxHarness& t) { return t.work_dir + "/config/tunedek/tunedek.fnt"; });
 }
 
 TEST(SpecialFilesEndToEnd, TheDiscInformationFile) {
@@ -101,7 +100,7 @@ TEST(SpecialFilesEndToEnd, TheDrivesSheetOrDiscFile) {
 TEST(StartUpErrorEndToEnd, PressAnyKeyTakesALetterAsItIsPressed) {
     TmuxHarness t;
     t.env["TUNEDEK_CDROM"] = t.write_file("twelve.disc", twelve_track_disc());
-    t.write_file("tunedek.fnt", "5,3\r\n");  // a header and no glyphs
+    t.write_file("config/tunedek/tunedek.fnt", "5,3\r\n");  // a header and no glyphs
     t.start();
     ASSERT_TRUE(t.wait_for("Press any key...")) << t.capture();
     EXPECT_NE(t.capture().find("tunedek.fnt"), std::string::npos) << t.capture();

@@ -75,7 +75,7 @@ TEST(FontsEndToEnd, CharportAsksItsQuestionsAndThePlayerShowsTitlesInItsFont) {
     // The player started beside it takes it as its big font: the large title of track 1
     // ("Twinkle, ...") begins with the font's 8 rows of "T".
     TmuxHarness player;
-    player.write_file("tunedek.fnt", font);
+    player.write_file("config/tunedek/tunedek.fnt", font);
     copy_demo_library(player);
     player.env["TUNEDEK_CDROM"] = "demo";
     player.start();
@@ -125,7 +125,7 @@ TEST(FontsEndToEnd, AltEOpensTheEditorWherePageUpSetsACellOfTheGlyph) {
 TEST(FontsEndToEnd, AFontFilesCommandRunsAtStartUpWithItsOutputKeptOffTheScreen) {
     TmuxHarness t;
     t.env["TUNEDEK_CDROM"] = "empty";
-    t.write_file("tunedek.fnt",
+    t.write_file("config/tunedek/tunedek.fnt",
                  " 1 , 1 ,sh -c 'echo SHOUTED; echo LOUDER >&2; echo ran > \"loader ran\"',\r\n\"x\"\r\n");
     t.start();
     ASSERT_TRUE(t.wait_for("M=Mode(")) << t.capture();

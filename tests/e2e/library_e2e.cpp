@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -73,7 +74,8 @@ TEST_F(LibraryEndToEnd, F11ListsTheLibraryTheCurrentDiscInWhiteInsertSortsAndWWr
     ASSERT_TRUE(t.wait_for("Press: Y for Yes")) << t.capture();
     t.send_keys("Y");
     ASSERT_TRUE(t.wait_for("CD100000.T01  __Sunrise")) << t.capture();
-    const std::string saved = read_file(t.work_dir + "/CATALOG.TXT");
+    const std::string saved = read_file(t.work_dir + "/library/CATALOG.TXT");
+    EXPECT_FALSE(std::filesystem::exists(t.work_dir + "/CATALOG.TXT"));
     EXPECT_NE(saved.find(". CD100000.CD   Morning Songs\r\n"), std::string::npos) << saved;
     EXPECT_NE(saved.find(". CD" + id + ".CD   Evening Songs\r\n"), std::string::npos) << saved;
     EXPECT_LT(saved.find("CD100000.T01"), saved.find("CD" + id + ".CD")) << saved;

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <thread>
 
+#include "core/version.hpp"
 #include "e2e/tmux_harness.hpp"
 #include "support/http_server.hpp"
 #include "support/lookup_fixtures.hpp"
@@ -82,7 +83,7 @@ TEST(LookupE2E, AnUnknownRipIsLookedUpAndItsFileWritten) {
     const SeenRequest asked = musicbrainz.requests()[0];
     EXPECT_EQ(asked.target, "/ws/2/discid/" + std::string(MUSICBRAINZ_ID) +
                                 "?inc=recordings+artist-credits&cdstubs=no&fmt=json");
-    EXPECT_EQ(asked.user_agent.rfind("Tunedek/1.30 ( https://", 0), 0u) << asked.user_agent;
+    EXPECT_EQ(asked.user_agent, "Tunedek/" TUNEDEK_VERSION " ( " TUNEDEK_HOMEPAGE " )");
     ASSERT_TRUE(t.wait_row(1, "Some Band / Looked Up", 20)) << t.capture();
     // Shown within a second of the answer (sent 2.5 s after the request came).
     EXPECT_LT(seconds_since(asked.at + 2.5), 1.0);

@@ -59,6 +59,9 @@ TmuxHarness::TmuxHarness() {
     ::chmod((work_dir + "/run").c_str(), 0700);
     env["XDG_RUNTIME_DIR"] = work_dir + "/run";
     env["TUNEDEK"] = work_dir + "/library";
+    // Settings and a library of the program's own choosing stay in the test's folder too.
+    env["XDG_CONFIG_HOME"] = work_dir + "/config";
+    env["XDG_DATA_HOME"] = work_dir + "/data";
     env["TUNEDEK_AUDIO"] = "null";
     env["TUNEDEK_DRIVE_IDLE"] = "3";
     // No test reaches the internet: a test that wants lookups serves them and says where.

@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "core/version.hpp"
 #include "e2e/tmux_harness.hpp"
 
 namespace {
@@ -73,7 +74,7 @@ TEST(UtilsEndToEnd, F9DownRightWWritesTheChangeToTheSettingsFile) {
     t.send_keys("Right");
     ASSERT_TRUE(t.wait_row(7, ": YES <> Yes/No")) << t.capture();
     t.send_keys("W", true);
-    const std::string file = t.work_dir + "/library/tunedek.cfg";
+    const std::string file = t.work_dir + "/config/tunedek/tunedek.cfg";
     for (int k = 0; k < 100 && !std::filesystem::exists(file); ++k)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const std::string text = read_file(file);
@@ -158,7 +159,7 @@ TEST(UtilsEndToEnd, HShowsTheHelpPageAndTheIdnumAndF10TheAboutPage) {
     EXPECT_TRUE(t.wait_row(10, "Drives: D E")) << t.capture();
     EXPECT_TRUE(t.wait_row(PANEL + 4, "M=Mode(Help   )")) << t.capture();
     t.send_keys("F10");
-    ASSERT_TRUE(t.wait_for("Version: 1.30 - Dec 21/96")) << t.capture();
+    ASSERT_TRUE(t.wait_for("Version: " TUNEDEK_VERSION " - Dec 21/96")) << t.capture();
     EXPECT_TRUE(t.wait_for("** Press function key for another mode, or H for Help **")) << t.capture();
     t.send_keys("H", true);
     ASSERT_TRUE(t.wait_for("(Press F10 for Info or H to exit Help)")) << t.capture();

@@ -24,7 +24,7 @@ struct FontEditorTest : ::testing::Test {
     TestRig rig;
     std::filesystem::path previous = std::filesystem::current_path();
     void SetUp() override {
-        // Fonts are named relative to the current folder, as "tunedek.fnt" is at start-up.
+        // A typed font name the settings folder lacks is one in the current folder.
         std::filesystem::current_path(rig.dir);
         rig.start();
         set_display_mode(app(), MODE_FONT_EDITOR);
@@ -217,17 +217,21 @@ TEST_F(FontEditorTest, ClicksSelectGlyphsMoveThePointerAndPickFromTheChart) {
 }
 
 TEST_F(FontEditorTest, EndSavesUnderTheTypedNameAndEscSavesNothing) {
+    // A bare name lands in the settings folder, where start-up and Alt-F look for tunedek.fnt.
+    const auto kept = rig.dir / "config" / "tunedek" / "tunedek.fnt";
     rig.input.keys.push_back("\r");
     key(END);
-    EXPECT_TRUE(std::filesystem::exists(rig.dir / "tunedek.fnt"));
+    EXPECT_TRUE(std::filesystem::exists(kept));
+    EXPECT_FALSE(std::filesystem::exists(rig.dir / "tunedek.fnt"));
     EXPECT_EQ(rig.cells(20, 1, 34), std::string(34, ' '));
     // Ctrl-End clears the proposal before the name is typed.
     rig.input.keys.push_back(extended_key(CTRL_END));
     type("mine.fnt\x1B");
     key(END);
     EXPECT_FALSE(std::filesystem::exists(rig.dir / "mine.fnt"));
+    EXPECT_FALSE(std::filesystem::exists(rig.dir / "config" / "tunedek" / "mine.fnt"));
     BigFont saved;
-    load_big_font(saved, "tunedek.fnt");
+    load_big_font(saved, kept.string());
     EXPECT_EQ(saved.rows, font().rows);
 }
 

@@ -187,9 +187,10 @@ TEST_F(CatalogTest, WithoutAnEditProgramTheBuiltInSettingUsesTheUsersEditor) {
     EXPECT_EQ(rig.row(4).substr(0, 20), "CMD=myeditor --wait ");
 }
 
-TEST_F(CatalogTest, SavingWritesTheEntriesToCatalogTxtInTheCurrentFolder) {
+TEST_F(CatalogTest, SavingWritesTheEntriesToCatalogTxtInTheLibraryNotTheCurrentFolder) {
     const auto here = std::filesystem::current_path();
-    std::filesystem::current_path(rig.dir);
+    std::filesystem::create_directories(rig.dir / "elsewhere");
+    std::filesystem::current_path(rig.dir / "elsewhere");
     rig.write_file("CD218267.T05", "; TITLE: Fr\xC3\xA8re Jacques\r\n");
     app().player.display_mode = MODE_CATALOG;
     listed(1);
@@ -199,6 +200,7 @@ TEST_F(CatalogTest, SavingWritesTheEntriesToCatalogTxtInTheCurrentFolder) {
     std::ifstream in(rig.dir / CATALOG_FILE, std::ios::binary);
     const std::string saved((std::istreambuf_iterator<char>(in)), {});
     std::filesystem::current_path(here);
+    EXPECT_FALSE(std::filesystem::exists(rig.dir / "elsewhere" / CATALOG_FILE));
     // Each entry as a line, trailing blanks gone, in UTF-8 like the library files.
     EXPECT_NE(saved.find(". CD100000.T01  first words typed by hand\r\n"), std::string::npos) << saved;
     EXPECT_NE(saved.find(". CD218267.T03  Lullaby\r\n"), std::string::npos);

@@ -9,6 +9,7 @@
 #include "core/app.hpp"
 #include "library/catalog.hpp"
 #include "library/lyrics_file.hpp"
+#include "library/samples_archive.hpp"
 #include "core/track_bounds.hpp"
 #include "lyrics/lrc.hpp"
 #include "support/clocked_input.hpp"
@@ -280,4 +281,18 @@ TEST_F(MaintenanceTest, ExportToAnLrcNameWritesEnhancedLrcThatImportsAsTheSameLy
         EXPECT_EQ(back.time[k], exported.time[k]) << k;
         EXPECT_EQ(back.words[k], exported.words[k]) << k;
     }
+}
+TEST_F(MaintenanceTest, TheSamplesArchiveIsKeptInTheLibraryWhereverThePlayerWasStarted) {
+    std::filesystem::create_directories(d.rig.dir / "elsewhere");
+    std::filesystem::current_path(d.rig.dir / "elsewhere");
+    const std::string stem = "CD" + app().disc.idnum;
+    write(stem + ".T01", "; TITLE: One\r\nwords\r\n");
+    keys({"Y"});
+    samples_archive(app(), true);
+    EXPECT_TRUE(exists("samples.zip"));
+    EXPECT_FALSE(std::filesystem::exists(d.rig.dir / "elsewhere" / "samples.zip"));
+    std::filesystem::remove(d.rig.dir / (stem + ".T01"));
+    keys({"Y"});
+    samples_archive(app(), false);
+    EXPECT_EQ(read(stem + ".T01"), "; TITLE: One\r\nwords\r\n");
 }

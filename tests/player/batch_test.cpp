@@ -7,6 +7,7 @@
 
 #include "cdrom/disc.hpp"
 #include "cdrom/requests.hpp"
+#include "core/version.hpp"
 #include "player/start_up.hpp"
 #include "support/test_rig.hpp"
 
@@ -109,7 +110,7 @@ TEST_F(BatchTest, ReportingWords) {
         {"VOLU:150", "Volume set to 99 \n"},
         {"VOLU:-5", "Volume set to 0 \n"},
         {"VOLU:42.5", "Volume set to 42 \n"},
-        {"VERS", "1.30 - Dec 21/96 - Tunedek, the audio-CD player for text screens\n"},
+        {"VERS", TUNEDEK_VERSION " - Dec 21/96 - Tunedek, the audio-CD player for text screens\n"},
         {"TNUM /?", " 1 \n1.30 - Dec 21/96 - Tunedek, the audio-CD player for text screens\n"},
         {"STOP", ""},
         {"LOCK", ""},
@@ -426,7 +427,7 @@ TEST_F(EmptyDriveBatchTest, ConditionsAndMissingDiscEndWithOne) {
         {"IFAU TNUM", "", 1},
         {"TNUM", "No DISC in drive (D:)!\n", 1},
         {"CHECK", "No CD inserted.\n", 0},
-        {"VERS", "1.30 - Dec 21/96 - Tunedek, the audio-CD player for text screens\n", 0},
+        {"VERS", TUNEDEK_VERSION " - Dec 21/96 - Tunedek, the audio-CD player for text screens\n", 0},
         {"SCAN", " 1 (D:)  > \n", 0},
         {"UNIT:1 TNUM", "Drive set to: 1  (D:)\nNo DISC in drive (D:)!\n", 1},
     };

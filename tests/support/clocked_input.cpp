@@ -42,6 +42,8 @@ void DialogRig::start() {
     attach_player_hooks(*app);
     screen_init(app->screen, 25);
     ::setenv("TUNEDEK", rig.dir.c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (rig.dir / "config").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (rig.dir / "data").c_str(), 1);
     ::setenv("TUNEDEK_LOOKUP", rig.lookup.c_str(), 1);
     if (start_up_before_screen(*app)) start_up_screen(*app);
     resume_point(*app);

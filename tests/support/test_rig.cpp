@@ -48,6 +48,8 @@ std::string TestRig::write_file(const std::string& name, const std::string& cont
 void TestRig::start() {
     make();
     ::setenv("TUNEDEK", dir.c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
     ::setenv("TUNEDEK_LOOKUP", lookup.c_str(), 1);
     if (start_up_before_screen(*app)) start_up_screen(*app);
     resume_point(*app);
