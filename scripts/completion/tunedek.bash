@@ -23,7 +23,7 @@ _tunedek() {
     fi
     local upper=${cur^^} word
     for word in $words; do
-        if [[ $word == "$upper"* ]]; then
+        if [[ ${word^^} == "$upper"* ]]; then
             [[ $cur == "${cur,,}" && $cur != "${cur^^}" ]] && word=${word,,}
             COMPREPLY+=("$word")
         fi
