@@ -7,6 +7,7 @@
 #include <regex>
 #include <set>
 #include <sstream>
+#include <vector>
 
 namespace {
 std::string source_file(const std::filesystem::path& path) {
@@ -16,16 +17,22 @@ std::string source_file(const std::filesystem::path& path) {
     return bytes.str();
 }
 
+// The variables of one row: "VISUAL, EDITOR" is two.
+std::vector<std::string> names_of(const EnvironmentVariable& v) {
+    std::vector<std::string> names;
+    const std::string all(v.names);
+    for (size_t begin = 0; begin < all.size();) {
+        const size_t end = std::min(all.find(", ", begin), all.size());
+        names.push_back(all.substr(begin, end - begin));
+        begin = end + 2;
+    }
+    return names;
+}
+
 std::set<std::string> table_names() {
     std::set<std::string> names;
-    for (const EnvironmentVariable& v : ENVIRONMENT_VARIABLES) {
-        std::string all(v.names);
-        for (size_t begin = 0; begin < all.size();) {
-            const size_t end = std::min(all.find(", ", begin), all.size());
-            names.insert(all.substr(begin, end - begin));
-            begin = end + 2;
-        }
-    }
+    for (const EnvironmentVariable& v : ENVIRONMENT_VARIABLES)
+        for (const std::string& name : names_of(v)) names.insert(name);
     return names;
 }
 }  // namespace
@@ -56,13 +63,9 @@ TEST(EnvironmentTable, TheDocsPageAndTheManualPageSayTheSame) {
     for (const EnvironmentVariable& v : ENVIRONMENT_VARIABLES) {
         std::string code_names;
         std::string bold_names;
-        std::string all(v.names);
-        for (size_t begin = 0; begin < all.size();) {
-            const size_t end = std::min(all.find(", ", begin), all.size());
-            const std::string name = all.substr(begin, end - begin);
+        for (const std::string& name : names_of(v)) {
             code_names += (code_names.empty() ? "`" : ", `") + name + "`";
             bold_names += (bold_names.empty() ? "*" : ", *") + name + "*";
-            begin = end + 2;
         }
         const std::string row = "| " + code_names + " | " + std::string(v.meaning) + " | " + std::string(v.unset) + " |";
         EXPECT_NE(page.find(row + "\n"), std::string::npos) << row;
