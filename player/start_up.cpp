@@ -77,9 +77,7 @@ bool start_up_before_screen(App& app) {
     p.last_drive = p.drive_count > 1 ? static_cast<int16_t>(p.first_drive + p.drive_count - 1) : p.first_drive;
     p.drive = p.first_drive;
 
-    const std::string folder = app.settings.folder;
     load_default_settings(app.settings, app.messages, p.data_path);
-    app.settings.folder = folder;
     load_big_font(app.font, "");
     run_trapped(app, [&] { read_settings_file(app.settings, app.messages, ""); });
     const std::string font = settings_file_path(app.settings, "tunedek.fnt");
