@@ -25,7 +25,7 @@ std::string completed(TmuxHarness& t, const std::string& typed, const std::strin
     t.send_keys(typed, true);
     t.send_keys("Tab");
     t.send_keys("X", true);
-    t.wait_for(want, 5);
+    t.wait_for(want);
     return t.capture();
 }
 }  // namespace
