@@ -27,9 +27,11 @@ sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
 DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "./build-deb/$(basename "${deb[0]}")"
 trap 'DEBIAN_FRONTEND=noninteractive $sudo apt-get remove -y -qq tunedek; rm -rf "$work"' EXIT
-tunedek --version | grep -qx "tunedek $version - .*"
+said=$(tunedek --version)
+[[ $said == "tunedek $version - "* ]] || { echo "tunedek --version said: $said" >&2; exit 1; }
 # No drive at all: the player says so and ends, without a terminal.
-(cd "$work" && TUNEDEK_CDROM= HOME="$work" tunedek) | grep -q "No CD-ROM driver!"
+said=$(cd "$work" && TUNEDEK_CDROM= HOME="$work" tunedek)
+[[ $said == *"No CD-ROM driver!"* ]] || { echo "tunedek without drives said: $said" >&2; exit 1; }
 man -w tunedek charport >/dev/null
 test -f /usr/share/applications/tunedek.desktop
 echo "The package installs and runs."
