@@ -61,7 +61,7 @@ TEST(InstalledEndToEnd, WithAnEmptyHomeTheFilesLandInTheXdgFolders) {
     install_under(prefix);
     for (const char* installed : {"bin/tunedek", "bin/charport", "share/man/man1/tunedek.1", "share/man/man1/charport.1",
                                   "share/applications/tunedek.desktop", "share/bash-completion/completions/tunedek",
-                                  "share/doc/tunedek/README.md"})
+                                  "share/doc/tunedek/README.md", "share/doc/tunedek/docs/karaoke.png"})
         EXPECT_TRUE(fs::exists(prefix + "/" + installed)) << installed;
     t.binary = prefix + "/bin/tunedek";
     const std::string home = t.work_dir + "/home";
