@@ -262,7 +262,7 @@ void apply_volume(App& app) {
     if (p.volume > 99) p.volume = 99;
     const int16_t vdev = setting(app.settings, SET_VDEV);
     if (vdev == 0) {
-        const auto v = static_cast<uint8_t>(std::lround(p.volume * 2.55));
+        const uint8_t v = drive_channel_volume(p.volume);
         cd_set_volume(app.dev.drives, p.drive, v, v, v, v);
     } else if (vdev == 1 || vdev == 2) {
         sb_set_volume(app.dev.ports, vdev, p.volume);

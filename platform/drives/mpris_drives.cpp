@@ -84,7 +84,7 @@ void go_to_track(DriverService& drives, const DriveState& state, int16_t drive, 
 }
 
 void set_volume(DriverService& drives, int16_t drive, int volume) {
-    const auto v = static_cast<uint8_t>(std::lround(std::clamp(volume, 0, 99) * 2.55));
+    const uint8_t v = drive_channel_volume(volume);
     uint8_t block[9] = {IOCTL_AUDIO_CHANNEL, 0, v, 1, v, 2, v, 3, v};
     DeviceRequest request = make_request(drive, CMD_IOCTL_OUTPUT);
     request.bytes[18] = sizeof block;

@@ -1,6 +1,8 @@
 #pragma once
 // The numbers of the device-driver protocol that a drive and its callers share: command and
 // control codes, status word bits and error codes, and the frame units of every address.
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 constexpr int32_t FRAMES_PER_SECOND = 75;
@@ -21,3 +23,11 @@ constexpr uint8_t IOCTL_DEVICE_STATUS = 6, IOCTL_AUDIO_DISK_INFO = 10, IOCTL_AUD
 // stopped because its last play ran to the end of its range, and no command has moved it since.
 constexpr uint8_t AUDIO_PAUSED = 1, AUDIO_PLAY_ENDED = 2;
 constexpr uint8_t IOCTL_EJECT = 0, IOCTL_LOCK_DOOR = 1, IOCTL_RESET = 2, IOCTL_AUDIO_CHANNEL = 3, IOCTL_CLOSE_TRAY = 5;
+
+// The player's volume 0..99 as a drive channel volume: 2.55 a step, except that the top of the
+// player's scale is the drive's own full volume, so that the disc is heard as recorded.
+constexpr int PLAYER_VOLUME_TOP = 99;
+inline uint8_t drive_channel_volume(int player_volume) {
+    if (player_volume >= PLAYER_VOLUME_TOP) return 255;
+    return static_cast<uint8_t>(std::lround(std::max(player_volume, 0) * 2.55));
+}

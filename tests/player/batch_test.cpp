@@ -146,7 +146,7 @@ TEST_F(BatchTest, LrcPrintsATracksLyricsAsLrcAndNothingWithoutThem) {
 TEST_F(BatchTest, VolumeReachesTheDrive) {
     run("VOLU:150");
     EXPECT_EQ(p().volume, 99);
-    EXPECT_EQ(rig.drives->drive_states()[0].volume[0], 252);  // 99 x 2.55
+    EXPECT_EQ(rig.drives->drive_states()[0].volume[0], 255);  // the top volume plays the disc as recorded
     run("VOLU:20");
     EXPECT_EQ(p().volume, 20);
     EXPECT_EQ(rig.drives->drive_states()[0].volume[3], 51);

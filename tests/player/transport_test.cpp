@@ -112,6 +112,16 @@ TEST_F(TransportTest, MuteRemembersTheVolume) {
     EXPECT_EQ(rig.drives->drive_states()[0].volume[0], 102);  // 40 x 2.55
 }
 
+TEST_F(TransportTest, TheTopVolumeIsTheDrivesFullVolumeAndTheStepsBelowItKeep2Point55) {
+    const std::pair<int16_t, int> cases[] = {{0, 0}, {1, 3}, {2, 5}, {40, 102}, {50, 127}, {97, 247}, {98, 250}, {99, 255}};
+    for (const auto& [volume, drive_volume] : cases) {
+        p().volume = volume;
+        apply_volume(app());
+        for (size_t channel = 0; channel < 4; ++channel)
+            EXPECT_EQ(rig.drives->drive_states()[0].volume[channel], drive_volume) << volume << " " << channel;
+    }
+}
+
 TEST_F(TransportTest, AFadeOutFromTenSendsEightSixFourTwo) {
     p().volume = 10;
     apply_volume(app());
