@@ -526,7 +526,9 @@ void dispatch_key(App& app) {
 namespace {
 void dispatch_command_key(App& app) {
     PlayerState& p = app.player;
-    const int s = static_cast<uint8_t>(p.key[1]);
+    int s = static_cast<uint8_t>(p.key[1]);
+    // Some terminals keep F10 and Ctrl-Shift-F10 for their menus; these two arrive everywhere.
+    if (s == SCAN_CTRL_F10 || s == SCAN_ALT_F10) s = SCAN_F10;
     if (p.display_mode == MODE_FONT_EDITOR) {
         font_editor_key(app, s);
         return;

@@ -168,7 +168,7 @@ int tunedek_main(int argc, char** argv) {
     std::unique_ptr<DriverService> drives = open_drives(clock);
     TerminalSession session;
     FdTerminalPort port(STDOUT_FILENO, &session.resize);
-    TerminalScreen display(port, session.kind);
+    TerminalScreen display(port, session.kind, terminal_blinks_in_environment());
     TerminalInput input(STDIN_FILENO, &session.resize, terminal_wants_mouse(session.kind), session.kind);
     LinuxJoystick joystick;
     ExecCommandRunner commands(&session);

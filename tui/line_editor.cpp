@@ -193,6 +193,14 @@ std::string line_editor(App& app, int16_t row, int16_t& column, int16_t width, s
                         std::string& text) {
     LineEditorState& state = app.editor;
     mouse_hide(app);
+    // Also when a key's command throws out of the editor.
+    struct TextEntry {
+        InputDevice& input;
+        explicit TextEntry(InputDevice& device) : input(device) { input.set_text_entry(true); }
+        ~TextEntry() { input.set_text_entry(false); }
+        TextEntry(const TextEntry&) = delete;
+        TextEntry& operator=(const TextEntry&) = delete;
+    } text_entry(app.dev.input);
     if (!state.editor_exit.empty() && state.editor_exit[0] == CARRY_TAIL) text += state.editor_exit.substr(1);
     state.editor_exit.clear();
 

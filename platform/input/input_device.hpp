@@ -25,6 +25,9 @@ public:
     virtual bool woke_on() const { return false; }
     // The next key text, or "" when none is waiting. Does not block.
     virtual std::string poll_key() = 0;
+    // While on, keys are read as text typed into the line editor: where a terminal sends the
+    // same bytes for a command key and for a character, the character.
+    virtual void set_text_entry(bool) {}
     virtual uint8_t shift_flags() = 0;
     virtual bool mouse_present() = 0;
     virtual MouseState mouse() = 0;

@@ -254,7 +254,22 @@ uint8_t modifiers_of(int value) { return value > 1 ? static_cast<uint8_t>((value
 void emit(KeyDecoder& d, std::string key, uint8_t mods) {
     if (key.empty()) return;  // a key the PC has no code for is dropped, never passed on as bytes
     d.key_modifiers = mods;
-    d.keys.push_back(std::move(key));
+    std::string typed = key;
+    d.keys.push_back(DecodedKey{std::move(key), std::move(typed)});
+}
+
+// A key that is `command` as a command and `typed` in the line editor.
+void emit_two_ways(KeyDecoder& d, std::string command, std::string typed, uint8_t mods) {
+    if (command.empty() && typed.empty()) return;
+    d.key_modifiers = mods;
+    d.keys.push_back(DecodedKey{std::move(command), std::move(typed)});
+}
+
+// xterm's default Meta sets the eighth bit of the letter, which a multiplexer passes on as the
+// character U+00C1..U+00DA or U+00E1..U+00FA: Alt of the letter, when it comes alone.
+int eight_bit_meta_letter(char32_t cp) {
+    if ((cp >= 0xE1 && cp <= 0xFA) || (cp >= 0xC1 && cp <= 0xDA)) return static_cast<int>(cp - 0x80) | 0x20;
+    return 0;
 }
 
 void emit_named(KeyDecoder& d, int key, uint8_t mods) { emit(d, named_key(key, mods), mods); }
@@ -524,7 +539,11 @@ size_t decode_one(KeyDecoder& d, std::string_view s, size_t i, uint8_t held) {
         char32_t cp = 0;
         const size_t len = utf8_char(s, i, cp);
         if (len == INCOMPLETE) return INCOMPLETE;
-        if (cp) emit(d, cp437_key(cp), 0);
+        const int letter = i == 0 && len == s.size() ? eight_bit_meta_letter(cp) : 0;
+        if (letter)
+            emit_two_ways(d, ext(alt_letter_code(static_cast<char>(letter))), cp437_key(cp), MOD_ALT);
+        else if (cp)
+            emit(d, cp437_key(cp), 0);
         return len;
     }
     switch (b) {
@@ -533,6 +552,9 @@ size_t decode_one(KeyDecoder& d, std::string_view s, size_t i, uint8_t held) {
         case 0x08: emit(d, "\b", 0); break;
         case 0x0D: emit_named(d, KEY_ENTER, held & MOD_CTRL); break;
         case 0x09: emit_named(d, KEY_TAB, held & MOD_SHIFT); break;
+        // Ctrl-J, Ctrl-Enter in some terminals, and keypad Enter in Alacritty and in tmux outside
+        // keypad-transmit mode: only the line editor has a use for Ctrl-Enter.
+        case 0x0A: emit_two_ways(d, "\r", "\n", 0); break;
         default: emit(d, std::string(1, static_cast<char>(b)), 0); break;
     }
     return 1;
@@ -579,11 +601,14 @@ double key_decoder_deadline(const KeyDecoder& decoder) {
     return decoder.pending.empty() ? -1 : decoder.pending_since + ESCAPE_WAIT_SECONDS;
 }
 
-std::string key_decoder_take(KeyDecoder& decoder) {
-    if (decoder.keys.empty()) return "";
-    std::string key = std::move(decoder.keys.front());
-    decoder.keys.pop_front();
-    return key;
+std::string key_decoder_take(KeyDecoder& decoder, bool text_entry) {
+    while (!decoder.keys.empty()) {
+        DecodedKey key = std::move(decoder.keys.front());
+        decoder.keys.pop_front();
+        std::string& text = text_entry ? key.typed : key.command;
+        if (!text.empty()) return std::move(text);
+    }
+    return "";
 }
 
 MouseState key_decoder_mouse(KeyDecoder& decoder) {

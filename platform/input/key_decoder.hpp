@@ -17,10 +17,19 @@ constexpr double ESCAPE_WAIT_SECONDS = 0.040;
 // Modifier bits as the xterm and kitty sequences number them (parameter value - 1).
 constexpr uint8_t MOD_SHIFT = 1, MOD_ALT = 2, MOD_CTRL = 4;
 
+// A decoded key: its key text as a command, and as text typed into the line editor. The two
+// differ only for bytes that terminals send for two keys: a line feed (Enter, or Ctrl-Enter in
+// the editor) and a letter with its eighth bit set that arrives alone (xterm's eight-bit Meta:
+// Alt with the letter, or the accented letter typed).
+struct DecodedKey {
+    std::string command;
+    std::string typed;
+};
+
 struct KeyDecoder {
     // Where terminals send the same bytes for different keys, the terminal decides.
     TerminalKind terminal = TERMINAL_XTERM;
-    std::deque<std::string> keys;  // decoded key texts, oldest first
+    std::deque<DecodedKey> keys;  // decoded keys, oldest first
     std::string pending;           // bytes of a sequence not yet complete
     double pending_since = 0;
 
@@ -45,8 +54,8 @@ void key_decoder_feed(KeyDecoder& decoder, std::string_view bytes, double now, u
 void key_decoder_flush(KeyDecoder& decoder, double now);
 // When the unfinished sequence is due to be settled; a negative value when nothing waits.
 double key_decoder_deadline(const KeyDecoder& decoder);
-// The next decoded key text, "" when none.
-std::string key_decoder_take(KeyDecoder& decoder);
+// The next decoded key text, "" when none: as text typed when `text_entry`, else as a command.
+std::string key_decoder_take(KeyDecoder& decoder, bool text_entry = false);
 // The mouse as the player reads it: a button pressed and released between two readings still
 // shows as held once, at the cell where it was pressed, and then as released, so that no quick
 // click is lost, however many came in one read.

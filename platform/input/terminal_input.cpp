@@ -123,7 +123,7 @@ bool TerminalInput::wait_input(double seconds) {
 std::string TerminalInput::poll_key() {
     if (decoder.keys.empty() && !quiet_) read_input(0);
     key_decoder_flush(decoder, now_seconds());
-    return key_decoder_take(decoder);
+    return key_decoder_take(decoder, text_entry_);
 }
 
 uint8_t TerminalInput::shift_flags() {

@@ -19,6 +19,7 @@ public:
     void wake_on(int fd) override { wake_fd_ = fd; }
     bool woke_on() const override { return woken_; }
     std::string poll_key() override;
+    void set_text_entry(bool on) override { text_entry_ = on; }
     uint8_t shift_flags() override;
     bool mouse_present() override { return mouse_reporting_; }
     MouseState mouse() override;
@@ -38,6 +39,7 @@ private:
     bool closed_ = false;   // end of input: waits only sleep from then on
     int wake_fd_ = -1;
     bool woken_ = false;  // the last read found wake_fd_ readable
+    bool text_entry_ = false;
     // A wait ran out with nothing from the terminal: until the next wait, what comes is left
     // for it, and the reads of a pass need not look.
     bool quiet_ = false;

@@ -82,8 +82,10 @@ bool FdTerminalPort::wait_resize(double seconds) {
     return resized();
 }
 
-TerminalScreen::TerminalScreen(TerminalPort& port, TerminalKind terminal)
-    : port_(port), linux_console_(terminal == TERMINAL_LINUX_CONSOLE), blink_by_hand_(terminal == TERMINAL_RXVT) {
+TerminalScreen::TerminalScreen(TerminalPort& port, TerminalKind terminal, bool terminal_blinks)
+    : port_(port),
+      linux_console_(terminal == TERMINAL_LINUX_CONSOLE),
+      blink_by_hand_(terminal == TERMINAL_RXVT || !terminal_blinks) {
     read_size();
 }
 

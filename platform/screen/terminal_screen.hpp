@@ -49,9 +49,9 @@ constexpr double BLINK_PHASE_SECONDS = 16.0 / 70.0;
 
 class TerminalScreen final : public ScreenDevice {
 public:
-    // `terminal` picks the console's own cursor-shape sequence, and blinking by hand for rxvt,
-    // which draws blink as a bright background.
-    TerminalScreen(TerminalPort& port, TerminalKind terminal);
+    // `terminal` picks the console's own cursor-shape sequence. Where the terminal does not
+    // blink (`terminal_blinks`), blinking text is shown and hidden by hand.
+    TerminalScreen(TerminalPort& port, TerminalKind terminal, bool terminal_blinks = true);
     void present(const TextScreen& screen) override;
     bool request_rows(int16_t rows) override;
     int16_t device_rows() const override { return static_cast<int16_t>(rows_); }

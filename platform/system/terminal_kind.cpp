@@ -27,3 +27,14 @@ TerminalKind terminal_kind_of_environment() {
     const char* term = std::getenv("TERM");
     return terminal_kind(term ? term : "", is_set("STY"), is_set("TMUX"));
 }
+
+bool terminal_blinks(std::string_view term, bool kitty_window, bool alacritty_window) {
+    if (term.starts_with("rxvt") || names_family(term, "xterm-kitty") || names_family(term, "alacritty")) return false;
+    return !kitty_window && !alacritty_window;
+}
+
+bool terminal_blinks_in_environment() {
+    const char* term = std::getenv("TERM");
+    return terminal_blinks(term ? term : "", is_set("KITTY_WINDOW_ID"),
+                           is_set("ALACRITTY_WINDOW_ID") || is_set("ALACRITTY_SOCKET"));
+}

@@ -18,3 +18,11 @@ enum TerminalKind : uint8_t {
 TerminalKind terminal_kind(std::string_view term, bool in_gnu_screen, bool in_tmux);
 // The same for this process's environment.
 TerminalKind terminal_kind_of_environment();
+
+// Whether the terminal shows SGR 5 as blinking text. rxvt draws it as a bright background, and
+// kitty (0.26) and Alacritty as steady text; they are known by TERM or by the variables they
+// set in their windows (`kitty_window`: KITTY_WINDOW_ID, `alacritty_window`: ALACRITTY_WINDOW_ID
+// or ALACRITTY_SOCKET), which also reach a multiplexer started in them.
+bool terminal_blinks(std::string_view term, bool kitty_window, bool alacritty_window);
+// The same for this process's environment.
+bool terminal_blinks_in_environment();

@@ -101,9 +101,15 @@ std::string to_outer_terminal(TerminalKind kind, std::string_view bytes) {
 }  // namespace
 
 std::string terminal_enter_sequence(TerminalKind kind) {
-    std::string s = "\x1b[?1049h"  // alternate screen
-                    "\x1b[?7l"     // no autowrap: the last column of the last row must not scroll
-                    "\x1b[?25l";   // cursor hidden until the screen shows it
+    std::string s;
+    // xterm's Meta sets the eighth bit by default, which a multiplexer passes on as a letter
+    // (Alt-X as "ø"): ask the outer terminal to send ESC first instead, keeping its own setting.
+    // First: tmux drops what is passed through while a pane waits to be redrawn, as it does
+    // once the pane has switched to the alternate screen.
+    if (is_multiplexer(kind)) s += to_outer_terminal(kind, "\x1b[?1036s\x1b[?1036h");
+    s += "\x1b[?1049h"  // alternate screen
+         "\x1b[?7l"     // no autowrap: the last column of the last row must not scroll
+         "\x1b[?25l";   // cursor hidden until the screen shows it
     if (terminal_wants_mouse(kind)) s += "\x1b[?1003h\x1b[?1006h";  // all mouse motion, SGR reports
     // The console knows neither keyboard protocol.
     if (kind == TERMINAL_LINUX_CONSOLE) return s;
@@ -114,9 +120,6 @@ std::string terminal_enter_sequence(TerminalKind kind) {
     s += "\x1b[>1u"      // kitty keyboard: disambiguate Esc, Alt and Ctrl keys
          "\x1b[?u"       // ask whether it took
          "\x1b[>4;2m";   // xterm modifyOtherKeys; tmux passes it on with extended-keys on
-    // xterm's Meta sets the eighth bit by default, which a multiplexer passes on as a letter
-    // (Alt-X as "ø"): ask the outer terminal to send ESC first instead, keeping its own setting.
-    if (is_multiplexer(kind)) s += to_outer_terminal(kind, "\x1b[?1036s\x1b[?1036h");
     return s;
 }
 

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "e2e/screen_harness.hpp"
 #include "e2e/tmux_harness.hpp"
@@ -120,4 +122,84 @@ TEST(TerminalsEndToEnd, TerminationLeavesNothingInTmuxWithoutTheAlternateScreen)
     EXPECT_EQ(t.tmux_format("#{cursor_flag}"), "1");
     EXPECT_EQ(t.tmux_format("#{keypad_flag}"), "0");
     EXPECT_EQ(t.tmux_format("#{mouse_any_flag}"), "0");
+}
+
+// tmux in a default xterm: Alt sets the letter's eighth bit, and tmux passes on the accented
+// letter. Alone it is Alt with the letter; typed into a field it stays the letter.
+TEST(TerminalsEndToEnd, EightBitMetaLettersAreAltKeysOutsideTheFieldAndLettersInIt) {
+    TmuxHarness t;
+    start_on_twelve_tracks(t);
+    ASSERT_TRUE(t.wait_for("STOPPED")) << t.capture();
+    t.send_keys("\u00e3", true);  // Alt-C: the calculator
+    ASSERT_TRUE(t.wait_for("ESC when done!")) << t.capture();
+    t.send_keys("Escape");
+    ASSERT_TRUE(t.wait_gone("ESC when done!")) << t.capture();
+    t.send_keys("F2");
+    ASSERT_TRUE(t.wait_for("M=Mode(CD Info)")) << t.capture();
+    t.send_keys("e", true);
+    ASSERT_TRUE(t.wait_for("ESC=Exit")) << t.capture();
+    t.send_keys("BSpace");
+    for (const char* letter : {"\u00e9", "t", "\u00e9"}) {  // each arriving alone: é is Alt-I's byte
+        t.send_keys(letter, true);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    t.send_keys("Enter");
+    ASSERT_TRUE(t.wait_row(1, "\u00e9t\u00e9")) << t.capture();
+    t.send_keys("Escape");
+    ASSERT_TRUE(t.wait_gone("ESC=Exit")) << t.capture();
+    t.send_keys("\u00f8", true);  // Alt-X
+    EXPECT_EQ(t.wait_exit(), 0) << t.capture();
+}
+
+// Alacritty's keypad Enter, and Ctrl-J everywhere, send a line feed.
+TEST(TerminalsEndToEnd, ALineFeedPlaysAsEnterDoes) {
+    TmuxHarness t;
+    start_on_twelve_tracks(t);
+    ASSERT_TRUE(t.wait_for("STOPPED")) << t.capture();
+    t.send_keys("C-j");
+    EXPECT_TRUE(t.wait_row(2, "PLAYING")) << t.capture();
+}
+
+// Where the terminal keeps F10 (xfce4-terminal's menu), Ctrl-F10 and Alt-F10 arrive.
+TEST(TerminalsEndToEnd, CtrlF10AndAltF10ShowTheAboutPage) {
+    for (const char* key : {"C-F10", "M-F10"}) {
+        TmuxHarness t;
+        start_on_twelve_tracks(t);
+        ASSERT_TRUE(t.wait_for("STOPPED")) << t.capture();
+        t.send_keys(key);
+        EXPECT_TRUE(t.wait_for("Version: 1.30 - Dec 21/96")) << key << "\n" << t.capture();
+    }
+}
+
+// kitty 0.26 and Alacritty show SGR 5 as steady text: a paused drive's PAUSED is shown and
+// hidden by the player itself there, its glyphs drawn in the background's colour.
+TEST(TerminalsEndToEnd, WhereTheTerminalDoesNotBlinkPausedBlinksByHand) {
+    const std::pair<const char*, const char*> terminals[] = {{"KITTY_WINDOW_ID", "1"}, {"TERM", "alacritty"}};
+    for (const auto& [name, value] : terminals) {
+        TmuxHarness t;
+        t.env[name] = value;
+        start_on_twelve_tracks(t);
+        ASSERT_TRUE(t.wait_for("STOPPED")) << t.capture();
+        t.send_keys("p", true);
+        ASSERT_TRUE(t.wait_row(2, "PLAYING")) << t.capture();
+        t.send_keys(" ", true);
+        ASSERT_TRUE(t.wait_row(2, "PAUSED")) << t.capture();
+        bool shown = false, hidden = false, sgr5 = false;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!(shown && hidden) && std::chrono::steady_clock::now() < until) {
+            const std::string capture = t.capture(true);
+            sgr5 = sgr5 || capture.find("\x1b[5m") != std::string::npos || capture.find(";5m") != std::string::npos;
+            const auto rows = parse_capture(capture);
+            const std::string text = t.row(2);
+            const size_t at = text.find("PAUSED");
+            if (rows.size() >= 2 && at != std::string::npos && at < rows[1].size()) {
+                const CapturedCell& p = rows[1][at];  // the row is ASCII up to there
+                if (p.fg == p.bg) hidden = true;
+                else shown = true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        }
+        EXPECT_TRUE(shown && hidden) << name << "=" << value << " shown " << shown << " hidden " << hidden;
+        EXPECT_FALSE(sgr5) << name << "=" << value;
+    }
 }

@@ -68,6 +68,8 @@ TmuxHarness::TmuxHarness() {
     env["TUNEDEK_LOOKUP"] = "off";
     env["TERM"] = "xterm-256color";
     env["LANG"] = "C.UTF-8";
+    // The terminal the tests run in must not decide how the player draws in tmux.
+    for (const char* name : {"KITTY_WINDOW_ID", "ALACRITTY_WINDOW_ID", "ALACRITTY_SOCKET"}) env[name] = "";
 }
 
 TmuxHarness::~TmuxHarness() {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <map>
 #include <string>
@@ -18,12 +19,26 @@ std::vector<std::string> take_all(KeyDecoder& d) {
     return keys;
 }
 
+std::vector<std::string> take_typed(KeyDecoder& d) {
+    std::vector<std::string> keys;
+    for (std::string k = key_decoder_take(d, true); !k.empty(); k = key_decoder_take(d, true)) keys.push_back(k);
+    return keys;
+}
+
 // Feeds one read and lets enough time pass for anything left unfinished to settle.
 std::vector<std::string> decode(std::string_view bytes, uint8_t held = 0) {
     KeyDecoder d;
     key_decoder_feed(d, bytes, 10.0, held);
     key_decoder_flush(d, 11.0);
     return take_all(d);
+}
+
+// The same, read as text typed into the line editor.
+std::vector<std::string> decode_typed(std::string_view bytes) {
+    KeyDecoder d;
+    key_decoder_feed(d, bytes, 10.0);
+    key_decoder_flush(d, 11.0);
+    return take_typed(d);
 }
 
 std::string show(const std::vector<std::string>& keys) {
@@ -77,7 +92,7 @@ TEST(KeyDecoder, SequencesGiveThePcKeys) {
         {"\x1b[9;2u", ext(15)}, {"\x1b[57399u", "0"}, {"\x1b[57414u", "\r"}, {"\x1b[57419u", ext(72)},
         {"\x1b[120;7u", ext(45)}, {"\x1b[97;3:3u", ""}, {"\x1b[97;67u", ext(30)},
         // plain bytes
-        {"\r", "\r"}, {"\x7f", "\b"}, {"\b", "\b"}, {"\t", "\t"}, {"\n", "\n"}, {"\x03", "\x03"},
+        {"\r", "\r"}, {"\x7f", "\b"}, {"\b", "\b"}, {"\t", "\t"}, {"\n", "\r"}, {"\x03", "\x03"},
         {"a", "a"}, {"~", "~"}, {std::string(1, '\0'), ext(3)},
         // Alt by ESC and a key in one read
         {"\x1bq", ext(16)}, {"\x1bp", ext(25)}, {"\x1b" "a", ext(30)}, {"\x1bl", ext(38)}, {"\x1bz", ext(44)},
@@ -98,7 +113,7 @@ TEST(KeyDecoder, SequencesGiveThePcKeys) {
 }
 
 TEST(KeyDecoder, Utf8BecomesCodePage437AndUnknownCharactersAreDropped) {
-    EXPECT_EQ(show(decode("\xc3\xa9")), show({"\x82"}));          // é
+    EXPECT_EQ(show(decode_typed("\xc3\xa9")), show({"\x82"}));    // é, typed into a field
     EXPECT_EQ(show(decode("\xc3\x84x")), show({"\x8e", "x"}));    // Ä
     EXPECT_EQ(show(decode("\xe2\x82\xac")), show({}));            // € has no code-page-437 byte
     EXPECT_EQ(show(decode("\xe2\x98\xba")), show({}));            // ☺ would be a control key
@@ -126,7 +141,7 @@ TEST(KeyDecoder, SequencesSplitAcrossReadsAreJoined) {
 
     key_decoder_feed(d, "\xc3", 3.000);
     key_decoder_feed(d, "\xa9", 3.001);
-    EXPECT_EQ(show(take_all(d)), show({"\x82"}));
+    EXPECT_EQ(show(take_typed(d)), show({"\x82"}));
 }
 
 TEST(KeyDecoder, LoneEscapeSettlesOnlyAfterTheWait) {
@@ -337,7 +352,7 @@ const std::vector<Deviation>& deviations() {
         {"rxvt-unicode", "Escape#2", "", "", "lost to the scrollback search that Alt-S opened while recording"},
         {"rxvt-unicode", "KP_Begin", "", "", "rxvt sends nothing, and the PC has no key for it"},
         // The keypad's Enter without keypad-transmit mode, which the player sets.
-        {"tmux", "KP_Enter", "\n", "\x1bOM", "tmux sends LF outside keypad-transmit mode"},
+        {"tmux", "KP_Enter", "\n", "\x1bOM", "tmux sends LF outside keypad-transmit mode: Ctrl-Enter in the line editor"},
         // A multiplexer's own escape-time: Escape pressed just before Return went out with it.
         {"tmux", "Escape", "", "\x1b", "held by tmux's escape-time, then sent with Return"},
         {"tmux", "Return", ext(28), "\r", "the Escape before it came along"},
@@ -412,12 +427,14 @@ std::vector<RecordedKey> read_recording(const std::string& file) {
     return keys;
 }
 
-std::vector<std::string> decode_for(const RecordedTerminal& t, std::string_view bytes, KeyDecoder* out = nullptr) {
+// Ctrl-Enter and its stand-in Ctrl-J are keys of the line editor, and read as such.
+std::vector<std::string> decode_for(const RecordedTerminal& t, std::string_view bytes, KeyDecoder* out = nullptr,
+                                    bool text_entry = false) {
     KeyDecoder d;
     d.terminal = terminal_kind(t.term, t.in_gnu_screen, t.in_tmux);
     key_decoder_feed(d, bytes, 10.0);
     key_decoder_flush(d, 11.0);
-    std::vector<std::string> keys = take_all(d);
+    std::vector<std::string> keys = text_entry ? take_typed(d) : take_all(d);
     if (out) *out = d;
     return keys;
 }
@@ -459,8 +476,12 @@ TEST(KeyDecoderInRealTerminals, EveryKeyGivesItsPcKeyOrADocumentedAlternative) {
                 return dv.terminal == name && dv.key == k.key;
             });
             char plain = 0;
+            const bool editor_key = want == "\n";
             if (deviation != deviations().end()) {
-                EXPECT_EQ(show(decode_for(t, k.bytes)), show(one(deviation->gives))) << where << ": " << deviation->why;
+                // A line feed is Ctrl-Enter only in the line editor: that is where it deviates.
+                EXPECT_EQ(show(decode_for(t, k.bytes, nullptr, editor_key || deviation->gives == "\n")),
+                          show(one(deviation->gives)))
+                    << where << ": " << deviation->why;
                 if (!deviation->arrives.empty()) {
                     EXPECT_EQ(show(decode_for(t, deviation->arrives)), show(one(want)))
                         << where << ": " << deviation->why;
@@ -468,10 +489,14 @@ TEST(KeyDecoderInRealTerminals, EveryKeyGivesItsPcKeyOrADocumentedAlternative) {
             } else if (multiplexer && eight_bit_meta(k.bytes, plain)) {
                 // With metaSendsEscape, which the player asks the outer terminal for, Alt sends ESC first.
                 EXPECT_EQ(show(decode_for(t, std::string("\x1b") + plain)), show(one(want))) << where;
+                // Without it, a letter with its eighth bit set is taken as Alt with the letter.
+                if (std::isalpha(static_cast<unsigned char>(plain))) {
+                    EXPECT_EQ(show(decode_for(t, k.bytes)), show(one(want))) << where;
+                }
             } else if (!k.arrived) {
                 EXPECT_TRUE(want.empty() || lost_while_recording(name, k.key)) << where << ": nothing arrived";
             } else {
-                EXPECT_EQ(show(decode_for(t, k.bytes)), show(one(want))) << where;
+                EXPECT_EQ(show(decode_for(t, k.bytes, nullptr, editor_key)), show(one(want))) << where;
             }
         }
     }
@@ -545,6 +570,62 @@ TEST(KeyDecoderInRealTerminals, MetaAsEscapeGivesTheAltKeysInsideAMultiplexer) {
         EXPECT_EQ(show(decode_as(TERMINAL_TMUX, bytes)), show({want})) << show({bytes});
         EXPECT_EQ(show(decode_as(TERMINAL_GNU_SCREEN, bytes)), show({want})) << show({bytes});
     }
-    // Without it the letter arrives with its eighth bit set, which is a character of its own.
-    EXPECT_EQ(show(decode_as(TERMINAL_TMUX, "\xc3\xa4")), show({"\x84"}));  // ä, Alt-D as xterm sends it
+    // Without it the letter arrives with its eighth bit set: a character of its own when typed
+    // into the line editor, and Alt with the letter anywhere else.
+    KeyDecoder d;
+    key_decoder_feed(d, "\xc3\xa4", 10.0);  // ä, Alt-D as xterm sends it
+    EXPECT_EQ(show({key_decoder_take(d, true)}), show({"\x84"}));
+    EXPECT_EQ(show(decode_as(TERMINAL_TMUX, "\xc3\xa4")), show({ext(32)}));
+}
+
+TEST(KeyDecoder, ALetterWithItsEighthBitSetArrivingAloneIsAltOutsideTheLineEditor) {
+    struct Case {
+        std::string bytes;
+        std::vector<std::string> command, typed;
+    };
+    const Case cases[] = {
+        // The first and last letters of both ranges; Alt-Shift arrives as the capital.
+        {"\xc3\xa1", {ext(30)}, {"\xa0"}},   // á: Alt-A
+        {"\xc3\xba", {ext(44)}, {"\xa3"}},   // ú: Alt-Z
+        {"\xc3\x81", {ext(30)}, {""}},        // Á: Alt-A; not in code page 437, so nothing typed
+        {"\xc3\x9a", {ext(44)}, {""}},        // Ú: Alt-Z
+        {"\xc3\xb8", {ext(45)}, {""}},        // ø: Alt-X
+        {"\xc3\xa3", {ext(46)}, {""}},        // ã: Alt-C
+        {"\xc3\xa9", {ext(23)}, {"\x82"}},   // é: Alt-I
+        // Next to the ranges: characters of their own either way.
+        {"\xc3\xa0", {"\x85"}, {"\x85"}},   // à (the eighth bit of `)
+        {"\xc3\xbb", {"\x96"}, {"\x96"}},   // û (of {)
+        {"\xc3\x80", {}, {}},               // À, not in code page 437
+        // Not alone: typed text, a character each, as pasted or typed fast.
+        {"\xc3\xa9\xc3\xa9", {"\x82", "\x82"}, {"\x82", "\x82"}},
+        {"a\xc3\xa9", {"a", "\x82"}, {"a", "\x82"}},
+    };
+    for (const Case& c : cases) {
+        for (const bool text_entry : {false, true}) {
+            KeyDecoder d;
+            key_decoder_feed(d, c.bytes, 10.0);
+            std::vector<std::string> keys;
+            for (std::string k = key_decoder_take(d, text_entry); !k.empty(); k = key_decoder_take(d, text_entry))
+                keys.push_back(k);
+            std::vector<std::string> want = text_entry ? c.typed : c.command;
+            want.erase(std::remove(want.begin(), want.end(), ""), want.end());
+            EXPECT_EQ(show(keys), show(want)) << show({c.bytes}) << (text_entry ? " typed" : " command");
+        }
+    }
+    // A letter split across two reads still arrived alone.
+    KeyDecoder d;
+    key_decoder_feed(d, "\xc3", 10.0);
+    key_decoder_feed(d, "\xb8", 10.001);
+    EXPECT_EQ(show(take_all(d)), show({ext(45)}));
+}
+
+TEST(KeyDecoder, ALineFeedIsEnterOutsideTheLineEditorAndCtrlEnterInIt) {
+    // Alacritty's keypad Enter, Ctrl-J everywhere, and Ctrl-Enter where a terminal sends LF.
+    for (const std::string bytes : {"\n", "\x1b[13;5u", "\x1b[27;5;13~"}) {
+        KeyDecoder d;
+        key_decoder_feed(d, bytes + bytes, 10.0);
+        const bool line_feed = bytes == "\n";
+        EXPECT_EQ(show({key_decoder_take(d, false)}), show({line_feed ? "\r" : "\n"})) << show({bytes});
+        EXPECT_EQ(show({key_decoder_take(d, true)}), show({"\n"})) << show({bytes});
+    }
 }

@@ -28,3 +28,28 @@ TEST(TerminalKind, TermAndTheMultiplexersVariablesDecide) {
     for (const Case& c : cases)
         EXPECT_EQ(terminal_kind(c.term, c.in_gnu_screen, c.in_tmux), c.want) << c.term << c.in_gnu_screen << c.in_tmux;
 }
+
+TEST(TerminalKind, TheTerminalsThatShowBlinkAsSteadyTextOrABrightBackgroundAreKnown) {
+    struct Case {
+        const char* term;
+        bool kitty_window, alacritty_window;
+        bool blinks;
+    };
+    const Case cases[] = {
+        {"xterm-256color", false, false, true},
+        {"xterm", false, false, true},
+        {"screen", false, false, true},
+        {"rxvt-unicode-256color", false, false, false},
+        {"xterm-kitty", false, false, false},
+        {"alacritty", false, false, false},
+        {"alacritty-direct", false, false, false},
+        {"alacrittyx", false, false, true},  // not Alacritty's own name
+        // Without its own TERM (no terminfo entry installed), or a multiplexer started in it.
+        {"xterm-256color", true, false, false},
+        {"xterm-256color", false, true, false},
+        {"tmux-256color", true, false, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(terminal_blinks(c.term, c.kitty_window, c.alacritty_window), c.blinks)
+            << c.term << c.kitty_window << c.alacritty_window;
+}

@@ -45,7 +45,8 @@ struct Rig {
     FakePort port;
     TerminalScreen device;
     TextScreen screen;
-    explicit Rig(TerminalKind terminal = TERMINAL_XTERM) : device(port, terminal) {
+    explicit Rig(TerminalKind terminal = TERMINAL_XTERM, bool terminal_blinks = true)
+        : device(port, terminal, terminal_blinks) {
         screen_init(screen, 25);
         device.present(screen);
         port.take();
@@ -118,23 +119,28 @@ TEST(TerminalScreen, ABlinkingBlankIsSentWithoutBlink) {
     EXPECT_EQ(rig.port.take(), "");
 }
 
-TEST(TerminalScreen, RxvtBlinksByHandInThePcsRhythm) {
-    // rxvt draws SGR 5 as a bright background, so blinking text is shown and hidden by hand.
-    Rig rig(TERMINAL_RXVT);
-    rig.put(3, 4, 'P', 0xF0);  // blinking black on grey
-    rig.put(3, 5, ' ', 0xF0);
-    rig.port.clock = 0.01;
-    rig.device.present(rig.screen);
-    EXPECT_EQ(rig.port.take(), "\x1b[3;4H\x1b[30;47mP ");
-    rig.port.clock = BLINK_PHASE_SECONDS + 0.01;
-    rig.device.present(rig.screen);
-    EXPECT_EQ(rig.port.take(), "\x1b[4G\x1b[37mP");  // grey on grey: hidden
-    rig.device.present(rig.screen);
-    EXPECT_EQ(rig.port.take(), "");  // nothing new within a phase
-    rig.port.clock = 2 * BLINK_PHASE_SECONDS + 0.01;
-    rig.device.present(rig.screen);
-    EXPECT_EQ(rig.port.take(), "\x1b[4G\x1b[30mP");
-    EXPECT_EQ(rig.port.sent.find("5m"), std::string::npos);
+TEST(TerminalScreen, WhereTheTerminalDoesNotBlinkItIsDoneByHandInThePcsRhythm) {
+    // rxvt draws SGR 5 as a bright background, and kitty 0.26 and Alacritty as steady text, so
+    // blinking text is shown and hidden by hand there.
+    const std::pair<TerminalKind, bool> terminals[] = {{TERMINAL_RXVT, true}, {TERMINAL_XTERM, false},
+                                                       {TERMINAL_TMUX, false}};
+    for (const auto& [kind, blinks] : terminals) {
+        Rig rig(kind, blinks);
+        rig.put(3, 4, 'P', 0xF0);  // blinking black on grey
+        rig.put(3, 5, ' ', 0xF0);
+        rig.port.clock = 0.01;
+        rig.device.present(rig.screen);
+        EXPECT_EQ(rig.port.take(), "\x1b[3;4H\x1b[30;47mP ") << int(kind);
+        rig.port.clock = BLINK_PHASE_SECONDS + 0.01;
+        rig.device.present(rig.screen);
+        EXPECT_EQ(rig.port.take(), "\x1b[4G\x1b[37mP") << int(kind);  // grey on grey: hidden
+        rig.device.present(rig.screen);
+        EXPECT_EQ(rig.port.take(), "") << int(kind);  // nothing new within a phase
+        rig.port.clock = 2 * BLINK_PHASE_SECONDS + 0.01;
+        rig.device.present(rig.screen);
+        EXPECT_EQ(rig.port.take(), "\x1b[4G\x1b[30mP") << int(kind);
+        EXPECT_EQ(rig.port.sent.find("5m"), std::string::npos) << int(kind);
+    }
 }
 
 TEST(TerminalScreen, ABlinkDrawnByHandAsksForThePresentsItNeeds) {

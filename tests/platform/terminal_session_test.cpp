@@ -131,6 +131,12 @@ TEST(TerminalSession, MultiplexersAskTheOuterTerminalForMetaAsEscape) {
     EXPECT_TRUE(has(screen_enter, "\x1bP\x1b[?1036s\x1b[?1036h\x1b\\"));
     EXPECT_TRUE(has(terminal_leave_sequence(TERMINAL_GNU_SCREEN), "\x1bP\x1b[?1036r\x1b\\"));
     EXPECT_TRUE(has(terminal_enter_sequence(TERMINAL_TMUX), "\x1bPtmux;\x1b\x1b[?1036s\x1b\x1b[?1036h\x1b\\"));
+    // Before the alternate screen: tmux drops what a pane passes through while it waits to be
+    // redrawn, and switching screens makes it wait.
+    for (TerminalKind kind : {TERMINAL_TMUX, TERMINAL_GNU_SCREEN}) {
+        const std::string enter = terminal_enter_sequence(kind);
+        EXPECT_LT(enter.find("[?1036h"), enter.find("\x1b[?1049h")) << int(kind);
+    }
     EXPECT_TRUE(has(terminal_leave_sequence(TERMINAL_TMUX), "\x1bPtmux;\x1b\x1b[?1036r\x1b\\"));
     EXPECT_FALSE(has(terminal_enter_sequence(TERMINAL_XTERM), "\x1bP"));
     // GNU screen 4 holds a lone Esc back while a program has the mouse: no mouse asked there.

@@ -72,7 +72,9 @@ TEST_F(DispatchTest, TabInHelpReturnsToTheModeBeforeHelpOrToOneAboveEight) {
 }
 
 TEST_F(DispatchTest, FunctionKeysChooseTheirModes) {
-    const std::pair<int, int> cases[] = {{59, 1}, {60, 2}, {63, 5}, {67, 9}, {68, 10}, {133, 11}, {134, 12}};
+    // Ctrl-F10 and Alt-F10 stand in for F10, which some terminals keep for their menus.
+    const std::pair<int, int> cases[] = {{59, 1},   {60, 2},   {63, 5},   {67, 9},   {68, 10},
+                                         {133, 11}, {134, 12}, {103, 10}, {113, 10}};
     for (const auto& [code, want] : cases) {
         mode(MODE_SCOPE);
         scan(code);

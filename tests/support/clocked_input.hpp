@@ -23,10 +23,12 @@ public:
     int waits = 0;
     double waited = 0;  // seconds the clock ran in waits
     std::function<void()> on_wait;
+    bool text_entry = false;  // as the line editor last set it
 
     // Throws when the script has run out: a dialog still waiting then would wait forever.
     bool wait_input(double seconds) override;
     std::string poll_key() override;
+    void set_text_entry(bool on) override { text_entry = on; }
     uint8_t shift_flags() override { return 0; }
     bool mouse_present() override { return has_mouse; }
     MouseState mouse() override;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -159,6 +160,17 @@ TEST_F(LineEditorTest, CtrlEnterSplitsTheTextAtTheCursor) {
     const std::string right = ext(SCAN_RIGHT);
     EXPECT_EQ(edit("hello world", -1, 20, {right, right, right, right, right, right, CTRL_ENTER}), "hello");
     EXPECT_EQ(state().editor_exit, "\\world");
+}
+
+TEST_F(LineEditorTest, KeysAreReadAsTextTypedOnlyWhileTheFieldWaits) {
+    // Where a terminal's bytes are a command key or a character (a line feed, a letter with its
+    // eighth bit set), the field gets the character.
+    std::vector<bool> while_waiting;
+    d.input.on_wait = [&] { while_waiting.push_back(d.input.text_entry); };
+    edit("abc", 5, 10, {"x", ENTER});
+    ASSERT_FALSE(while_waiting.empty());
+    EXPECT_TRUE(std::all_of(while_waiting.begin(), while_waiting.end(), [](bool on) { return on; }));
+    EXPECT_FALSE(d.input.text_entry);
 }
 
 TEST_F(LineEditorTest, APlusTailIsAppendedToTheStartingText) {
