@@ -17,6 +17,7 @@
 #include "platform/audio/audio_tags.hpp"
 #include "platform/audio/ffmpeg_file.hpp"
 #include "platform/audio/mpeg_file.hpp"
+#include "platform/audio/requantise.hpp"
 #include "platform/system/files.hpp"
 
 int32_t cd_frames_of(int64_t samples, int32_t sample_rate) {
@@ -60,6 +61,22 @@ constexpr int64_t TAIL_SAMPLES = 16;
 constexpr double RESAMPLE_PREROLL_SECONDS = 0.05;
 
 void silence(int16_t* out, int64_t stereo_samples) { std::fill(out, out + stereo_samples * 2, int16_t{0}); }
+
+// Files whose samples hold more than the CD's 16 bits: they are read as floats and dithered.
+bool deeper_than_16_bits(int sndfile_format) {
+    switch (sndfile_format & SF_FORMAT_SUBMASK) {
+        case SF_FORMAT_PCM_24:
+        case SF_FORMAT_PCM_32:
+        case SF_FORMAT_FLOAT:
+        case SF_FORMAT_DOUBLE:
+        case SF_FORMAT_ALAC_20:
+        case SF_FORMAT_ALAC_24:
+        case SF_FORMAT_ALAC_32:
+            return true;
+        default:
+            return false;
+    }
+}
 
 bool read_at(int fd, int64_t offset, uint8_t* out, size_t count) {
     return ::pread(fd, out, count, static_cast<off_t>(offset)) == static_cast<ssize_t>(count);
@@ -249,6 +266,8 @@ struct OpenAudioFile {
     std::vector<int16_t> tail;  // stereo, the last samples a read gave, from tail_start on
     int64_t tail_start = 0;
     std::vector<int16_t> decoded;  // in the file's own channels
+    bool deep = false;             // more than 16 bits a sample: read as floats, then dithered
+    DitherState dither;
 
     // A file at another rate is streamed through a resampler: it gives the 44.1 kHz sample
     // `resampled_next` next, from the file's samples up to `source_next` (of which `pending`,
@@ -258,7 +277,7 @@ struct OpenAudioFile {
     int64_t resampled_length = 0;  // 44.1 kHz samples the file lasts
     int64_t source_next = 0;
     bool source_ended = false;
-    std::vector<float> pending, decoded_float;
+    std::vector<float> pending, decoded_float, resampled;
     size_t pending_at = 0;
 
     OpenAudioFile() = default;
@@ -354,6 +373,7 @@ OpenAudioFile& AudioReader::file_for(const Segment& segment) {
             file->channels = format.channels;
             file->sample_rate = format.samplerate;
             file->samples = std::max<sf_count_t>(0, format.frames);
+            file->deep = deeper_than_16_bits(format.format);
         }
     } else if (segment.file_type != FILE_WAVE) {
         file->fd = open_regular_file(segment.path, problem);
@@ -420,8 +440,8 @@ bool AudioReader::start_resampler(OpenAudioFile& file, int64_t first) {
     const auto preroll = static_cast<int64_t>(RESAMPLE_PREROLL_SECONDS * static_cast<double>(rate));
     const int64_t start = std::max<int64_t>(wanted - preroll, 0) / source_step * source_step;
     if (!file.resampler) {
-        // High quality, and 16-bit output with triangular dither: a requantised tone leaves noise, not spurs.
-        const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_INT16_I);
+        // High quality, in floats: what comes out is requantised as every deep file is.
+        const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
         const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
         const soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
         soxr_error_t error = nullptr;
@@ -499,15 +519,17 @@ void AudioReader::resample(OpenAudioFile& file, int64_t first_sample, int64_t co
             skipped.resize(static_cast<size_t>(room) * 2);
             into = skipped.data();
         }
+        file.resampled.resize(static_cast<size_t>(room) * 2);
         if (file.pending_at * 2 >= file.pending.size() && !file.source_ended) decode_for_resampler(file);
         const bool have_input = file.pending_at * 2 < file.pending.size();
         size_t taken = 0, given = 0;
         // No more input: the resampler gives what it still holds.
         const soxr_error_t error =
             soxr_process(file.resampler, have_input ? file.pending.data() + file.pending_at * 2 : nullptr,
-                         have_input ? file.pending.size() / 2 - file.pending_at : 0, &taken, into,
+                         have_input ? file.pending.size() / 2 - file.pending_at : 0, &taken, file.resampled.data(),
                          static_cast<size_t>(room), &given);
         if (error) break;
+        requantise_to_16(file.resampled.data(), given * 2, into, file.dither);
         file.pending_at += taken;
         file.resampled_next += static_cast<int64_t>(given);
         if (!skipping) done += static_cast<int64_t>(given);
@@ -544,8 +566,18 @@ void AudioReader::fetch(OpenAudioFile& file, int64_t first_sample, int64_t count
             file.position = at;
         }
         const int64_t want = std::min({count - done, file.samples - at, DECODE_CHUNK});
-        file.decoded.resize(static_cast<size_t>(want * file.channels));
-        const int64_t got = decoder_read(file, file.decoded.data(), want);
+        const auto wanted_samples = static_cast<size_t>(want * file.channels);
+        file.decoded.resize(wanted_samples);
+        int64_t got = 0;
+        if (file.deep) {
+            file.decoded_float.resize(wanted_samples);
+            got = sf_readf_float(file.sound, file.decoded_float.data(), want);
+            if (got > 0)
+                requantise_to_16(file.decoded_float.data(), static_cast<size_t>(got * file.channels),
+                                 file.decoded.data(), file.dither);
+        } else {
+            got = decoder_read(file, file.decoded.data(), want);
+        }
         if (got <= 0) {
             file.position = -1;
             silence(dest, count - done);

@@ -3,8 +3,10 @@
 // libsndfile decodes (WAV, FLAC, AIFF, Ogg; any rate, 8 to 32 bits or float, mono or more
 // channels, of which the first two play), MPEG audio (MP3, through mpeg_file), what only FFmpeg
 // knows (WavPack, APE, ALAC, AAC, TTA, WMA, through ffmpeg_file) and raw sectors (BINARY,
-// MOTOROLA) are read here. A file at another rate is resampled as it streams (libsoxr,
-// high quality). Nothing here prints, and a file that cannot be read plays as silence.
+// MOTOROLA) are read here. A file at another rate is resampled as it streams (libsoxr, high
+// quality); what is resampled, and every file libsndfile reads at more than 16 bits a sample, is
+// brought to 16 bits with dither (requantise). Nothing here prints, and a file that cannot be
+// read plays as silence.
 #include <cstddef>
 #include <cstdint>
 #include <memory>

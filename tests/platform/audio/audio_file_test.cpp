@@ -265,6 +265,38 @@ TEST(AudioReader, FilesAtOtherRatesAreResampledWithEverySpurNinetyDecibelsDown) 
     }
 }
 
+TEST(AudioReader, FilesDeeperThanSixteenBitsAreDitheredWhetherResampledOrNot) {
+    // A tone at -70 dBFS is ten steps of 16 bits high: cut to 16 bits it comes out with its odd
+    // harmonics some 46 dB below it; dithered, nothing but even noise is left there.
+    const struct {
+        int rate;
+        int format;
+    } cases[] = {
+        {44100, SF_FORMAT_WAV | SF_FORMAT_PCM_24},  {44100, SF_FORMAT_FLAC | SF_FORMAT_PCM_24},
+        {44100, SF_FORMAT_WAV | SF_FORMAT_PCM_32},  {44100, SF_FORMAT_WAV | SF_FORMAT_FLOAT},
+        {48000, SF_FORMAT_FLAC | SF_FORMAT_PCM_24},
+    };
+    const double tone = on_a_bin(1000), level = std::pow(10.0, -70 / 20.0);
+    for (const auto& c : cases) {
+        TempFolder dir;
+        write_tones(dir.file("t.flac"), c.rate, c.format, {tone}, {level}, 3);
+        AudioReader reader(one_file_disc(dir, "t.flac"));
+        std::vector<int16_t> sound;
+        for (int32_t f = 75; sound.size() < FFT_SIZE * 2; f += 8) {
+            const auto part = read(reader, 150 + f, 8);
+            sound.insert(sound.end(), part.begin(), part.end());
+        }
+        std::vector<double> x(FFT_SIZE);
+        for (size_t n = 0; n < FFT_SIZE; ++n) x[n] = sound[n * 2] / 32768.0;
+        const std::vector<double> bins = spectrum(x);
+        const auto tone_bin = static_cast<size_t>(std::lround(tone * FFT_SIZE / 44100));
+        EXPECT_NEAR(decibels(bins[tone_bin] / level), 0, 0.5) << c.rate << " " << c.format;
+        for (size_t harmonic = 2; harmonic <= 9; ++harmonic)
+            EXPECT_LT(decibels(bins[tone_bin * harmonic] / bins[tone_bin]), -60)
+                << c.rate << " " << std::hex << c.format << std::dec << ": harmonic " << harmonic;
+    }
+}
+
 TEST(AudioReader, AnMp3AtAnotherRateIsResampledToo) {
     TempFolder dir;
     write_tones(dir.file("t.mp3"), 48000, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, {on_a_bin(1000)}, {0.5}, 3);
