@@ -1,6 +1,7 @@
 #include "support/private_pulse.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -111,12 +112,15 @@ bool PrivatePulse::start(std::string& why) {
     const std::vector<std::string> environment = {
         "PATH=/usr/bin:/bin", "HOME=" + dir, "XDG_CONFIG_HOME=" + dir, "XDG_RUNTIME_DIR=" + dir + "/runtime",
         "PULSE_RUNTIME_PATH=" + dir + "/runtime", "PULSE_STATE_PATH=" + dir + "/state"};
+    // Without rewinds the monitor records all that is played: with them, it loses what the sink
+    // had rendered ahead when a stream starts.
+    const std::string sink =
+        pipe_sink ? "module-pipe-sink sink_name=tunedek rate=44100 format=s16le channels=2 "
+                    "use_system_clock_for_timing=yes file=" + fifo()
+                  : "module-null-sink sink_name=tunedek rate=44100 format=s16le channels=2 norewinds=1";
     pid = spawn({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no", "--system=no",
-                 "--realtime=no", "--high-priority=no", "--log-target=stderr",
-                 // Without rewinds the monitor records all that is played: with them, it loses what
-                 // the sink had rendered ahead when a stream starts.
-                 "-L", "module-null-sink sink_name=tunedek rate=44100 format=s16le channels=2 norewinds=1",
-                 "-L", "module-native-protocol-unix auth-anonymous=1 socket=" + socket},
+                 "--realtime=no", "--high-priority=no", "--log-target=stderr", "-L", sink, "-L",
+                 "module-native-protocol-unix auth-anonymous=1 socket=" + socket},
                 environment, "", dir + "/log");
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
     while (std::chrono::steady_clock::now() < until) {
@@ -165,6 +169,66 @@ std::vector<int16_t> PrivatePulse::finish(Recording& recording) {
         samples[i] = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint8_t>(bytes[2 * i]) |
                                                                 static_cast<uint8_t>(bytes[2 * i + 1]) << 8));
     return samples;
+}
+
+namespace {
+double steady_seconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+}  // namespace
+
+TimedRecording::TimedRecording(const std::string& fifo) {
+    fd_ = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd_ < 0) return;
+    thread_ = std::thread([this] {
+        std::vector<char> buffer(1 << 16);
+        std::string partial;
+        while (!quit_.load()) {
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0) continue;
+            const ssize_t n = ::read(fd_, buffer.data(), buffer.size());
+            const double at = steady_seconds();
+            if (n <= 0) continue;
+            partial.append(buffer.data(), static_cast<size_t>(n));
+            const size_t whole = partial.size() / 4 * 4;
+            std::lock_guard<std::mutex> hold(mutex_);
+            for (size_t i = 0; i < whole; i += 2)
+                samples_.push_back(static_cast<int16_t>(static_cast<uint16_t>(
+                    static_cast<uint8_t>(partial[i]) | static_cast<uint8_t>(partial[i + 1]) << 8)));
+            partial.erase(0, whole);
+            reads_.push_back({at, static_cast<int64_t>(samples_.size() / 2)});
+        }
+    });
+}
+
+TimedRecording::~TimedRecording() {
+    stop();
+    if (fd_ >= 0) ::close(fd_);
+}
+
+void TimedRecording::stop() {
+    quit_.store(true);
+    if (thread_.joinable()) thread_.join();
+}
+
+std::vector<int16_t> TimedRecording::samples() const {
+    std::lock_guard<std::mutex> hold(mutex_);
+    return samples_;
+}
+
+double TimedRecording::pair_heard_at(double at) const {
+    std::lock_guard<std::mutex> hold(mutex_);
+    // Between two reads the sink hands its pairs over at the rate they are played.
+    for (size_t k = 0; k < reads_.size(); ++k) {
+        if (reads_[k].at < at) continue;
+        if (k == 0) return -1;
+        // A block handed over is played from then on, for as long as it lasts.
+        const Read& block = reads_[k - 1];
+        const int64_t block_start = k >= 2 ? reads_[k - 2].pairs : 0;
+        const double run_on = (at - block.at) * 44100;
+        return std::min(static_cast<double>(block_start) + run_on, static_cast<double>(block.pairs));
+    }
+    return reads_.empty() ? -1 : static_cast<double>(reads_.back().pairs);
 }
 
 std::vector<std::pair<int64_t, int64_t>> place_runs(const std::vector<int64_t>& places) {

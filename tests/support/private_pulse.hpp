@@ -1,17 +1,26 @@
 #pragma once
-// A sound server of the test's own: PulseAudio with no configuration but a null sink at
-// 44.1 kHz and a socket in a temporary folder, so that what a player sends it can be recorded
-// from the sink's monitor and compared with the source. Ended with its owner.
+// A sound server of the test's own: PulseAudio with no configuration but a null sink (or a pipe
+// sink) at 44.1 kHz and a socket in a temporary folder, so that what a player sends it can be
+// recorded from the sink's monitor (or its FIFO) and compared with the source. Ended with its
+// owner.
 #include <sys/types.h>
 
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 struct PrivatePulse {
     std::string dir;
     std::string server;  // "unix:<socket>", for PULSE_SERVER
     pid_t pid = -1;
+    // Set before start: the sink is a pipe sink paced by the system clock, which hands its
+    // FIFO (`dir`/sink.fifo) exactly what a sound card would be given, when it would play it.
+    // The null sink's monitor loses what was rendered ahead at every start and flush.
+    bool pipe_sink = false;
+    std::string fifo() const { return dir + "/sink.fifo"; }
 
     PrivatePulse() = default;
     PrivatePulse(const PrivatePulse&) = delete;
@@ -39,6 +48,34 @@ private:
     bool had_server_ = false;
     std::string old_server_;
     bool used_here_ = false;
+};
+
+// What a pipe sink played, read from its FIFO as it came, each read with its time: the sound
+// heard at a moment is the pair the reads had reached then. Reads from construction on.
+class TimedRecording {
+public:
+    explicit TimedRecording(const std::string& fifo);
+    ~TimedRecording();
+    TimedRecording(const TimedRecording&) = delete;
+    TimedRecording& operator=(const TimedRecording&) = delete;
+    bool open() const { return fd_ >= 0; }
+    // Stops reading; what was read stays.
+    void stop();
+    struct Read {
+        double at;      // monotonic seconds (steady clock) after the read returned
+        int64_t pairs;  // pairs read in all by then
+    };
+    std::vector<int16_t> samples() const;  // interleaved left, right
+    // The recorded pair being heard at `at` (steady-clock seconds): -1 before the first read.
+    double pair_heard_at(double at) const;
+
+private:
+    int fd_ = -1;
+    std::atomic<bool> quit_{false};
+    mutable std::mutex mutex_;
+    std::vector<Read> reads_;
+    std::vector<int16_t> samples_;
+    std::thread thread_;
 };
 
 // Where each recorded pair of a ramp lies (see ramp_left, ramp_right): its pair number from the

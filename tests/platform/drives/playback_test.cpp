@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -604,3 +605,127 @@ TEST_P(PlaybackOnEveryOutput, ANewVolumeIsHeardWithinFiftyMilliseconds) {
 INSTANTIATE_TEST_SUITE_P(Outputs, PlaybackOnEveryOutput,
                          testing::Values(NULL_OUTPUT, ALSA_WITHOUT_DEVICE, ALSA_TO_SOUND_SERVER, SOUND_SERVER),
                          output_name);
+
+namespace {
+// A drive playing a ramp rip to a private sound server whose sink is a pipe paced by the clock:
+// what the sink's FIFO is handed, and when, is what a sound card would play.
+struct HeardRig {
+    PrivatePulse pulse;
+    std::unique_ptr<TimedRecording> recording;
+    SystemClock clock;
+    TempFolder dir;
+    std::unique_ptr<LocalDrives> drives;
+
+    bool start(const AudioChoice& choice, std::string& why) {
+        pulse.pipe_sink = true;
+        if (!pulse.start(why)) return false;
+        pulse.use_here();
+        recording = std::make_unique<TimedRecording>(pulse.fifo());
+        if (!recording->open()) {
+            why = "the pipe sink's FIFO does not open";
+            return false;
+        }
+        write_ramp(dir.file("ramp.wav"), BASE, 1500);
+        DriveAudioSetup audio;
+        audio.open_sink = [this, choice](size_t) -> std::shared_ptr<AudioSink> { return open_audio_sink(choice, clock); };
+        drives = std::make_unique<LocalDrives>(
+            std::vector<DriveEntry>{
+                {DRIVE_CUE_SHEET, dir.write("rip.cue", "FILE ramp.wav WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n")}},
+            clock, audio);
+        return true;
+    }
+    int32_t position() { return drive_position(drives->drive_snapshot(0), clock.now()); }
+    // The disc frame the device was playing at `at`; -1 when nothing of the ramp was.
+    int32_t heard_frame(const std::vector<int64_t>& places, double at) const {
+        const double index = recording->pair_heard_at(at);
+        if (index < 0 || index >= static_cast<double>(places.size())) return -1;
+        const int64_t place = places[static_cast<size_t>(index)];
+        return place < 0 ? -1 : static_cast<int32_t>(place / 588);
+    }
+};
+
+std::string frames_shown(const std::vector<int>& errors) {
+    std::string shown;
+    for (const int e : errors) shown += " " + std::to_string(e);
+    return shown;
+}
+}  // namespace
+
+// The frame a playing drive reports is the frame being heard: the panel, the lyrics and every
+// search start from it.
+TEST(PlaybackHeard, TheFrameReportedIsTheFrameBeingPlayed) {
+    const std::pair<const char*, AudioChoice> outputs[] = {{"pulse", AudioChoice{AUDIO_PULSE, ""}},
+                                                          {"alsa:pulse", AudioChoice{AUDIO_ALSA, "pulse"}}};
+    for (const auto& [name, choice] : outputs) {
+        HeardRig rig;
+        std::string why;
+        if (!rig.start(choice, why)) GTEST_SKIP() << "no private sound server: " << why;
+        cd_play(*rig.drives, D, 0, 1500);
+        std::vector<std::pair<double, int32_t>> looks;
+        const double until = wall_seconds() + 4;
+        while (wall_seconds() < until) {
+            looks.emplace_back(rig.clock.now(), rig.position());
+            std::this_thread::sleep_for(std::chrono::milliseconds(31));
+        }
+        cd_stop(*rig.drives, D);
+        rig.drives.reset();
+        rig.recording->stop();
+        const std::vector<int64_t> places = ramp_places(rig.recording->samples(), BASE);
+        std::vector<int> errors;
+        for (const auto& [at, shown] : looks) {
+            const int32_t heard = rig.heard_frame(places, at);
+            if (heard >= 30) errors.push_back(shown - heard);  // once the sound has settled
+        }
+        ASSERT_GE(errors.size(), 30u) << name;
+        std::vector<int> sorted = errors;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(sorted[sorted.size() / 2], 0) << name << ": frames shown less heard:" << frames_shown(errors);
+        const auto within = std::count_if(errors.begin(), errors.end(), [](int e) { return std::abs(e) <= 1; });
+        EXPECT_GE(within * 10, static_cast<long>(errors.size()) * 9) << name << ":" << frames_shown(errors);
+    }
+}
+
+// Each resume goes on from the pair after the last one heard, after a short pause and after one
+// long enough for the drive to let go of its device: exactly on the sound server's own
+// connection. Through ALSA's plug-in for it, what the server had already taken for its device
+// when the pause came counts as unheard but is played out, so a resume may repeat that much
+// (about 30 ms; 50 on a loaded machine); it never skips.
+TEST(PlaybackHeard, AResumeGoesOnFromTheNextPairNotHeard) {
+    constexpr int64_t ALSA_REPEATS_AT_MOST = SINK_RATE / 20;
+    const std::pair<const char*, AudioChoice> outputs[] = {{"pulse", AudioChoice{AUDIO_PULSE, ""}},
+                                                          {"alsa:pulse", AudioChoice{AUDIO_ALSA, "pulse"}}};
+    for (const auto& [name, choice] : outputs) {
+        const bool exact = choice.kind == AUDIO_PULSE;
+        HeardRig rig;
+        std::string why;
+        if (!rig.start(choice, why)) GTEST_SKIP() << "no private sound server: " << why;
+        cd_play(*rig.drives, D, 0, 1500);
+        std::vector<int32_t> paused_at;
+        for (const double pause_seconds : {0.4, PLAYBACK_RELEASE_SECONDS + 1.0}) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+            cd_pause(*rig.drives, D);
+            std::this_thread::sleep_for(std::chrono::duration<double>(pause_seconds));
+            paused_at.push_back(rig.position());
+            cd_resume(*rig.drives, D);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        cd_stop(*rig.drives, D);
+        rig.drives.reset();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        rig.recording->stop();
+        std::vector<int64_t> places = ramp_places(rig.recording->samples(), BASE);
+        places.erase(std::remove(places.begin(), places.end(), -1), places.end());
+        const auto runs = place_runs(places);
+        std::string shown;
+        for (const auto& [a, b] : runs) shown += " " + std::to_string(a) + ".." + std::to_string(b);
+        ASSERT_EQ(runs.size(), exact ? 1u : 3u) << name << ":" << shown;
+        EXPECT_EQ(runs[0].first, 0) << name << ":" << shown;
+        for (size_t k = 1; k < runs.size(); ++k) {
+            const int64_t repeated = runs[k - 1].second + 1 - runs[k].first;
+            EXPECT_GE(repeated, 0) << name << ": skipped at a resume:" << shown;
+            EXPECT_LE(repeated, ALSA_REPEATS_AT_MOST) << name << ":" << shown;
+            // While paused the drive shows the frame it goes on from.
+            EXPECT_EQ(paused_at[k - 1], runs[k].first / 588) << name << ":" << shown;
+        }
+    }
+}
