@@ -211,6 +211,24 @@ constexpr size_t FFT_SIZE = 1 << 16;
 double on_a_bin(double hertz) { return std::round(hertz * FFT_SIZE / 44100) * 44100 / FFT_SIZE; }
 }  // namespace
 
+namespace {
+// FFT_SIZE pairs from a second into the disc, read as the drive reads: a few frames at a time.
+std::vector<int16_t> a_second_in(AudioReader& reader) {
+    std::vector<int16_t> sound;
+    for (int32_t f = 75; sound.size() < FFT_SIZE * 2; f += 8) {
+        const auto part = read(reader, 150 + f, 8);
+        sound.insert(sound.end(), part.begin(), part.end());
+    }
+    return sound;
+}
+
+std::vector<double> channel_spectrum(const std::vector<int16_t>& sound, int channel) {
+    std::vector<double> x(FFT_SIZE);
+    for (size_t n = 0; n < FFT_SIZE; ++n) x[n] = sound[n * 2 + static_cast<size_t>(channel)] / 32768.0;
+    return spectrum(x);
+}
+}  // namespace
+
 TEST(AudioReader, FilesAtOtherRatesAreResampledWithEverySpurNinetyDecibelsDown) {
     // Tones whose alias (48 kHz) or image (22.05 kHz) a poor resampler leaves well within
     // hearing; and in the high-rate files a second tone above what 44.1 kHz holds, which must go,
@@ -236,17 +254,10 @@ TEST(AudioReader, FilesAtOtherRatesAreResampledWithEverySpurNinetyDecibelsDown) 
         write_tones(dir.file("t.flac"), c.rate, c.format, tones, levels, 3);
         AudioReader reader(one_file_disc(dir, "t.flac"));
         EXPECT_EQ(reader.image().lead_out - 150, 225) << c.rate;
-        // A second in, read as the drive reads: a few frames at a time.
-        std::vector<int16_t> sound;
-        for (int32_t f = 75; sound.size() < FFT_SIZE * 2; f += 8) {
-            const auto part = read(reader, 150 + f, 8);
-            sound.insert(sound.end(), part.begin(), part.end());
-        }
+        const std::vector<int16_t> sound = a_second_in(reader);
         EXPECT_EQ(reader.stats().seeks, 1) << c.rate;  // to the start of the read, then on
         for (int channel = 0; channel < 2; ++channel) {
-            std::vector<double> x(FFT_SIZE);
-            for (size_t n = 0; n < FFT_SIZE; ++n) x[n] = sound[n * 2 + static_cast<size_t>(channel)] / 32768.0;
-            const std::vector<double> bins = spectrum(x);
+            const std::vector<double> bins = channel_spectrum(sound, channel);
             const auto tone_bin = static_cast<size_t>(std::lround(c.tone * FFT_SIZE / 44100));
             // At its own pitch and level.
             EXPECT_NEAR(decibels(bins[tone_bin] / 0.7), 0, 0.05) << c.rate;
@@ -281,14 +292,7 @@ TEST(AudioReader, FilesDeeperThanSixteenBitsAreDitheredWhetherResampledOrNot) {
         TempFolder dir;
         write_tones(dir.file("t.flac"), c.rate, c.format, {tone}, {level}, 3);
         AudioReader reader(one_file_disc(dir, "t.flac"));
-        std::vector<int16_t> sound;
-        for (int32_t f = 75; sound.size() < FFT_SIZE * 2; f += 8) {
-            const auto part = read(reader, 150 + f, 8);
-            sound.insert(sound.end(), part.begin(), part.end());
-        }
-        std::vector<double> x(FFT_SIZE);
-        for (size_t n = 0; n < FFT_SIZE; ++n) x[n] = sound[n * 2] / 32768.0;
-        const std::vector<double> bins = spectrum(x);
+        const std::vector<double> bins = channel_spectrum(a_second_in(reader), 0);
         const auto tone_bin = static_cast<size_t>(std::lround(tone * FFT_SIZE / 44100));
         EXPECT_NEAR(decibels(bins[tone_bin] / level), 0, 0.5) << c.rate << " " << c.format;
         for (size_t harmonic = 2; harmonic <= 9; ++harmonic)
@@ -301,14 +305,7 @@ TEST(AudioReader, AnMp3AtAnotherRateIsResampledToo) {
     TempFolder dir;
     write_tones(dir.file("t.mp3"), 48000, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, {on_a_bin(1000)}, {0.5}, 3);
     AudioReader reader(one_file_disc(dir, "t.mp3"));
-    std::vector<int16_t> sound;
-    for (int32_t f = 75; sound.size() < FFT_SIZE * 2; f += 8) {
-        const auto part = read(reader, 150 + f, 8);
-        sound.insert(sound.end(), part.begin(), part.end());
-    }
-    std::vector<double> x(FFT_SIZE);
-    for (size_t n = 0; n < FFT_SIZE; ++n) x[n] = sound[n * 2] / 32768.0;
-    const std::vector<double> bins = spectrum(x);
+    const std::vector<double> bins = channel_spectrum(a_second_in(reader), 0);
     const auto tone_bin = static_cast<size_t>(std::lround(on_a_bin(1000) * FFT_SIZE / 44100));
     // At its pitch, about its level (MP3 is not exact), and the loudest thing there.
     EXPECT_NEAR(decibels(bins[tone_bin] / 0.5), 0, 1);

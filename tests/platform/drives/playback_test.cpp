@@ -436,6 +436,17 @@ double wall_seconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+// Drive D: with a rip of a ramp `frames` long, playing to the output `choice`.
+std::unique_ptr<LocalDrives> ramp_rip_drives(TempFolder& dir, Clock& clock, const AudioChoice& choice, int32_t frames) {
+    write_ramp(dir.file("ramp.wav"), BASE, frames);
+    DriveAudioSetup audio;
+    audio.open_sink = [&clock, choice](size_t) -> std::shared_ptr<AudioSink> { return open_audio_sink(choice, clock); };
+    return std::make_unique<LocalDrives>(
+        std::vector<DriveEntry>{
+            {DRIVE_CUE_SHEET, dir.write("rip.cue", "FILE ramp.wav WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n")}},
+        clock, audio);
+}
+
 // A ramp rip of 20 s in a drive playing to a real output; where the output is a sound server
 // (ours, private), what it plays is recorded from its null sink's monitor.
 class PlaybackOnEveryOutput : public testing::TestWithParam<RealOutput> {
@@ -460,13 +471,7 @@ protected:
             recording = pulse.record();
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
         }
-        write_ramp(dir.file("ramp.wav"), BASE, RIP_FRAMES);
-        DriveAudioSetup audio;
-        audio.open_sink = [this, choice](size_t) -> std::shared_ptr<AudioSink> { return open_audio_sink(choice, clock); };
-        drives = std::make_unique<LocalDrives>(
-            std::vector<DriveEntry>{
-                {DRIVE_CUE_SHEET, dir.write("rip.cue", "FILE ramp.wav WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n")}},
-            clock, audio);
+        drives = ramp_rip_drives(dir, clock, choice, RIP_FRAMES);
     }
 
     int32_t position() { return drive_position(drives->drive_snapshot(0), clock.now()); }
@@ -625,13 +630,7 @@ struct HeardRig {
             why = "the pipe sink's FIFO does not open";
             return false;
         }
-        write_ramp(dir.file("ramp.wav"), BASE, 1500);
-        DriveAudioSetup audio;
-        audio.open_sink = [this, choice](size_t) -> std::shared_ptr<AudioSink> { return open_audio_sink(choice, clock); };
-        drives = std::make_unique<LocalDrives>(
-            std::vector<DriveEntry>{
-                {DRIVE_CUE_SHEET, dir.write("rip.cue", "FILE ramp.wav WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n")}},
-            clock, audio);
+        drives = ramp_rip_drives(dir, clock, choice, 1500);
         return true;
     }
     int32_t position() { return drive_position(drives->drive_snapshot(0), clock.now()); }
