@@ -200,9 +200,7 @@ TEST(SoundEndToEnd, WhatThePlayerPlaysThroughTheSoundServerIsTheDiscToTheSample)
         "FILE \"03.wav\" WAVE\r\n    INDEX 01 00:00:00\r\n");
     t.env["TUNEDEK_AUDIO"] = "pulse";
     t.env["PULSE_SERVER"] = pulse.server;
-    // The volume keys on the card's CD level, so the drive stays at its full volume: the
-    // player's own top volume, 99, is 252 of the drive's 255.
-    t.write_file("library/tunedek.cfg", "VDEV = 2\r\n");
+    // At the player's top volume, 99, the drive plays the disc as recorded: every pair exact.
     PrivatePulse::Recording recording = pulse.record();
     t.start();
     ASSERT_TRUE(t.wait_for("STOPPED")) << t.capture();
