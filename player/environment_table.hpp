@@ -11,7 +11,7 @@ struct EnvironmentVariable {
     std::string_view unset;    // what happens without one
 };
 
-inline constexpr std::array<EnvironmentVariable, 25> ENVIRONMENT_VARIABLES = {{
+inline constexpr std::array<EnvironmentVariable, 26> ENVIRONMENT_VARIABLES = {{
     {"TUNEDEK_CDROM",
      "the drives, separated by \";\": demo, a .cue file, a folder of audio files, a folder of .cue files (a "
      "changer), a .disc file, empty, a device such as /dev/sr0, or analog:/dev/sr0; set but empty: no drive",
@@ -48,6 +48,9 @@ inline constexpr std::array<EnvironmentVariable, 25> ENVIRONMENT_VARIABLES = {{
      "/usr/local/bin:/usr/bin:/bin"},
     {"VISUAL, EDITOR", "the text editor, while the TXTED setting is the built-in edit and no edit exists", "vi"},
     {"TERM, TMUX, STY", "the terminal, to tell apart the keys terminals send differently", "xterm's keys"},
+    {"KITTY_WINDOW_ID, ALACRITTY_WINDOW_ID, ALACRITTY_SOCKET",
+     "set in kitty's and Alacritty's windows, which draw blinking text steady: it blinks by hand there",
+     "the terminal's own blink"},
 }};
 
 // The table as --help shows it: each variable, then what it does and what happens without it,
