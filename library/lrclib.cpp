@@ -1,6 +1,7 @@
 #include "library/lrclib.hpp"
 
 #include <cmath>
+#include <exception>
 #include <nlohmann/json.hpp>
 
 #include "library/metadata_lookup.hpp"
@@ -89,13 +90,8 @@ void lrclib_begin(LrclibState& lrclib, NetService& net, const LrclibQuery& query
     lrclib.request = net.submit(lrclib_get_url(lrclib.url, query));
 }
 
-LrclibEvent lrclib_step(LrclibState& lrclib, NetService& net) {
-    if (lrclib.stage == LRCLIB_IDLE) return LRCLIB_NOTHING_YET;
-    HttpAnswer answer;
-    if (!net.take_answer(lrclib.request, answer)) return LRCLIB_NOTHING_YET;
-    const LrclibStage stage = lrclib.stage;
-    lrclib.stage = LRCLIB_IDLE;
-    lrclib.request = 0;
+namespace {
+LrclibEvent lrclib_answered(LrclibState& lrclib, NetService& net, LrclibStage stage, const HttpAnswer& answer) {
     // No exact match is a 404 to /api/get; a search may still find the track.
     if (stage == LRCLIB_GET && answer.status == 404) {
         lrclib.stage = LRCLIB_SEARCH;
@@ -115,6 +111,26 @@ LrclibEvent lrclib_step(LrclibState& lrclib, NetService& net) {
         return LRCLIB_FAILED;
     }
     return read == LrclibAnswer::FOUND ? LRCLIB_FOUND : LRCLIB_NOT_FOUND;
+}
+}  // namespace
+
+LrclibEvent lrclib_step(LrclibState& lrclib, NetService& net) {
+    if (lrclib.stage == LRCLIB_IDLE) return LRCLIB_NOTHING_YET;
+    HttpAnswer answer;
+    if (!net.take_answer(lrclib.request, answer)) return LRCLIB_NOTHING_YET;
+    const LrclibStage stage = lrclib.stage;
+    lrclib.stage = LRCLIB_IDLE;
+    lrclib.request = 0;
+    // Whatever an answer holds, it may end the question but never the player.
+    try {
+        return lrclib_answered(lrclib, net, stage, answer);
+    } catch (const std::exception& error) {
+        lrclib.stage = LRCLIB_IDLE;
+        lrclib.request = 0;
+        lrclib.found = {};
+        lrclib.failure = std::string("an answer that could not be read (") + error.what() + ")";
+        return LRCLIB_FAILED;
+    }
 }
 
 void lrclib_cancel(LrclibState& lrclib, NetService& net) {

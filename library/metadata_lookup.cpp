@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <exception>
 
 #include "core/disc_record.hpp"
 #include "library/disc_info.hpp"
@@ -102,17 +103,19 @@ int status_code(const std::string& line) {
     return std::stoi(line.substr(0, 3));
 }
 
+enum class MatchLine { GOOD, SHORT, UNSAFE };
+
 // "rock 7c0b5e0c Artist / Title"
-bool match_line(const std::string& line, GnudbMatch& match) {
+MatchLine match_line(const std::string& line, GnudbMatch& match) {
     const size_t first = line.find(' ');
-    if (first == std::string::npos || first == 0) return false;
+    if (first == std::string::npos || first == 0) return MatchLine::SHORT;
     const size_t second = line.find(' ', first + 1);
-    if (second == std::string::npos || second == first + 1) return false;
+    if (second == std::string::npos || second == first + 1) return MatchLine::SHORT;
     match = GnudbMatch{line.substr(0, first), line.substr(first + 1, second - first - 1), cut(line.substr(second + 1))};
     const auto safe = [](const std::string& word) {
         return std::all_of(word.begin(), word.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
     };
-    return safe(match.category) && safe(match.disc_id);
+    return safe(match.category) && safe(match.disc_id) ? MatchLine::GOOD : MatchLine::UNSAFE;
 }
 
 std::string unescape_xmcd(const std::string& value) {
@@ -296,13 +299,16 @@ ServiceAnswer parse_gnudb_query(const std::string& body, std::vector<GnudbMatch>
     GnudbMatch match;
     if (code == 202) return ServiceAnswer::NONE;
     if (code == 200) {
-        if (!match_line(lines[0].substr(4), match)) return ServiceAnswer::GARBAGE;
+        // A line too short to name an entry ("200" alone) names none to read.
+        const MatchLine read = lines[0].size() > 4 ? match_line(lines[0].substr(4), match) : MatchLine::SHORT;
+        if (read == MatchLine::UNSAFE) return ServiceAnswer::GARBAGE;
+        if (read == MatchLine::SHORT) return ServiceAnswer::NONE;
         matches.push_back(match);
         return ServiceAnswer::FOUND;
     }
     if (code != 210 && code != 211) return ServiceAnswer::GARBAGE;
     for (size_t k = 1; k < lines.size() && lines[k] != "."; ++k)
-        if (match_line(lines[k], match) && matches.size() < MAX_RELEASES) matches.push_back(match);
+        if (match_line(lines[k], match) == MatchLine::GOOD && matches.size() < MAX_RELEASES) matches.push_back(match);
     return matches.empty() ? ServiceAnswer::NONE : ServiceAnswer::FOUND;
 }
 
@@ -376,15 +382,25 @@ LookupEvent lookup_step(LookupState& lookup, NetService& net, double now) {
     }
     HttpAnswer answer;
     if (!net.take_answer(lookup.request, answer)) return LOOKUP_NOTHING_YET;
-    switch (lookup.stage) {
-        case LOOKUP_MUSICBRAINZ:
-            return musicbrainz_answered(lookup, net, answer);
-        case LOOKUP_GNUDB_QUERY:
-            return gnudb_query_answered(lookup, net, answer);
-        case LOOKUP_GNUDB_READ:
-            return gnudb_read_answered(lookup, net, answer);
-        default:
-            return LOOKUP_NOTHING_YET;
+    // Whatever an answer holds, it may end the lookup but never the player.
+    const LookupStage stage = lookup.stage;
+    try {
+        switch (stage) {
+            case LOOKUP_MUSICBRAINZ:
+                return musicbrainz_answered(lookup, net, answer);
+            case LOOKUP_GNUDB_QUERY:
+                return gnudb_query_answered(lookup, net, answer);
+            case LOOKUP_GNUDB_READ:
+                return gnudb_read_answered(lookup, net, answer);
+            default:
+                return LOOKUP_NOTHING_YET;
+        }
+    } catch (const std::exception& error) {
+        lookup.failure.clear();
+        note_failure(lookup, stage == LOOKUP_MUSICBRAINZ ? "MusicBrainz" : "gnudb",
+                     std::string("its answer could not be read (") + error.what() + ")", false);
+        lookup_cancel(lookup, net);
+        return LOOKUP_FAILED;
     }
 }
 

@@ -137,3 +137,18 @@ TEST(LookupE2E, SeveralReleasesAreOfferedAndTheOneChosenIsTaken) {
     EXPECT_EQ(file_text(t.env["TUNEDEK"] + "/CD" + IDNUM + ".CD").substr(0, 38),
               "Some Band / Looked Up\r\nAlpha (Japan)\r\n");
 }
+
+TEST(LookupE2E, AGnudbAnswerOfAStatusAloneIsNoMatchAndThePlayerGoesOn) {
+    TmuxHarness t;
+    LocalHttpServer musicbrainz, gnudb;
+    serve_lookups(t, musicbrainz, gnudb);
+    // MusicBrainz knows nothing (its 404), and gnudb's query says "200" and nothing more.
+    gnudb.answer("/~cddb/cddb.cgi?cmd=cddb+query", {200, "200\r\n", "text/plain"});
+    t.env["TUNEDEK_CDROM"] = rip(t);
+    t.start();
+    ASSERT_TRUE(t.wait_row(1, "Not known at MusicBrainz or gnudb", 20)) << t.capture();
+    ASSERT_EQ(gnudb.requests().size(), 1u);
+    t.send_keys("p", true);
+    EXPECT_TRUE(t.wait_for("PLAYING")) << t.capture();
+    EXPECT_EQ(t.wait_exit(0.5), -1) << t.capture();
+}

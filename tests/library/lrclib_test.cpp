@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <new>
 #include <thread>
 
 #include "platform/net/http_client.hpp"
@@ -124,4 +125,27 @@ TEST(Lrclib, ACancelledQuestionIsForgotten) {
     lrclib_cancel(r.lrclib, r.client);
     EXPECT_EQ(r.lrclib.stage, LRCLIB_IDLE);
     EXPECT_EQ(lrclib_step(r.lrclib, r.client), LRCLIB_NOTHING_YET);
+}
+
+TEST(Lrclib, AFailureWhileAnAnswerIsTakenEndsTheQuestionAndNothingElse) {
+    // /api/get knows no exact match, and the search cannot even be sent.
+    struct FailingNet final : NetService {
+        int submitted = 0;
+        uint64_t submit(const std::string&) override {
+            if (++submitted > 1) throw std::bad_alloc();
+            return 1;
+        }
+        bool take_answer(uint64_t, HttpAnswer& answer) override {
+            answer.status = 404;
+            return submitted == 1;
+        }
+        void forget(uint64_t) override {}
+    } net;
+    LrclibState lrclib;
+    lrclib_begin(lrclib, net, QUERY, "019052", 3);
+    LrclibEvent event = LRCLIB_NOTHING_YET;
+    ASSERT_NO_THROW(event = lrclib_step(lrclib, net));
+    EXPECT_EQ(event, LRCLIB_FAILED);
+    EXPECT_EQ(lrclib.failure, "an answer that could not be read (std::bad_alloc)");
+    EXPECT_EQ(lrclib.stage, LRCLIB_IDLE);
 }

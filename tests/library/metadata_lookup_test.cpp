@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <stdexcept>
 #include <thread>
 
 #include "core/disc_record.hpp"
@@ -180,6 +181,54 @@ TEST(MetadataLookup, ReadsGnudbQueriesAndEntries) {
     EXPECT_EQ(parse_gnudb_read("210 rock x\n# nothing\n.\n", release), ServiceAnswer::GARBAGE);
 }
 
+TEST(MetadataLookup, TakesAnswerLinesShorterThanTheirFieldsAsNoMatch) {
+    const char* queries[] = {"200", "200\r\n", "200 ", "200 rock", "200 rock 7c0b5e0c", "200  7c0b5e0c x",
+                             "210", "211\r\n", "210\r\nrock\r\nrock 7c0b5e0c\r\n.\r\n"};
+    for (const char* body : queries) {
+        std::vector<GnudbMatch> matches;
+        EXPECT_EQ(parse_gnudb_query(body, matches), ServiceAnswer::NONE) << body;
+        EXPECT_TRUE(matches.empty()) << body;
+    }
+    const char* short_statuses[] = {"2", "20", "20\r\n"};
+    for (const char* body : short_statuses) {
+        std::vector<GnudbMatch> matches;
+        EXPECT_EQ(parse_gnudb_query(body, matches), ServiceAnswer::GARBAGE) << body;
+    }
+    ReleaseChoice release;
+    for (const char* body : {"210", "210\n", "2", "210 rock\nTTITLE=\nTTITLE\n="})
+        EXPECT_EQ(parse_gnudb_read(body, release), ServiceAnswer::GARBAGE) << body;
+}
+
+// Answers the first request with `first`; a later request cannot even be sent.
+struct FailingNet final : NetService {
+    HttpAnswer first;
+    int submitted = 0;
+    uint64_t submit(const std::string&) override {
+        if (++submitted > 1) throw std::length_error("basic_string::substr");
+        return 1;
+    }
+    bool take_answer(uint64_t, HttpAnswer& answer) override {
+        answer = first;
+        return submitted == 1;
+    }
+    void forget(uint64_t) override {}
+};
+
+TEST(MetadataLookup, AFailureWhileAnAnswerIsTakenEndsTheLookupAndNothingElse) {
+    FailingNet net;
+    net.first.status = 404;
+    LookupState lookup;
+    DiscRecord disc;
+    disc.musicbrainz_id = DISC_ID;
+    disc.freedb_id = FREEDB_ID;
+    lookup_begin(lookup, net, disc, 3, TOC_WORDS, false, 100);
+    LookupEvent event = LOOKUP_NOTHING_YET;
+    ASSERT_NO_THROW(event = lookup_step(lookup, net, 100));
+    EXPECT_EQ(event, LOOKUP_FAILED);
+    EXPECT_EQ(lookup.failure, "MusicBrainz: its answer could not be read (basic_string::substr)");
+    EXPECT_EQ(lookup.stage, LOOKUP_IDLE);
+}
+
 TEST(MetadataLookup, FindsOneReleaseAtMusicBrainz) {
     LookupRig rig;
     rig.server.answer(rig.mb_path(), {200, musicbrainz_answer(DISC_ID, {ALBUM})});
@@ -238,6 +287,8 @@ TEST(MetadataLookup, SaysWhyWhenNeitherServiceAnswers) {
          LOOKUP_FAILED, "MusicBrainz: its answer makes no sense"},
         {"oversized", {200, std::string((size_t{1} << 20) + 10, ' ')}, {200, "202 No match.\r\n", "text/plain"},
          LOOKUP_FAILED, "MusicBrainz: the answer is longer than 1024 KB"},
+        {"gnudb's 200 alone", {404, "{\"error\":\"Not Found\"}"}, {200, "200\r\n", "text/plain"}, LOOKUP_NOT_FOUND,
+         ""},
         {"rate limited", {503, "{\"error\":\"slow down\"}"}, {200, "garbage", "text/plain"}, LOOKUP_FAILED,
          "MusicBrainz: it answered 503"},
     };
