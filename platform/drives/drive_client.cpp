@@ -55,6 +55,24 @@ std::vector<char*> pointers_to(const std::vector<std::string>& words) {
 
 }  // namespace
 
+std::string drive_server_files_problem(const DriveServerAddress& address) {
+    // A server replaces whatever else it finds there; a folder it cannot, nor a link as its lock.
+    const struct {
+        const std::string& path;
+        const char* role;
+        bool link_refused;
+    } files[] = {{address.socket_path, "socket", false},
+                 {address.state_path, "state file", false},
+                 {address.lock_path, "lock file", true}};
+    for (const auto& file : files) {
+        struct stat info {};
+        if (::lstat(file.path.c_str(), &info) != 0) continue;
+        const char* kind = S_ISDIR(info.st_mode) ? "folder" : file.link_refused && S_ISLNK(info.st_mode) ? "link" : nullptr;
+        if (kind) return std::string("The drive server's ") + file.role + " " + file.path + " is a " + kind + ": remove it";
+    }
+    return "";
+}
+
 // ---- Starting the server ----------------------------------------------------------------------
 
 int spawn_detached(const std::string& program, const std::vector<std::string>& argv,
@@ -509,7 +527,11 @@ CarriedTitles DriveClient::disc_titles(int16_t drive) {
 
 std::string DriveClient::disc_problem(int16_t drive) {
     link_ready();
-    if (!page_.base) return refusal_.empty() ? DRIVE_SERVER_UNREACHABLE : refusal_;
+    if (!page_.base) {
+        if (!refusal_.empty()) return refusal_;
+        const std::string blocked = drive_server_files_problem(setup_.address);
+        return blocked.empty() ? DRIVE_SERVER_UNREACHABLE : blocked;
+    }
     const auto& header = *reinterpret_cast<const DrivePageHeader*>(page_.base);
     DriveState state;
     if (!drive_page_read_slot(page_, static_cast<int16_t>(drive - header.first_drive), state)) return "";

@@ -45,6 +45,9 @@ int spawn_detached(const std::string& program, const std::vector<std::string>& a
 constexpr uint16_t DRIVE_UNREACHABLE_STATUS = 0x8000 | 0x0100 | 2;
 // disc_problem of a drive whose server cannot be reached.
 constexpr const char* DRIVE_SERVER_UNREACHABLE = "The drive server does not answer.";
+// What stands where a server of `address` keeps its socket, state or lock and keeps every server
+// from starting ("The drive server's state file /run/.../x.state is a folder: remove it"), or "".
+std::string drive_server_files_problem(const DriveServerAddress& address);
 
 // How long a request waits for its answer before the drive counts as not responding; the
 // player never waits on the server longer than this in a pass.

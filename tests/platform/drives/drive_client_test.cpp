@@ -244,6 +244,31 @@ TEST(DriveClient, ARefusedRuntimeFolderReadsAsNotReady) {
     EXPECT_EQ(drives->disc_problem(3), "Others may enter " + rig.runtime + ": chmod 700 it or remove it");
 }
 
+TEST(DriveClient, AFolderWhereTheServerKeepsItsFilesIsNamed) {
+    const struct {
+        std::string DriveServerAddress::*file;
+        const char* role;
+        bool as_link;
+    } cases[] = {{&DriveServerAddress::state_path, "state file", false},
+                 {&DriveServerAddress::socket_path, "socket", false},
+                 {&DriveServerAddress::lock_path, "lock file", false},
+                 {&DriveServerAddress::lock_path, "lock file", true}};
+    for (const auto& c : cases) {
+        ClientRig rig;
+        ASSERT_EQ(::mkdir(rig.runtime.c_str(), 0700), 0);
+        const std::string path = drive_server_address(rig.runtime, "0123456789abcdef").*c.file;
+        if (c.as_link) {
+            ASSERT_EQ(::symlink("elsewhere", path.c_str()), 0);
+        } else {
+            ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
+        }
+        auto drives = rig.client();
+        EXPECT_EQ(cd_disc_ready(*drives, 3), 0) << path;
+        EXPECT_EQ(drives->disc_problem(3), std::string("The drive server's ") + c.role + " " + path + " is a " +
+                                               (c.as_link ? "link" : "folder") + ": remove it");
+    }
+}
+
 TEST(PrivateDirectory, SaysWhatIsWrongWithAFolderItMayNotUse) {
     DriveFixtureDir dir;
     std::string problem;
