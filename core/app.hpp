@@ -2,6 +2,7 @@
 // The process-wide records, created once by start-up (or by a test) and passed down.
 #include <random>
 #include <string>
+#include <vector>
 
 #include "core/bar_params.hpp"
 #include "core/big_font.hpp"
@@ -35,6 +36,7 @@
 #include "platform/sound/port_bus.hpp"
 #include "platform/system/command_runner.hpp"
 #include "platform/system/printer.hpp"
+#include "platform/system/trap_error.hpp"
 
 struct Devices {
     DriverService& drives;
@@ -81,6 +83,10 @@ struct App {
     std::string command_line;
     // Failures raise the report and its questions; without the trap ("!") they end the program.
     bool error_trap_installed = false;
+    // Where a report goes. No report is drawn before the screen is up: a batch run prints it as
+    // one line on standard error, a player keeps it to show once its screen is up.
+    enum class ReportPlace : uint8_t { ON_SCREEN, PRINTED, KEPT } report_place = ReportPlace::ON_SCREEN;
+    std::vector<TrapError> kept_reports;
     // Seeded at start from the clock, or from TUNEDEK_SEED so tests can repeat a jumble.
     std::mt19937 random{1};
 };

@@ -388,6 +388,11 @@ bool run_batch_command(App& app, const std::string& word) {
     return true;
 }
 
+bool runs_batch_words(const std::string& command_line) {
+    const CommandLine line = normalised(command_line);
+    return line.upper.size() > 3 && line.upper.rfind("CONFIG:", 0) != 0;
+}
+
 bool run_batch_commands(App& app) {
     PlayerState& p = app.player;
     const CommandLine line = normalised(app.command_line);

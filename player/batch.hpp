@@ -10,6 +10,8 @@ struct App;
 // disc, NOEX, or Shift held at the end), false when the program ends here with
 // `app.player.exit_code` (0 done, 1 a condition failed or no disc, 2 no such drive).
 bool run_batch_commands(App& app);
+// The command line runs batch words (or CHECK) before any screen, which may never come.
+bool runs_batch_words(const std::string& command_line);
 // One word, already upper-cased; false when it ends the program (exit code set).
 bool run_batch_command(App& app, const std::string& word);
 // The code of a word: its first four characters, padded with blanks to four.

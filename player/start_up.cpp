@@ -156,6 +156,23 @@ void seed_random(App& app) {
 }
 }  // namespace
 
+namespace {
+void print_kept_reports(App& app) {
+    for (const TrapError& report : app.kept_reports) std::fprintf(stderr, "%s\n", trap_report_line(report).c_str());
+    app.kept_reports.clear();
+}
+}  // namespace
+
+void show_kept_reports(App& app) {
+    app.report_place = App::ReportPlace::ON_SCREEN;
+    const std::vector<TrapError> reports = std::move(app.kept_reports);
+    app.kept_reports.clear();
+    for (const TrapError& report : reports) {
+        // What failed was passed over at start-up, so there is nothing to try again.
+        if (on_error(app, report) == TrapOutcome::ABORT) return;
+    }
+}
+
 void attach_player_hooks(App& app) {
     app.hooks.update_status = update_status;
     app.hooks.nudge_transport = nudge_transport;
@@ -180,6 +197,7 @@ int tunedek_main(int argc, char** argv) {
     app.command_line = joined_arguments(argc, argv);
     screen_init(app.screen, 25);
     seed_random(app);
+    app.report_place = runs_batch_words(app.command_line) ? App::ReportPlace::PRINTED : App::ReportPlace::KEPT;
     bool started = false;
     try {
         started = start_up_before_screen(app);
@@ -188,16 +206,20 @@ int tunedek_main(int argc, char** argv) {
         return 1;
     }
     if (!started) {
+        print_kept_reports(app);
         if (!cd_driver_present(*drives)) std::printf("%s\n", cp437_to_utf8(message_text(app.messages, 1)).c_str());
         return app.player.exit_code;
     }
     if (!session.enter()) {
+        print_kept_reports(app);
         std::fprintf(stderr, "tunedek: the player needs a terminal (standard input and output).\n");
         return 1;
     }
+    app.report_place = App::ReportPlace::ON_SCREEN;
     try {
         run_trapped(app, [&] { start_up_screen(app); });
-        main_loop(app);
+        show_kept_reports(app);
+        if (!app.player.quit) main_loop(app);
     } catch (const TrapError& error) {
         // Started with "!": the failure ends the program, the terminal given back first.
         session.leave();

@@ -11,3 +11,5 @@ bool start_up_before_screen(App& app);
 // player runs on is given them when it is made.
 void attach_player_hooks(App& app);
 void start_up_screen(App& app);
+// The reports kept while no screen was up, shown one after another now that it is.
+void show_kept_reports(App& app);

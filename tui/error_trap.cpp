@@ -1,6 +1,7 @@
 #include "tui/error_trap.hpp"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "core/app.hpp"
 #include "core/pass_wait.hpp"
@@ -62,7 +63,19 @@ std::string error_dialog(App& app, const TrapError& error) {
     const std::string detail = utf8_to_cp437(error.what());
     if (!detail.empty()) {
         screen_color(app.screen, 7, 0);
-        print_at(app.screen, static_cast<int16_t>(row + 3), 1, detail.substr(0, DETAIL_WIDTH));
+        // Wrapped at a blank where there is one, over the rows above the question.
+        std::string rest = detail;
+        const int last_row = app.layout.work_top + 11;
+        for (int detail_row = row + 3; !rest.empty() && detail_row <= std::max(row + 4, last_row); ++detail_row) {
+            size_t cut = rest.size();
+            if (cut > DETAIL_WIDTH) {
+                const size_t blank = rest.rfind(' ', DETAIL_WIDTH);
+                cut = blank != std::string::npos && blank > 0 ? blank : DETAIL_WIDTH;
+            }
+            print_at(app.screen, static_cast<int16_t>(detail_row), 1, rest.substr(0, cut));
+            rest.erase(0, cut);
+            if (!rest.empty() && rest[0] == ' ') rest.erase(0, 1);
+        }
     }
     if (!error_offers_retry(error.number)) return "";
     print_markup(app.screen, static_cast<int16_t>(app.layout.work_top + 12), 2,
@@ -71,6 +84,14 @@ std::string error_dialog(App& app, const TrapError& error) {
 }
 
 TrapOutcome on_error(App& app, const TrapError& error) {
+    if (app.report_place == App::ReportPlace::PRINTED) {
+        std::fprintf(stderr, "%s\n", trap_report_line(error).c_str());
+        return TrapOutcome::CONTINUE;
+    }
+    if (app.report_place == App::ReportPlace::KEPT) {
+        app.kept_reports.push_back(error);
+        return TrapOutcome::CONTINUE;
+    }
     clear_work(app);
     const std::string answer = error_dialog(app, error);
     if (answer == "R") {
@@ -108,6 +129,8 @@ void press_any_key(App& app, double seconds) {
     screen_color(app.screen, 7, 0);
     print_at(app.screen, static_cast<int16_t>(app.layout.work_top + 14), 2, "Press any key...");
     app.player.pending_key.clear();
+    // Nobody can answer from a file or a pipe.
+    if (!app.dev.input.interactive()) return;
     const double until = app.dev.clock.now() + seconds;
     while (app.dev.input.poll_key().empty()) {
         const double left = until - app.dev.clock.now();

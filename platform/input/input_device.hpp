@@ -32,6 +32,8 @@ public:
     virtual bool mouse_present() = 0;
     virtual MouseState mouse() = 0;
     virtual void show_mouse(bool visible) = 0;
+    // Keys can come: the input is a terminal someone types at.
+    virtual bool interactive() const { return true; }
 };
 
 // Scripted keys and mouse for tests: poll_key hands out the queued keys in order.
@@ -43,7 +45,9 @@ public:
     bool has_mouse = false;
     uint8_t shift = 0;
     int waits = 0;
+    bool typed_at = true;
     bool wait_input(double) override { ++waits; return !keys.empty(); }
+    bool interactive() const override { return typed_at; }
     std::string poll_key() override {
         if (keys.empty()) return "";
         std::string key = keys.front();

@@ -126,6 +126,8 @@ std::string TerminalInput::poll_key() {
     return key_decoder_take(decoder, text_entry_);
 }
 
+bool TerminalInput::interactive() const { return !closed_ && ::isatty(fd_) == 1; }
+
 uint8_t TerminalInput::shift_flags() {
     if (console_) return bios_shift_flags(console_modifiers());
     if (!quiet_) read_input(0);

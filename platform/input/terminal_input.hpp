@@ -24,6 +24,7 @@ public:
     bool mouse_present() override { return mouse_reporting_; }
     MouseState mouse() override;
     void show_mouse(bool) override {}  // the terminal draws its own pointer
+    bool interactive() const override;
 
     KeyDecoder decoder;
 

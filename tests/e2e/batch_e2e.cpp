@@ -1,9 +1,14 @@
 // Batch words on the command line of the real program, with the drives resident between runs,
 // and the large titles in a real terminal.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
 
 #include "core/version.hpp"
 #include "e2e/tmux_harness.hpp"
+#include "support/http_server.hpp"
 
 namespace {
 // The twelve-track fixture is 48:30:17 long, so its IDNUM is 218267.
@@ -117,4 +122,47 @@ TEST_F(BatchEndToEnd, LargeTrackAndDiscTitles) {
     EXPECT_NE(t.capture(true).find("\x1b[35m▄▀▀▀▀"), std::string::npos) << t.capture(true);  // magenta
     t.send_keys("M-x");
     EXPECT_EQ(t.wait_exit(), 0);
+}
+
+// A start-up file that cannot be read costs a batch run one line on standard error: no screen
+// is drawn into its output, no key is waited for, and the words run on the built-in settings.
+TEST_F(BatchEndToEnd, ABadStartUpFileIsOneLineOnStandardErrorAndTheWordsGoOn) {
+    const struct {
+        std::vector<std::string> planted;  // "folder:" "fifo:" or "huge:" and the path under work_dir
+        size_t lines;
+    } cases[] = {
+        {{"folder:tunedek.msg"}, 1},
+        {{"fifo:library/tunedek.cfg"}, 1},
+        {{"huge:tunedek.fnt"}, 1},
+        {{"folder:tunedek.msg", "fifo:tunedek.fnt"}, 2},
+    };
+    for (const auto& c : cases) {
+        TmuxHarness b;
+        b.env["TUNEDEK_CDROM"] = b.write_file("twelve.disc", twelve_track_disc());
+        for (const std::string& plant : c.planted) {
+            const std::string kind = plant.substr(0, plant.find(':'));
+            const std::string path = b.work_dir + "/" + plant.substr(plant.find(':') + 1);
+            std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+            if (kind == "folder") {
+                ASSERT_TRUE(std::filesystem::create_directory(path)) << path;
+            } else if (kind == "fifo") {
+                ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0) << path;
+            }
+            if (kind == "huge") std::filesystem::resize_file(b.write_file(plant.substr(5), ""), uintmax_t{1} << 31);
+        }
+        const std::string out = b.work_dir + "/out", err = b.work_dir + "/err";
+        const double began = steady_seconds();
+        b.start_script("exec </dev/null >" + shell_quote(out) + " 2>" + shell_quote(err) + "; " +
+                       b.player_command({"TNUM"}));
+        EXPECT_EQ(b.wait_exit(20), 0) << c.planted[0];
+        EXPECT_LT(steady_seconds() - began, 10) << c.planted[0];
+        EXPECT_EQ(file_contents(out), " 1 \n") << c.planted[0];
+        const std::string errors = file_contents(err);
+        EXPECT_EQ(static_cast<size_t>(std::count(errors.begin(), errors.end(), '\n')), c.lines) << errors;
+        for (const std::string& plant : c.planted) {
+            const std::string name = std::filesystem::path(plant.substr(plant.find(':') + 1)).filename().string();
+            EXPECT_NE(errors.find(name), std::string::npos) << errors;
+        }
+        EXPECT_EQ(errors.find('\x1b'), std::string::npos) << errors;
+    }
 }

@@ -109,3 +109,21 @@ TEST(StartUpErrorEndToEnd, PressAnyKeyTakesALetterAsItIsPressed) {
     // Nothing was echoed where the key was typed.
     EXPECT_EQ(t.capture().find("q\n"), std::string::npos) << t.capture();
 }
+
+TEST(StartUpErrorEndToEnd, AReportFromBeforeTheScreenIsShownOnItAndGoneAfterQuitting) {
+    TmuxHarness t;
+    t.env["TUNEDEK_CDROM"] = t.write_file("twelve.disc", twelve_track_disc());
+    plant(t.work_dir + "/tunedek.msg", Special::FOLDER);
+    t.start();
+    ASSERT_TRUE(t.wait_for("tunedek.msg: a folder, not a file")) << t.capture();
+    // On the player's own screen: its panel is up below the report.
+    ASSERT_TRUE(t.wait_for("Press any key...")) << t.capture();
+    EXPECT_NE(t.capture().find("<|O"), std::string::npos) << t.capture();
+    t.send_keys("x", true);
+    ASSERT_TRUE(t.wait_gone("Press any key...")) << t.capture();
+    t.send_keys("M-x");
+    ASSERT_EQ(t.wait_exit(), 0) << t.capture();
+    const std::string left = t.capture();
+    EXPECT_EQ(left.find("Invalid file!"), std::string::npos) << left;
+    EXPECT_EQ(left.find("tunedek.msg"), std::string::npos) << left;
+}

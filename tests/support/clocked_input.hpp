@@ -24,6 +24,7 @@ public:
     double waited = 0;  // seconds the clock ran in waits
     std::function<void()> on_wait;
     bool text_entry = false;  // as the line editor last set it
+    bool typed_at = true;  // a terminal, rather than a file or a pipe
 
     // Throws when the script has run out: a dialog still waiting then would wait forever.
     bool wait_input(double seconds) override;
@@ -33,6 +34,7 @@ public:
     bool mouse_present() override { return has_mouse; }
     MouseState mouse() override;
     void show_mouse(bool) override {}
+    bool interactive() const override { return typed_at; }
 
 private:
     static constexpr int SPIN_LIMIT = 1000;

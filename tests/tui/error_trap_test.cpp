@@ -97,6 +97,25 @@ TEST_F(TrapTest, TheReportShowsNumberTextFileAndQuestion) {
     EXPECT_EQ(runs, 1);
 }
 
+TEST_F(TrapTest, ALongDetailIsWrappedAtABlankOverTheNextRow) {
+    const std::string path = "/home/someone/Music/library/" + std::string(20, 'x') + "/CD218267.CD";
+    const TrapError refused(ERR_WRITE_REFUSED, 0, path + ": Read-only file system: the old file is kept");
+    d.input.keys = {"", "c"};
+    bool seen = false;
+    d.input.on_wait = [&] {
+        if (seen) return;
+        seen = true;
+        const int first = row_holding(path);
+        ASSERT_GT(first, 0);
+        EXPECT_EQ(d.row(first), path + ": Read-only file" + std::string(80 - path.size() - 16, ' '));
+        EXPECT_EQ(d.row(first + 1), "system: the old file is kept" + std::string(52, ' '));
+        EXPECT_LT(first + 1, app().layout.work_top + 12);
+    };
+    int runs = 0;
+    EXPECT_THROW(trapped(app(), failing(5, refused, runs)), TrapAbandoned);
+    EXPECT_TRUE(seen);
+}
+
 TEST_F(TrapTest, CancelGivesUpTheStepAtOnceWithoutWaitingForAKey) {
     d.input.keys = {"C", "x"};
     int runs = 0;
@@ -163,4 +182,43 @@ TEST(TrapReportLine, NamesTheNumberTheTextAndTheFileOnOneLine) {
               "tunedek: ERROR 53 at line  0 : File not found. Try re-typing the name. (/lib/x?CD.T01: gone)");
     EXPECT_EQ(trap_report_line(TrapError(5, 666)),
               "tunedek: ERROR 5 at line  666 : The alternate video mode is not supported on this video card.");
+}
+
+TEST_F(TrapTest, BeforeTheScreenIsUpAReportIsPrintedOrKeptAndNeverDrawnNorWaitedFor) {
+    std::vector<std::string> before;
+    for (int row = 1; row <= 25; ++row) before.push_back(d.row(row));
+    const struct {
+        App::ReportPlace place;
+        const char* printed;
+        size_t kept;
+    } cases[] = {
+        {App::ReportPlace::PRINTED,
+         "tunedek: ERROR 61 at line  0 : The disk is full: the file was not saved, and the old file is kept. "
+         "(/lib/CD218267.CD: the disk is full)\n",
+         0},
+        {App::ReportPlace::KEPT, "", 1},
+    };
+    for (const auto& c : cases) {
+        app().report_place = c.place;
+        app().kept_reports.clear();
+        d.input.keys = {"R", "x"};
+        int runs = 0;
+        ::testing::internal::CaptureStderr();
+        EXPECT_THROW(trapped(app(), failing(5, DISK_FULL, runs)), TrapAbandoned);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.printed);
+        EXPECT_EQ(runs, 1);
+        ASSERT_EQ(app().kept_reports.size(), c.kept);
+        EXPECT_EQ(d.input.keys.size(), 2u);  // no question asked, no key taken
+        for (int row = 1; row <= 25; ++row) EXPECT_EQ(d.row(row), before[static_cast<size_t>(row - 1)]) << row;
+    }
+    EXPECT_EQ(app().kept_reports[0].what(), std::string(DISK_FULL.what()));
+}
+
+TEST_F(TrapTest, PressAnyKeyDoesNotWaitWhenNobodyCanType) {
+    d.input.typed_at = false;
+    d.input.keys = std::deque<std::string>(100, "");
+    const double start = d.rig.clock.now();
+    press_any_key(app());
+    EXPECT_EQ(d.rig.clock.now(), start);
+    EXPECT_EQ(d.input.keys.size(), 100u);
 }
