@@ -93,7 +93,10 @@ bool TerminalInput::read_input(double seconds) {
                 got = true;
                 continue;
             }
-            if (n == 0 || (errno != EINTR && errno != EAGAIN)) closed_ = true;
+            if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+                closed_ = true;
+                terminal_gone();
+            }
         }
         if (!(fds[0].revents & POLLIN)) break;
     }

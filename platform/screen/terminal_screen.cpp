@@ -52,6 +52,9 @@ void FdTerminalPort::write(std::string_view bytes) {
         } else if (n < 0 && errno == EAGAIN) {
             pollfd p{fd_, POLLOUT, 0};
             if (::poll(&p, 1, 1000) <= 0) return;
+        } else if (n < 0 && errno == EIO) {
+            terminal_gone();
+            return;
         } else {
             return;  // a terminal that cannot be written to shows nothing; the player goes on
         }

@@ -60,6 +60,20 @@ void leave_at_exit() {
 
 }  // namespace
 
+void terminal_gone() {
+    if (!g_session || !g_session->active()) return;
+    g_session->leave();  // what it can still reach of the terminal
+    struct sigaction plain {};
+    plain.sa_handler = SIG_DFL;
+    sigemptyset(&plain.sa_mask);
+    ::sigaction(SIGHUP, &plain, nullptr);
+    sigset_t hangup;
+    sigemptyset(&hangup);
+    sigaddset(&hangup, SIGHUP);
+    ::sigprocmask(SIG_UNBLOCK, &hangup, nullptr);
+    ::raise(SIGHUP);
+}
+
 bool resize_drain(ResizeWatch& watch) {
     watch.seen_signals = g_resize_signals;
     // Asks before reading, so that a pipe left blocking can never hold the caller up.

@@ -24,6 +24,11 @@ bool resize_drain(ResizeWatch& watch);
 // signal came in makes no system call for it.
 bool resize_seen(ResizeWatch& watch);
 
+// The terminal has gone (its input ended, or writing to it fails with EIO): while a session holds
+// it, the program ends as a hang-up ends it, also where SIGHUP is ignored (nohup), for there is
+// nobody left to serve. Without a session (a batch run) it does nothing.
+void terminal_gone();
+
 // Standard input and output are both terminals.
 bool terminal_available();
 

@@ -202,4 +202,39 @@ TEST(TerminalsEndToEnd, WhereTheTerminalDoesNotBlinkPausedBlinksByHand) {
         EXPECT_TRUE(shown && hidden) << name << "=" << value << " shown " << shown << " hidden " << hidden;
         EXPECT_FALSE(sgr5) << name << "=" << value;
     }
+
+namespace {
+// Running: there, and not a zombie waiting for a parent that has gone.
+bool process_running(int pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const size_t close = text.rfind(')');
+    return close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z';
+}
+}  // namespace
+
+TEST(TerminalGoneEndToEnd, APlayerStartedWithHangUpsIgnoredEndsWhenItsTerminalCloses) {
+    TmuxHarness t;
+    t.env["TUNEDEK_CDROM"] = t.write_file("twelve.disc", twelve_track_disc());
+    // As nohup starts it: SIGHUP ignored, and the program in the shell's place.
+    std::string command = t.player_command({});
+    command = command.substr(0, command.find("; echo $?"));
+    command.replace(command.find("&& ") + 3, 0, "exec ");
+    const std::string pid_file = t.work_dir + "/pid";
+    t.start_script("trap '' HUP; echo $$ > " + shell_quote(pid_file) + "; " + command);
+    ASSERT_TRUE(t.wait_for("STOPPED")) << t.capture();
+    const int pid = std::atoi(file_contents(pid_file).c_str());
+    ASSERT_GT(pid, 0);
+    t.send_keys("p", true);
+    ASSERT_TRUE(t.wait_for("PLAYING")) << t.capture();
+    ASSERT_TRUE(process_running(pid));
+    // The window goes: tmux closes the terminal under the player.
+    std::system(("tmux -L " + t.socket + " kill-server >/dev/null 2>&1").c_str());
+    bool running = true;
+    for (int look = 0; look < 100 && running; ++look) {
+        running = process_running(pid);
+        if (running) ::usleep(50000);
+    }
+    EXPECT_FALSE(running) << "the player is still there after 5 s without its terminal";
+    if (running) ::kill(pid, SIGKILL);
 }

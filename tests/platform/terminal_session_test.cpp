@@ -8,9 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <chrono>
 #include <string>
 #include <thread>
+
+#include "platform/input/terminal_input.hpp"
+#include "platform/screen/terminal_screen.hpp"
 
 namespace {
 
@@ -235,4 +240,49 @@ TEST(TerminalSession, TerminationSignalLeavesTheTerminalFirst) {
     EXPECT_TRUE(pty.modes().c_lflag & ICANON);
     close(ready[0]);
     close(ready[1]);
+}
+
+TEST(TerminalSession, ATerminalThatHasGoneEndsTheProgramAsAHangUpWouldWhereSIGHUPIsIgnored) {
+    // Each way a player finds out: its input ends, or what it writes cannot be written.
+    const struct {
+        const char* what;
+        bool reads;
+    } cases[] = {{"reading", true}, {"writing", false}};
+    for (const auto& c : cases) {
+        Pty pty;
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::signal(SIGHUP, SIG_IGN);  // as nohup starts it
+            close(pty.master);
+            TerminalSession session(pty.slave, pty.slave);
+            session.quiet_stderr = false;
+            if (!session.enter()) _exit(3);
+            [[maybe_unused]] ssize_t n = write(ready[1], "r", 1);
+            TerminalInput input(pty.slave, nullptr, false);
+            FdTerminalPort port(pty.slave, nullptr);
+            for (int pass = 0; pass < 500; ++pass) {
+                if (c.reads) {
+                    input.wait_input(0.02);
+                    input.poll_key();
+                } else {
+                    port.write("x");
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                }
+            }
+            _exit(0);  // ten seconds and still going
+        }
+        close(ready[1]);
+        char byte = 0;
+        ASSERT_EQ(read(ready[0], &byte, 1), 1) << c.what;
+        close(ready[0]);
+        pty.output();
+        close(pty.master);  // the terminal window is closed
+        pty.master = -1;
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child) << c.what;
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGHUP) << c.what << " " << status;
+    }
 }
