@@ -6,6 +6,7 @@
 #include <strings.h>
 
 #include "core/app.hpp"
+#include "library/disc_identity.hpp"
 #include "library/disc_ids.hpp"
 #include "library/disc_info.hpp"
 #include "library/disc_titles.hpp"
@@ -85,8 +86,17 @@ void take_release(App& app, const ReleaseChoice& release) {
         return;
     }
     app.lookup.note.clear();
-    write_disc_info_file(app);
-    app.disc.info_file_exists = 1;
+    // A library that cannot be written keeps them for this run; nobody asked for a report.
+    try {
+        write_disc_info_file(app);
+        app.disc.info_file_exists = 1;
+    } catch (const TrapError& error) {
+        // Row 1 has room for the reason, not for the library's whole path.
+        std::string why = error.what();
+        const std::string path = p.data_path + library_file_name(app.disc, ".CD") + ": ";
+        if (why.rfind(path, 0) == 0) why.erase(0, path.size());
+        set_note(app, LOOKUP_UNSAVED_TEXT + record_text(why, NOTE_WIDTH), LOOKUP_NOTE_SECONDS);
+    }
     scan_lyric_files(app.disc, p.track_count, p.data_path);
     p.shown_track = -1;
     request_refresh(app);

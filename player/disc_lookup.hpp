@@ -13,6 +13,8 @@ constexpr const char* LOOKING_UP_TEXT = "Looking up...";
 constexpr const char* LOOKUP_NOT_FOUND_TEXT = "Not known at MusicBrainz or gnudb";
 constexpr const char* LOOKUP_FAILED_TEXT = "Lookup failed: ";
 constexpr const char* LOOKUP_KEPT_TEXT = "Titles found, but those typed meanwhile are kept";
+// And why, as the failed write said it.
+constexpr const char* LOOKUP_UNSAVED_TEXT = "Titles found, W saves: ";
 constexpr const char* LOOKUP_REPLACE_QUESTION = "Replace this disc's titles with those found?";
 constexpr const char* LOOKUP_OFF_TEXT = "Lookups are off (LOOKUP = 0 or TUNEDEK_LOOKUP=off)";
 // How long row 1 shows what a lookup came to, before the disc title is back.

@@ -182,3 +182,34 @@ TEST_F(ChooserTest, LookingUpByHandAsksBeforeReplacingTitles) {
     EXPECT_EQ(d.app->disc.track_titles[1], "Uno");
     EXPECT_EQ(file_bytes(d.rig.dir / "CD045000.CD").substr(0, 26), "Found Band / Found Album\r\n");
 }
+
+TEST(LookupSave, ALibraryThatCannotBeWrittenKeepsTheTitlesForTheRunAndWSavesThemLater) {
+    FakeNet net;
+    DialogRig d{"{dir}/three.disc"};
+    d.rig.write_file("three.disc", THREE_TRACKS);
+    d.rig.lookup = "on";
+    d.rig.net = &net;
+    d.input.keys = {""};
+    d.start();
+    App& app = *d.app;
+    const std::string library = app.player.data_path;
+    app.player.data_path = (d.rig.dir / "not-there" / "").string();
+    net.answer("/ws/2/discid/", 200, musicbrainz_answer(app.disc.musicbrainz_id, {ALBUM}));
+    // No report comes up by itself, and no question.
+    d.input.keys = {"", "", ""};
+    main_loop_pass(app);
+    main_loop_pass(app);
+    for (int row = 1; row <= 25; ++row) EXPECT_EQ(d.row(row).find("Retry"), std::string::npos) << d.row(row);
+    EXPECT_EQ(app.disc.disc_title, "Found Band / Found Album");
+    EXPECT_EQ(app.disc.track_titles[3], "Tres");
+    const std::string row = d.row(1);
+    EXPECT_NE(row.find(std::string(LOOKUP_UNSAVED_TEXT) + "not saved (No such file or directory)"), std::string::npos) << row;
+    d.rig.clock.advance(LOOKUP_NOTE_SECONDS + 0.1);
+    main_loop_pass(app);
+    EXPECT_NE(d.row(1).find("Found Band / Found Album"), std::string::npos) << d.row(1);
+    // Once the library can be written again, W saves what was found.
+    app.player.data_path = library;
+    d.input.keys = {"W", ""};
+    main_loop_pass(app);
+    EXPECT_EQ(file_bytes(d.rig.dir / "CD045000.CD"), "Found Band / Found Album\r\nUno\r\nGuest / Dos\r\nTres\r\n  1  2  3\r\n");
+}
