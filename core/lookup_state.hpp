@@ -13,6 +13,10 @@ struct ReleaseChoice {
     TitleSource titles;  // disc title and performer, each track's title and performer (UTF-8)
     std::string year, country, format;
     std::string service;  // "MusicBrainz" or "gnudb"
+    // Which medium of a set holds the disc (1-based), of how many, and its own title; 0 and 0
+    // when the service does not say.
+    int disc_number = 0, disc_count = 0;
+    std::string medium_title;
 };
 
 // One line of a gnudb query's answer: where to read the entry.
@@ -46,6 +50,10 @@ struct LookupState {
     std::vector<ReleaseChoice> found;
     std::string failure;  // the first reason a service gave no answer
     bool timed_out = false;
+    // What was found and waits for the user to choose or to confirm (K), and for which disc: an
+    // answer never opens a question by itself, for nobody may be there to answer it.
+    std::vector<ReleaseChoice> waiting;
+    std::string waiting_for;
 
     // Discs looked up without being asked, so each is tried once a run.
     std::vector<std::string> attempted;

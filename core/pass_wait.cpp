@@ -20,6 +20,10 @@ void pass_status(App& app) {
     if (app.hooks.update_status) app.hooks.update_status(app);
 }
 
+void pass_play(App& app) {
+    if (app.hooks.keep_playing) app.hooks.keep_playing(app);
+}
+
 void request_refresh(App& app) {
     app.player.redraw = true;
     app.player.shown_mode = -1;

@@ -12,5 +12,7 @@ constexpr double PASS_WAIT_SECONDS = 0.02;
 void idle_wait(App& app, double seconds, bool takes_remote_commands = false);
 // The player's status update, when the player has lent it (a bare App in a test has none).
 void pass_status(App& app);
+// The play's sequencing, likewise: for a dialog that stands while an unattended player plays on.
+void pass_play(App& app);
 // Marks the view and the panel for a full redraw on the next pass.
 void request_refresh(App& app);

@@ -41,17 +41,32 @@ std::string credit_text(const Json& object) {
     return cut(text);
 }
 
-// The medium of a release that holds our disc; the first when none names it.
-const Json* disc_medium(const Json& release, const std::string& disc_id) {
+// The medium of a release that holds our disc, and its place in the set (0-based); the first
+// when none names it.
+const Json* disc_medium(const Json& release, const std::string& disc_id, size_t& index) {
     const Json* media = array_at(release, "media");
+    index = 0;
     if (!media || media->empty()) return nullptr;
-    for (const Json& medium : *media) {
-        const Json* discs = array_at(medium, "discs");
+    for (size_t k = 0; k < media->size(); ++k) {
+        const Json* discs = array_at((*media)[k], "discs");
         if (!discs) continue;
         for (const Json& disc : *discs)
-            if (text_at(disc, "id") == disc_id) return &medium;
+            if (text_at(disc, "id") == disc_id) {
+                index = k;
+                return &(*media)[k];
+            }
     }
     return &media->front();
+}
+
+// The medium's own number in its set, or its place in the list when it gives none.
+int medium_number(const Json& medium, size_t index) {
+    const auto position = medium.is_object() ? medium.find("position") : Json::const_iterator();
+    if (medium.is_object() && position != medium.end() && position->is_number_integer()) {
+        const int64_t number = position->get<int64_t>();
+        if (number >= 1 && number <= 999) return static_cast<int>(number);
+    }
+    return static_cast<int>(index) + 1;
 }
 
 ReleaseChoice release_choice(const Json& release, const std::string& disc_id) {
@@ -60,9 +75,16 @@ ReleaseChoice release_choice(const Json& release, const std::string& disc_id) {
     choice.titles.disc = CarriedText{text_at(release, "title"), credit_text(release)};
     choice.year = text_at(release, "date").substr(0, 4);
     choice.country = text_at(release, "country");
-    const Json* medium = disc_medium(release, disc_id);
+    size_t index = 0;
+    const Json* medium = disc_medium(release, disc_id, index);
     if (!medium) return choice;
     choice.format = text_at(*medium, "format");
+    const size_t count = array_at(release, "media")->size();
+    if (count > 1) {
+        choice.disc_count = static_cast<int>(std::min<size_t>(count, 999));
+        choice.disc_number = medium_number(*medium, index);
+        choice.medium_title = text_at(*medium, "title");
+    }
     const Json* tracks = array_at(*medium, "tracks");
     if (!tracks) return choice;
     for (const Json& track : *tracks) {
@@ -415,6 +437,12 @@ void apply_release(DiscRecord& disc, const ReleaseChoice& release, int16_t track
     for (int16_t t = 1; t <= MAX_TITLE_TRACKS; ++t) disc.track_titles[static_cast<size_t>(t)] = default_track_title(t);
     CarriedTitles titles;
     titles.sources[0] = release.titles;
+    // The discs of a set are told apart by their titles.
+    if (release.disc_count > 1) {
+        std::string& title = titles.sources[0].disc.title;
+        title += " (disc " + std::to_string(release.disc_number);
+        title += release.medium_title.empty() ? ")" : ": " + release.medium_title + ")";
+    }
     fill_carried_titles(disc, titles, track_count);
     disc.titles_carried = 0;
 }

@@ -103,6 +103,13 @@ void take_release(App& app, const ReleaseChoice& release) {
     draw_frame(app);
 }
 
+std::string waiting_key(const App& app) { return std::to_string(app.player.drive) + " " + disc_key(app.disc); }
+
+std::string waiting_text(size_t count) {
+    return std::to_string(count) + (count == 1 ? " release matches this disc: K to choose"
+                                               : std::string(" releases") + LOOKUP_WAITING_TEXT);
+}
+
 void found(App& app) {
     LookupState& lookup = app.lookup;
     // Titles typed while the answer was on its way are the user's: they stay.
@@ -110,24 +117,41 @@ void found(App& app) {
         set_note(app, LOOKUP_KEPT_TEXT, LOOKUP_NOTE_SECONDS);
         return;
     }
+    const bool replaces = lookup.by_hand && !disc_untitled(app.disc, app.player.track_count);
+    if (lookup.found.size() == 1 && !replaces) {
+        lookup.note.clear();
+        show_row_note(app);
+        take_release(app, lookup.found.front());
+        return;
+    }
+    lookup.waiting = lookup.found;
+    lookup.waiting_for = waiting_key(app);
+    set_note(app, waiting_text(lookup.waiting.size()), -1);
+}
+
+// K with releases waiting: the list when there are several, the question when titles would be
+// replaced. The clock and the play go on while the list stands.
+void choose_waiting(App& app) {
+    LookupState& lookup = app.lookup;
+    const std::vector<ReleaseChoice> releases = std::move(lookup.waiting);
+    lookup.waiting.clear();
     lookup.note.clear();
     show_row_note(app);
-    const std::vector<ReleaseChoice> releases = lookup.found;
-    int choice = 0;
-    const bool asked = releases.size() > 1 || (lookup.by_hand && !disc_untitled(app.disc, app.player.track_count));
-    if (releases.size() > 1) choice = choose_release(app, releases);
-    if (choice >= 0 && lookup.by_hand && !disc_untitled(app.disc, app.player.track_count)) {
+    int choice = releases.size() > 1 ? choose_release(app, releases) : 0;
+    // The play went on meanwhile, and may have taken the disc away.
+    if (waiting_key(app) != lookup.waiting_for) choice = -1;
+    if (choice >= 0 && !disc_untitled(app.disc, app.player.track_count)) {
+        const ReleaseChoice& release = releases[static_cast<size_t>(choice)];
         screen_color(app.screen, 7, 0);
         clear_work_area(app.screen, app.layout, app.font, app.player, "");
         print_markup(app.screen, app.layout.work_top + 1, 2,
                      "$" + std::string(LOOKUP_REPLACE_QUESTION) + "#  " +
-                         record_text(performer_title(releases[static_cast<size_t>(choice)].titles.disc.performer,
-                                                     releases[static_cast<size_t>(choice)].titles.disc.title)));
+                         record_text(performer_title(release.titles.disc.performer, release.titles.disc.title)));
         if (ask_yes_no(app) != ANSWER_YES) choice = -1;
     }
     if (choice >= 0) take_release(app, releases[static_cast<size_t>(choice)]);
     // The view the dialog covered comes back whole.
-    if (asked) set_display_mode(app, app.player.display_mode);
+    set_display_mode(app, app.player.display_mode);
 }
 
 }  // namespace
@@ -169,6 +193,11 @@ void disc_lookup_pass(App& app) {
         lookup.attempted.push_back(disc_key(app.disc));
         begin(app, false);
     }
+    if (!lookup.waiting.empty() && waiting_key(app) != lookup.waiting_for) {
+        // What was found is of another disc than the one in the drive now.
+        lookup.waiting.clear();
+        lookup.note.clear();
+    }
     if (lookup.stage != LOOKUP_IDLE && !same_disc(app)) {
         // The disc went (the tray opened, another drive): its answer is of no use now.
         lookup_cancel(lookup, app.dev.net);
@@ -193,6 +222,10 @@ void disc_lookup_pass(App& app) {
 }
 
 void lookup_by_hand(App& app) {
+    if (!app.lookup.waiting.empty() && waiting_key(app) == app.lookup.waiting_for) {
+        choose_waiting(app);
+        return;
+    }
     if (app.disc.idnum.empty() || app.lookup.stage != LOOKUP_IDLE) return;
     if (!app.lookup.enabled) {
         set_note(app, LOOKUP_OFF_TEXT, LOOKUP_NOTE_SECONDS);

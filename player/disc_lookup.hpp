@@ -16,6 +16,8 @@ constexpr const char* LOOKUP_KEPT_TEXT = "Titles found, but those typed meanwhil
 // And why, as the failed write said it.
 constexpr const char* LOOKUP_UNSAVED_TEXT = "Titles found, W saves: ";
 constexpr const char* LOOKUP_REPLACE_QUESTION = "Replace this disc's titles with those found?";
+// After the number of releases found: row 1 says so until K opens them or the disc leaves.
+constexpr const char* LOOKUP_WAITING_TEXT = " match this disc: K to choose";
 constexpr const char* LOOKUP_OFF_TEXT = "Lookups are off (LOOKUP = 0 or TUNEDEK_LOOKUP=off)";
 // How long row 1 shows what a lookup came to, before the disc title is back.
 constexpr double LOOKUP_NOTE_SECONDS = 5;
@@ -30,7 +32,8 @@ void configure_lookup(App& app);
 // Once a pass of the main loop: starts a lookup that is due, moves the one under way on, takes
 // what it found into the titles and the information file, and keeps row 1's note.
 void disc_lookup_pass(App& app);
-// Key K: looks the disc up again, whatever titles it has.
+// Key K: opens what a lookup found and left waiting, else looks the disc up again, whatever
+// titles it has.
 void lookup_by_hand(App& app);
 // Row 1 shows the note of a lookup in the disc title's place while it stands, then the title
 // again. Put each pass, so a redraw of the frame cannot hide it.

@@ -97,6 +97,35 @@ bool ask_quit_dialog(App& app) {
     return true;
 }
 
+namespace {
+// The clock, the track followed, the timers and events, and the sequencing, in a pass's order.
+void follow_play(App& app, bool with_timers) {
+    PlayerState& p = app.player;
+    show_play_state(app);
+    p.current_track = p.position.track;
+    if (p.current_track != p.shown_track) update_track_bounds(app);
+    if (with_timers) {
+        if (event_due(app)) fire_event(app);
+        if (app.timers.mode_timer_seconds > 0) mode_timer_step(app);
+    }
+    if (p.position.status & CD_STATUS_PLAYING) {
+        if (p.intro_on) intro_check(app);
+        if (app.playlist.programmed) program_check(app);
+        if (p.repeat_mode > 0) repeat_check(app);
+    } else if (p.play_active == 1) {
+        end_of_play(app);
+    }
+}
+}  // namespace
+
+void keep_playing(App& app) {
+    PlayerState& p = app.player;
+    // The timers' events and view changes wait for the dialog to be answered.
+    follow_play(app, false);
+    show_track_change(app);
+    p.shown_track = p.current_track;
+}
+
 void main_loop_pass(App& app) {
     PlayerState& p = app.player;
     screen_color(app.screen, 7, 0);
@@ -119,18 +148,7 @@ void main_loop_pass(App& app) {
     if (p.quit) return;
     disc_lookup_pass(app);
     lyrics_lookup_pass(app);
-    show_play_state(app);
-    p.current_track = p.position.track;
-    if (p.current_track != p.shown_track) update_track_bounds(app);
-    if (event_due(app)) fire_event(app);
-    if (app.timers.mode_timer_seconds > 0) mode_timer_step(app);
-    if (p.position.status & CD_STATUS_PLAYING) {
-        if (p.intro_on) intro_check(app);
-        if (app.playlist.programmed) program_check(app);
-        if (p.repeat_mode > 0) repeat_check(app);
-    } else if (p.play_active == 1) {
-        end_of_play(app);
-    }
+    follow_play(app, true);
     if (app.disc.edit_request == 1) p.display_mode = MODE_CD_INFO;
     if (p.fade_direction != 0) fade_step(app);
     draw_view(app, app.views, app.timers);

@@ -13,6 +13,9 @@ void main_loop(App& app);
 double pass_wait_seconds(App& app);
 // One pass of the loop; tests drive the player pass by pass.
 void main_loop_pass(App& app);
+// What a pass does for the play whatever the screen shows: the clock, the track followed, the
+// intro, PlayList and repeat sequencing and the end of play.
+void keep_playing(App& app);
 void resume_point(App& app);
 void exit_player(App& app);
 // Q: "Quit?" as the work-area title and the question; Y ends the player (exit_player) and

@@ -175,6 +175,7 @@ void show_kept_reports(App& app) {
 
 void attach_player_hooks(App& app) {
     app.hooks.update_status = update_status;
+    app.hooks.keep_playing = keep_playing;
     app.hooks.nudge_transport = nudge_transport;
 }
 

@@ -16,6 +16,7 @@ namespace {
 constexpr const char* CHOOSER_HEADING = "$Several releases match this disc.#  @Up#/@Down#, @Enter# to choose, @Esc# for none";
 constexpr const char* CHOOSER_COLUMNS = "    Title                          Artist               Year Ctr Format";
 constexpr char KEY_ENTER = 13, KEY_ESC = 27;
+constexpr size_t MIN_TITLE_WIDTH = 8;
 constexpr int TITLE_WIDTH = 30, ARTIST_WIDTH = 20, YEAR_WIDTH = 4, COUNTRY_WIDTH = 3, FORMAT_WIDTH = 10;
 
 std::string field(const std::string& utf8, size_t width) {
@@ -24,8 +25,21 @@ std::string field(const std::string& utf8, size_t width) {
     return text;
 }
 
+// The title, and for a set the disc that matched: "Set (Disc 2 of 2: The Rarities)". The
+// disc matters more than the end of a long title.
+std::string title_field(const ReleaseChoice& release) {
+    if (release.disc_count <= 1) return field(release.titles.disc.title, TITLE_WIDTH);
+    std::string disc = "Disc " + std::to_string(release.disc_number) + " of " + std::to_string(release.disc_count);
+    if (!release.medium_title.empty()) disc += ": " + release.medium_title;
+    const auto width = static_cast<size_t>(TITLE_WIDTH);
+    const std::string suffix = " " + record_text("(" + disc, width - MIN_TITLE_WIDTH - 2) + ")";
+    std::string text = record_text(release.titles.disc.title, width - suffix.size()) + suffix;
+    text.resize(width, ' ');
+    return text;
+}
+
 std::string release_line(const ReleaseChoice& release, size_t number) {
-    return format_template("##", static_cast<int64_t>(number)) + ". " + field(release.titles.disc.title, TITLE_WIDTH) +
+    return format_template("##", static_cast<int64_t>(number)) + ". " + title_field(release) +
            " " + field(release.titles.disc.performer, ARTIST_WIDTH) + " " + field(release.year, YEAR_WIDTH) + " " +
            field(release.country, COUNTRY_WIDTH) + " " + field(release.format, FORMAT_WIDTH);
 }
@@ -73,6 +87,7 @@ int choose_release(App& app, const std::vector<ReleaseChoice>& releases) {
     mouse_show(app);
     while (true) {
         pass_status(app);
+        pass_play(app);
         const std::string key = poll_key(app);
         int moved = selected;
         if (key.size() == 1) {

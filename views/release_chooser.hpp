@@ -7,6 +7,7 @@
 
 struct App;
 
-// The index of the release chosen, or -1 for none. Keeps the panel moving while it waits.
+// The index of the release chosen, or -1 for none. Keeps the panel moving, the clock and the
+// play's sequencing going while it waits.
 // Up/Down and Enter choose, a digit 1..9 chooses that line, a click chooses the line clicked.
 int choose_release(App& app, const std::vector<ReleaseChoice>& releases);

@@ -116,7 +116,7 @@ TEST(LookupE2E, AServiceThatDoesNotAnswerIsGivenUpAfterFiveSeconds) {
     EXPECT_FALSE(std::filesystem::exists(t.env["TUNEDEK"] + "/CD" + IDNUM + ".CD"));
 }
 
-TEST(LookupE2E, SeveralReleasesAreOfferedAndTheOneChosenIsTaken) {
+TEST(LookupE2E, SeveralReleasesWaitForKAndTheOneChosenIsTaken) {
     TmuxHarness t;
     LocalHttpServer musicbrainz, gnudb;
     serve_lookups(t, musicbrainz, gnudb);
@@ -127,8 +127,17 @@ TEST(LookupE2E, SeveralReleasesAreOfferedAndTheOneChosenIsTaken) {
     musicbrainz.answer("/ws/2/discid/", {200, musicbrainz_answer(MUSICBRAINZ_ID, {ALBUM, japan, reissue})});
     t.env["TUNEDEK_CDROM"] = rip(t);
     t.start();
+    // Nothing opens by itself: row 1 says what waits, and K opens it.
+    ASSERT_TRUE(t.wait_row(1, "3 releases match this disc: K to choose", 20)) << t.capture();
+    EXPECT_EQ(t.capture().find("Several releases"), std::string::npos) << t.capture();
+    t.send_keys("p", true);
+    ASSERT_TRUE(t.wait_for("PLAYING")) << t.capture();
+    t.send_keys("k", true);
     ASSERT_TRUE(t.wait_for("Several releases match this disc.")) << t.capture();
     EXPECT_NE(t.row(7).find("JP"), std::string::npos) << t.capture();
+    // The clock and the play go on while the list stands.
+    const std::string clock = t.cells(1, 73, 8);
+    EXPECT_TRUE(t.wait_cells_change(1, 73, 8, clock, 5)) << t.capture();
     EXPECT_NE(t.row(8).find("2012"), std::string::npos) << t.capture();
     t.send_keys("Down");
     t.send_keys("Enter");

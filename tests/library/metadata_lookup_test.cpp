@@ -103,6 +103,38 @@ TEST(MetadataLookup, ReadsMusicBrainzReleasesWithTheirRecordingsAndCredits) {
     EXPECT_EQ(releases[0].titles.disc.performer, "A & B");
     EXPECT_EQ(releases[0].format, "Enhanced CD");
     EXPECT_EQ(titles_of(releases[0].titles), (std::vector<std::string>{"C|From the recording"}));
+    EXPECT_EQ(releases[0].disc_number, 2);
+    EXPECT_EQ(releases[0].disc_count, 2);
+}
+
+TEST(MetadataLookup, TheDiscOfASetIsNamedInItsTitle) {
+    const struct {
+        const char* media;
+        int number, count;
+        const char* disc_title;
+    } cases[] = {
+        // The medium's own number and title.
+        {R"([{"position":1,"title":"The Hits","discs":[{"id":"x"}]},
+             {"position":2,"title":"The Rarities","discs":[{"id":"Eaq6hK2pfyjLR8hEPK76r795c2g-"}]}])",
+         2, 2, "A / Set (disc 2: The Rarities)"},
+        // Without a title, and without a position: its place in the list.
+        {R"([{"discs":[]},{"discs":[]},{"discs":[{"id":"Eaq6hK2pfyjLR8hEPK76r795c2g-"}]}])", 3, 3, "A / Set (disc 3)"},
+        {R"([{"position":"two","discs":[{"id":"Eaq6hK2pfyjLR8hEPK76r795c2g-"}]},{}])", 1, 2, "A / Set (disc 1)"},
+        // One disc is no set.
+        {R"([{"position":1,"title":"Only","discs":[{"id":"Eaq6hK2pfyjLR8hEPK76r795c2g-"}]}])", 0, 0, "A / Set"},
+    };
+    for (const auto& c : cases) {
+        const std::string body =
+            std::string(R"({"releases":[{"title":"Set","artist-credit":[{"name":"A"}],"media":)") + c.media + "}]}";
+        std::vector<ReleaseChoice> releases;
+        ASSERT_EQ(parse_musicbrainz_answer(body, DISC_ID, releases), ServiceAnswer::FOUND) << c.media;
+        EXPECT_EQ(releases[0].disc_number, c.number) << c.media;
+        EXPECT_EQ(releases[0].disc_count, c.count) << c.media;
+        DiscRecord disc;
+        disc.idnum = "218267";
+        apply_release(disc, releases[0], 3);
+        EXPECT_EQ(disc.disc_title, c.disc_title) << c.media;
+    }
 }
 
 TEST(MetadataLookup, TakesNothingFromAnswersThatMakeNoSense) {

@@ -12,7 +12,9 @@
 #include "core/app.hpp"
 #include "library/disc_identity.hpp"
 #include "library/disc_info.hpp"
+#include "cdrom/requests.hpp"
 #include "player/main_loop.hpp"
+#include "player/transport.hpp"
 #include "support/clocked_input.hpp"
 #include "tui/input.hpp"
 #include "support/fake_net.hpp"
@@ -157,9 +159,14 @@ struct ChooserTest : ::testing::Test {
 };
 }  // namespace
 
-TEST_F(ChooserTest, OffersTheReleasesAndTakesTheOneChosen) {
+TEST_F(ChooserTest, SeveralReleasesWaitForKAndThenTheOneChosenIsTaken) {
     start();
-    d.input.keys = {"", "", extended_key(SCAN_DOWN), "\r", ""};
+    pass();
+    // No list opens by itself: nobody may be there to answer it.
+    EXPECT_TRUE(seen.empty());
+    EXPECT_NE(d.row(1).find("3 releases match this disc: K to choose"), std::string::npos) << d.row(1);
+    EXPECT_EQ(d.app->disc.disc_title, default_disc_title(d.app->disc));
+    d.input.keys = {"K", "", extended_key(SCAN_DOWN), "\r", ""};
     pass();
     ASSERT_GE(seen.size(), 4u);
     EXPECT_NE(seen[0].find("Several releases match this disc."), std::string::npos) << seen[0];
@@ -167,16 +174,47 @@ TEST_F(ChooserTest, OffersTheReleasesAndTakesTheOneChosen) {
     EXPECT_NE(seen[4].find("2015"), std::string::npos);
     EXPECT_EQ(d.app->disc.track_titles[1], "Uno (Bonus Mix)");
     EXPECT_TRUE(std::filesystem::exists(d.rig.dir / "CD045000.CD"));
+    EXPECT_EQ(d.row(1).find("releases match"), std::string::npos) << d.row(1);
+}
+
+TEST_F(ChooserTest, TheClockAndThePlayGoOnWhileTheListStands) {
+    start();
+    pass();
+    PlayerState& p = d.app->player;
+    p.current_track = 3;
+    play_current(*d.app);
+    p.repeat_mode = REPEAT_ALL;
+    d.input.keys = {""};
+    pass();
+    const std::string clock = d.row(1).substr(72, 8);
+    // The last track ends while the list stands; All plays the disc again from track 1.
+    d.input.keys = std::deque<std::string>(10600, "");
+    d.input.keys.push_front("K");
+    d.input.keys.push_back("\x1b");
+    bool clock_moved = false, played_again = false;
+    d.input.on_wait = [&] {
+        clock_moved = clock_moved || d.row(1).substr(72, 8) != clock;
+        played_again = played_again || ((p.position.status & CD_STATUS_PLAYING) && p.position.track == 1);
+    };
+    pass();
+    EXPECT_TRUE(clock_moved);
+    EXPECT_TRUE(played_again);
+    EXPECT_EQ(d.app->disc.disc_title, default_disc_title(d.app->disc));  // Esc took none
 }
 
 TEST_F(ChooserTest, LookingUpByHandAsksBeforeReplacingTitles) {
     start("Typed Title\r\nTyped One\r\n");
+    d.input.keys = {"K", ""};
+    pass();
+    EXPECT_NE(d.row(1).find("3 releases match this disc: K to choose"), std::string::npos) << d.row(1);
     d.input.keys = {"K", "", "3", "", "N", ""};
     pass();
     EXPECT_EQ(d.app->disc.disc_title, "Typed Title");
     EXPECT_EQ(d.app->disc.track_titles[1], "Typed One");
-    d.input.keys = {"K", "", "3", "", "Y", ""};
+    d.input.keys = {"K", ""};
     d.app->lookup.musicbrainz_last = -1e9;  // past MusicBrainz's one request a second
+    pass();
+    d.input.keys = {"K", "", "3", "", "Y", ""};
     pass();
     EXPECT_EQ(d.app->disc.disc_title, "Found Band / Found Album");
     EXPECT_EQ(d.app->disc.track_titles[1], "Uno");
@@ -212,4 +250,37 @@ TEST(LookupSave, ALibraryThatCannotBeWrittenKeepsTheTitlesForTheRunAndWSavesThem
     d.input.keys = {"W", ""};
     main_loop_pass(app);
     EXPECT_EQ(file_bytes(d.rig.dir / "CD045000.CD"), "Found Band / Found Album\r\nUno\r\nGuest / Dos\r\nTres\r\n  1  2  3\r\n");
+}
+
+TEST_F(ChooserTest, TheDiscOfASetIsShownInTheListAndNamedInItsTitle) {
+    start();
+    const std::string id = d.app->disc.musicbrainz_id;
+    const std::string set = R"({"title":"Set","date":"2003","country":"GB","artist-credit":[{"name":"A"}],"media":[
+        {"position":1,"format":"CD","title":"The Hits","discs":[]},
+        {"position":2,"format":"CD","title":"The Rarities","discs":[{"id":")" + id + R"("}],
+         "tracks":[{"title":"R1"},{"title":"R2"},{"title":"R3"}]}]})";
+    const std::string plain = R"({"title":"Set","date":"2009","artist-credit":[{"name":"A"}],"media":[
+        {"position":1,"format":"CD","discs":[{"id":")" + id + R"("}],"tracks":[{"title":"P1"}]}]})";
+    net.canned.clear();
+    net.answer("/ws/2/discid/", 200, "{\"releases\":[" + set + "," + plain + "]}");
+    pass();
+    std::vector<Cell> first_line;
+    d.input.on_wait = [&] {
+        if (seen.empty())
+            for (int row = 4; row <= 8; ++row) seen.push_back(d.row(row));
+        if (first_line.empty())
+            for (int column = 1; column <= 80; ++column) first_line.push_back(screen_cell(d.app->screen, 6, column));
+    };
+    d.input.keys = {"K", "", "\r", ""};
+    pass();
+    ASSERT_GE(seen.size(), 5u);
+    // The disc goes before the end of the medium's title, and both before the end of the album's.
+    const std::string artist = " A" + std::string(19, ' ') + " ";
+    EXPECT_EQ(seen[2], "  1. Set (Disc 2 of 2: The Ra)     " + artist + "2003 GB  CD" + std::string(12, ' '));
+    EXPECT_EQ(seen[3], "  2. Set" + std::string(27, ' ') + artist + "2009     CD" + std::string(12, ' '));
+    ASSERT_EQ(first_line.size(), 80u);
+    EXPECT_EQ(first_line[10].attr, 0x1F);  // the line chosen: bright white on blue
+    EXPECT_EQ(first_line[0].attr, 0x07);
+    EXPECT_EQ(d.app->disc.disc_title, "A / Set (disc 2: The Rarities)");
+    EXPECT_EQ(file_bytes(d.rig.dir / "CD045000.CD").substr(0, 32), "A / Set (disc 2: The Rarities)\r\n");
 }
