@@ -131,10 +131,11 @@ TEST_F(BatchEndToEnd, ABadStartUpFileIsOneLineOnStandardErrorAndTheWordsGoOn) {
         std::vector<std::string> planted;  // "folder:" "fifo:" or "huge:" and the path under work_dir
         size_t lines;
     } cases[] = {
-        {{"folder:tunedek.msg"}, 1},
+        {{"folder:config/tunedek/tunedek.msg"}, 1},
+        {{"fifo:config/tunedek/tunedek.cfg"}, 1},
         {{"fifo:library/tunedek.cfg"}, 1},
-        {{"huge:tunedek.fnt"}, 1},
-        {{"folder:tunedek.msg", "fifo:tunedek.fnt"}, 2},
+        {{"huge:config/tunedek/tunedek.fnt"}, 1},
+        {{"folder:config/tunedek/tunedek.msg", "fifo:config/tunedek/tunedek.fnt"}, 2},
     };
     for (const auto& c : cases) {
         TmuxHarness b;

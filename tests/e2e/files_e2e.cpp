@@ -113,7 +113,7 @@ TEST(StartUpErrorEndToEnd, PressAnyKeyTakesALetterAsItIsPressed) {
 TEST(StartUpErrorEndToEnd, AReportFromBeforeTheScreenIsShownOnItAndGoneAfterQuitting) {
     TmuxHarness t;
     t.env["TUNEDEK_CDROM"] = t.write_file("twelve.disc", twelve_track_disc());
-    plant(t.work_dir + "/tunedek.msg", Special::FOLDER);
+    plant(t.work_dir + "/config/tunedek/tunedek.msg", Special::FOLDER);
     t.start();
     ASSERT_TRUE(t.wait_for("tunedek.msg: a folder, not a file")) << t.capture();
     // On the player's own screen: its panel is up below the report.

@@ -202,6 +202,7 @@ TEST(TerminalsEndToEnd, WhereTheTerminalDoesNotBlinkPausedBlinksByHand) {
         EXPECT_TRUE(shown && hidden) << name << "=" << value << " shown " << shown << " hidden " << hidden;
         EXPECT_FALSE(sgr5) << name << "=" << value;
     }
+}
 
 namespace {
 // Running: there, and not a zombie waiting for a parent that has gone.
