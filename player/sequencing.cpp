@@ -34,8 +34,22 @@ void set_a_point(App& app) {
 void set_b_point(App& app) {
     PlayerState& p = app.player;
     if (p.repeat_mode != REPEAT_A && p.repeat_mode != REPEAT_AB) return;
+    const int32_t b = p.position.disc_frames;
+    // A loop of nothing would restart the drive on every pass and play nothing but A.
+    if (b == p.a_frame) {
+        app.dev.display.bell();
+        return;
+    }
     p.repeat_mode = REPEAT_AB;
-    p.b_frame = p.position.disc_frames;
+    if (b < p.a_frame) {
+        // B set after a search back: the loop runs from the earlier point, and the lyrics go
+        // back to the line shown there, which is the one shown now.
+        p.b_frame = p.a_frame;
+        p.a_frame = b;
+        p.a_lyric_line = app.lyric_view.lyric_line;
+    } else {
+        p.b_frame = b;
+    }
     p.a_length = disc_end(app) - p.a_frame;
     refresh_panel(app);
 }
@@ -88,7 +102,7 @@ void repeat_check(App& app) {
             }
             break;
         case REPEAT_AB:
-            if (p.position.disc_frames > p.b_frame) {
+            if (p.position.disc_frames > p.b_frame && p.b_frame > p.a_frame) {
                 cd_stop(app.dev.drives, p.drive);
                 cd_play(app.dev.drives, p.drive, p.a_frame, p.a_length);
                 if (p.a_lyric_line > 0) {

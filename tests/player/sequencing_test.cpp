@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "cdrom/requests.hpp"
+#include "core/track_bounds.hpp"
 #include "player/transport.hpp"
 #include "support/test_rig.hpp"
 
@@ -98,17 +101,51 @@ TEST_F(SequencingTest, BWithoutADoesNothing) {
     EXPECT_EQ(p().repeat_mode, REPEAT_NONE);
 }
 
-TEST_F(SequencingTest, ABWithBBeforeARestartsAtAOnEveryPass) {
+TEST_F(SequencingTest, BSetBeforeAAfterASearchBackLoopsBetweenTheTwoPoints) {
+    play(1);
+    run_for(5);
+    set_a_point(app());
+    const int32_t a = p().a_frame;
+    search_to(app(), a - 3 * 75, true);
+    rig.pass();
+    run_for(0.5);
+    set_b_point(app());
+    const int32_t b = p().position.disc_frames;
+    ASSERT_LT(b, a);
+    EXPECT_EQ(p().repeat_mode, REPEAT_AB);
+    EXPECT_EQ(p().a_frame, b);
+    EXPECT_EQ(p().b_frame, a);
+    EXPECT_EQ(p().a_length, disc_end(app()) - b);
+    // The stretch between them is heard: the play gets well past its start, never past its end.
+    int32_t furthest = 0;
+    for (int k = 0; k < 24; ++k) {
+        run_for(0.5);
+        furthest = std::max(furthest, p().position.disc_frames);
+        EXPECT_LE(p().position.disc_frames, a + 40) << k;
+        EXPECT_GE(p().position.disc_frames, b) << k;
+    }
+    EXPECT_GT(furthest, b + 2 * 75);
+}
+
+TEST_F(SequencingTest, BAtAIsRefusedWithTheBellAndAReversedLoopIsNeverReplayed) {
     play(1);
     run_for(1);
+    // A paused drive: A and B at the same frame.
+    pause_resume(app());
+    rig.pass();
     set_a_point(app());
+    const int bells = rig.display.bells;
     set_b_point(app());
-    const int32_t a = p().a_frame;
-    p().b_frame = a - 50;  // B before A
-    for (int k = 0; k < 8; ++k) {
-        run_for(0.5);
-        EXPECT_LE(p().position.disc_frames, a + 40) << k;  // never gets far past A
-    }
+    EXPECT_EQ(rig.display.bells, bells + 1);
+    EXPECT_EQ(p().repeat_mode, REPEAT_A);
+    // A loop whose end comes before its start (as a hand-set one) is not played over and over.
+    pause_resume(app());
+    rig.pass();
+    p().repeat_mode = REPEAT_AB;
+    p().b_frame = p().a_frame - 50;
+    p().a_length = disc_end(app()) - p().a_frame;
+    run_for(3);
+    EXPECT_GT(p().position.disc_frames, p().a_frame + 2 * 75);
 }
 
 TEST_F(SequencingTest, IntroWithOneReplaysTheStartOfTheSameTrack) {
