@@ -172,11 +172,13 @@ int get_volume(sd_bus*, const char*, const char*, const char*, sd_bus_message* r
     return sd_bus_message_append(reply, "d", std::clamp(view_of(userdata).volume, 0, 99) / 99.0);
 }
 
-int set_volume(sd_bus*, const char*, const char*, const char*, sd_bus_message* value, void* userdata, sd_bus_error*) {
+int set_volume(sd_bus*, const char*, const char*, const char*, sd_bus_message* value, void* userdata,
+               sd_bus_error* error) {
     double volume = 0;
     const int r = sd_bus_message_read(value, "d", &volume);
     if (r < 0) return r;
-    if (!std::isfinite(volume)) volume = 0;
+    // Infinities are only very loud or very quiet and clamp like any other value; NaN is no level.
+    if (std::isnan(volume)) return sd_bus_error_set(error, SD_BUS_ERROR_INVALID_ARGS, "The volume is not a number.");
     send_command(userdata, REMOTE_VOLUME, static_cast<int32_t>(std::lround(std::clamp(volume, 0.0, 1.0) * 99)));
     return 1;
 }

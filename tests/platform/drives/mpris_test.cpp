@@ -178,6 +178,29 @@ TEST_F(MprisTest, CommandsReachTheDrivesAsRemoteCommands) {
     EXPECT_EQ(ask("volume"), "1.000000");
 }
 
+TEST_F(MprisTest, AVolumeOutsideTheScaleIsItsNearestEndAndNaNIsRefused) {
+    const std::pair<const char*, int32_t> cases[] = {{"inf", 99}, {"1e308", 99}, {"1.5", 99}, {"-inf", 0},
+                                                     {"-1e308", 0}, {"-0.25", 0},  {"0.5", 50}};
+    for (const auto& [text, want] : cases) {
+        int status = -1;
+        on_bus(bus, std::string("busctl --user set-property org.mpris.MediaPlayer2.tunedek /org/mpris/MediaPlayer2 "
+                                "org.mpris.MediaPlayer2.Player Volume d -- ") + text, &status);
+        EXPECT_EQ(status, 0) << text;
+    }
+    int status = 0;
+    on_bus(bus, "busctl --user set-property org.mpris.MediaPlayer2.tunedek /org/mpris/MediaPlayer2 "
+                "org.mpris.MediaPlayer2.Player Volume d nan 2>/dev/null", &status);
+    EXPECT_NE(status, 0);
+    ASSERT_TRUE(loop.wait_commands(std::size(cases)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const std::vector<RemoteCommand> got = loop.commands();
+    ASSERT_EQ(got.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(got[i].action, REMOTE_VOLUME) << cases[i].first;
+        EXPECT_EQ(got[i].value, cases[i].second) << cases[i].first;
+    }
+}
+
 TEST_F(MprisTest, PositionsBecomeFramesOfTheDisc) {
     // Paused, so that playerctl does not move the position on by itself between two readings.
     loop.change([](MprisView& view) { view.status = MPRIS_PAUSED; });
