@@ -147,6 +147,7 @@ void delete_marked_step(App& app) {
     PlayList& list = app.playlist;
     if (!list.programmed || list.marker < 1 || list.marker > list.step_count) return;
     delete_step(list, app.player.current_track);
+    cue_first_step(app);
     app.player.shown_track = -1;
     app.player.redraw = true;
 }
@@ -341,6 +342,7 @@ void dispatch_plain_key(App& app) {
             break;
         case 'C':
             clear_or_fill(app);
+            cue_first_step(app);
             break;
         case 'D':
             set_mode_timer(app);
@@ -435,9 +437,11 @@ void dispatch_plain_key(App& app) {
             break;
         case '!':
             if (disc_identified(app)) rename_named_files(app);
+            show_disc_title(app);
             break;
         case '@':
             rename_placeholder_files(app);
+            show_disc_title(app);
             break;
         case '#':
             set_display_mode(app, MODE_LYRICS);
@@ -451,6 +455,7 @@ void dispatch_plain_key(App& app) {
             break;
         case '^':
             lyric_tracks_only(app);
+            cue_first_step(app);
             refresh_panel(app);
             break;
         case '&':
@@ -461,9 +466,11 @@ void dispatch_plain_key(App& app) {
             break;
         case '(':
             samples_archive(app, false);
+            show_disc_title(app);
             break;
         case ')':
             samples_archive(app, true);
+            show_disc_title(app);
             break;
         case '<':
             drive_down(app);

@@ -172,6 +172,7 @@ void click_track_list(App& app, int row, int column) {
         start_titles_edit(app, n);
     } else if (app.playlist.programmed) {
         insert_step(app.playlist, n, p.current_track);
+        cue_first_step(app);
         p.redraw = true;
     } else {
         p.current_track = n;

@@ -22,6 +22,7 @@ namespace {
 constexpr uint8_t SMALL_BLOCK = 254;
 constexpr uint8_t DOUBLE_RULE = 205;
 constexpr uint8_t SINGLE_RULE = 196;
+constexpr int16_t OPEN_TRAY_SLOT = 9;
 
 int16_t panel(const App& app, int offset) { return static_cast<int16_t>(app.layout.panel_row + offset); }
 
@@ -81,7 +82,8 @@ std::string time_value(const App& app) {
 // Row 2's play state, when the flags or the mode changed since it was drawn.
 void draw_play_state(App& app) {
     PlayerState& p = app.player;
-    const int16_t state = static_cast<int16_t>(p.position.status & 7);
+    // The open tray has a slot of its own, past those the flags index.
+    const int16_t state = static_cast<int16_t>(p.position.status & CD_STATUS_DOOR_OPEN ? OPEN_TRAY_SLOT : p.position.status & 7);
     if (state == p.shown_state && p.shown_mode == p.display_mode) return;
     p.shown_state = state;
     put(app, 2, 73, state == 5 ? 30 : 14, message_slot(app.messages, 9, 8, state));
@@ -156,13 +158,15 @@ void draw_frame(App& app) {
         put(app, 3, 79, 2, "|>");
     }
     draw_mouse_bar(app);
-    put(app, 1, 8, 7, padded(app.disc.disc_title, 64));
+    show_disc_title(app);
     app.player.shown_tick = 0;
     if (app.player.full_screen) return;
     for (int k = 0; k < 4; ++k) put(app, panel(app, 1 + k), 59, 7, message_text(app.messages, static_cast<int16_t>(3 + k)));
     put(app, panel(app, 1), 59, 15, small_block);
     put(app, panel(app, 1), 1, 15, message_text(app.messages, 7));
-    put(app, panel(app, 2), 64, 15, format_mm_ss(app.player.position.disc_len_min, app.player.position.disc_len_sec));
+    // The length the drive last read may be of a disc that has gone since.
+    if (disc_identified(app))
+        put(app, panel(app, 2), 64, 15, format_mm_ss(app.player.position.disc_len_min, app.player.position.disc_len_sec));
     put(app, panel(app, 0), 1, 2, RULE_LINE);
     app.player.shown_bar = -1;
     app.player.shown_time_text.clear();
@@ -209,9 +213,23 @@ void show_track_change(App& app) {
     if (!p.full_screen) {
         draw_track_number(app);
         put(app, panel(app, 1), 75, 15, format_mm_ss(p.position.track_len_min, p.position.track_len_sec));
+        // Six columns: a hundredth step takes three digits, and a shorter number covers them.
+        const int16_t step = app.playlist.current_step;
         put(app, panel(app, 3), 1, 3,
-            app.playlist.programmed ? format_template("Stp##", app.playlist.current_step) : "     ");
+            !app.playlist.programmed ? "      " : step >= 100 ? format_template("Stp###", step) : format_template("Stp##", step) + " ");
     }
+    screen_color(app.screen, 7, 0);
+}
+
+void show_disc_title(App& app) { put(app, 1, 8, 7, padded(app.disc.disc_title, 64)); }
+
+void show_open_tray(App& app) {
+    DiscRecord& disc = app.disc;
+    disc.disc_title.clear();
+    for (std::string& title : disc.track_titles) title.clear();
+    show_disc_title(app);
+    put(app, 2, 8, 7, std::string(64, ' '));
+    if (!app.player.full_screen) put(app, panel(app, 2), 59, 7, message_text(app.messages, 4));
     screen_color(app.screen, 7, 0);
 }
 

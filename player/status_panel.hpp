@@ -13,6 +13,10 @@ void show_play_state(App& app);
 // whose wait draws no play state of its own.
 void refresh_play_state(App& app);
 void show_track_change(App& app);
+// Row 1's disc title as the record holds it now: after anything that read the disc again.
+void show_disc_title(App& app);
+// With the tray open there is no disc: rows 1 and 2 and the disc length show none.
+void show_open_tray(App& app);
 void show_entry(App& app);
 void clear_entry(App& app);
 // Throws TrapError (location 666) when the terminal cannot show the alternate height;

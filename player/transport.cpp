@@ -36,12 +36,20 @@ bool on_pause_step(const App& app) {
 // pause instead, so that resuming plays on from there.
 void pause_before_next_step(App& app) {
     PlayerState& p = app.player;
-    const PlayList& list = app.playlist;
+    PlayList& list = app.playlist;
     for (int k = 1; k <= list.step_count; ++k) {
         const int step = (list.current_step - 1 + k) % list.step_count + 1;
         const int16_t track = list.steps[static_cast<size_t>(step)];
         if (track < 1 || track > p.track_count) continue;
         cd_play_tracks(app.dev.drives, p.drive, track, 99, p.toc);
+        // A pause that ends the list ends the play, unless the list starts again (All) or play
+        // goes on in the next drive: the drive then waits stopped at the first step.
+        if (step <= list.current_step && p.repeat_mode != REPEAT_ALL && p.repeat_mode != REPEAT_DRIVE) {
+            cd_stop(app.dev.drives, p.drive);
+            list.current_step = static_cast<int16_t>(step);
+            p.play_active = 0;
+            return;
+        }
         cd_pause(app.dev.drives, p.drive);
         return;
     }
@@ -107,6 +115,9 @@ void select_track(App& app) {
         cd_seek_track(app.dev.drives, p.drive, p.current_track, p.toc);
         cd_play_tracks(app.dev.drives, p.drive, p.current_track, 99, p.toc);
         cd_stop(app.dev.drives, p.drive);
+        // Read now, or this pass puts back the track it read before the cue, and a second press
+        // in quick succession would step from the old track again.
+        cd_read_position(app.dev.drives, p.drive, p.position, p.toc);
     }
     if (p.display_mode != MODE_CD_INFO) p.redraw = true;
     clear_entry(app);
@@ -151,7 +162,8 @@ void pause_resume(App& app) {
 
 void stop_or_first(App& app) {
     PlayerState& p = app.player;
-    if (playing(app)) {
+    // A paused drive is stopped as a playing one is, its repeat mode with it.
+    if (p.position.status & (CD_STATUS_PLAYING | CD_STATUS_PAUSED)) {
         stop_play(app);
         return;
     }
@@ -171,6 +183,16 @@ void cue_current_track(App& app) {
     select_track(app);
     // The pass overwrites current_track from this reading, which now names the cued track.
     cd_read_position(app.dev.drives, p.drive, p.position, p.toc);
+}
+
+void cue_first_step(App& app) {
+    PlayerState& p = app.player;
+    PlayList& list = app.playlist;
+    if (!list.programmed || (p.position.status & (CD_STATUS_PLAYING | CD_STATUS_PAUSED))) return;
+    list.current_step = 1;
+    if (list.step_count < 1) return;
+    p.current_track = step_track(app, 1);
+    cue_current_track(app);
 }
 
 void search_to(App& app, int32_t target, bool reset_lyrics) {
@@ -224,6 +246,7 @@ void enter_digit(App& app, char digit) {
     if (n >= 0 && n <= p.track_count) {
         if (app.playlist.programmed) {
             insert_step(app.playlist, n, p.current_track);
+            cue_first_step(app);
             p.redraw = true;
         } else {
             p.current_track = n;
@@ -241,6 +264,7 @@ void backspace_key(App& app) {
     } else if (list.programmed && list.marker > 1) {
         --list.marker;
         delete_step(list, app.player.current_track);
+        cue_first_step(app);
         app.player.redraw = true;
     }
 }
@@ -361,7 +385,10 @@ void check_disc(App& app) {
     } else {
         p.play_active = 0;
         p.position.track = 0;
+        const bool shown = !app.disc.idnum.empty() || !app.disc.disc_title.empty();
         app.disc.idnum.clear();
+        // Once, as the tray opens: the last disc's titles go with it.
+        if ((p.position.status & CD_STATUS_DOOR_OPEN) && shown) show_open_tray(app);
         show_disc_problem(app);
     }
 }

@@ -18,6 +18,9 @@ void stop_or_first(App& app);
 // On an idle drive (neither playing nor paused), cues current_track, so that the next play
 // starts there; after G and J have made the first step current.
 void cue_current_track(App& app);
+// After the PlayList changed on an idle drive: its first step is current and cued, so that the
+// next play starts the list from its beginning.
+void cue_first_step(App& app);
 // A search key by its scan code (Left 75, Right 77, Up 72, Down 80, PgUp 73, PgDn 81,
 // Home 71, End 79; Ctrl/Alt-Left and -Right as Left and Right).
 void search_key(App& app, int scan_code);

@@ -68,6 +68,8 @@ TEST_F(HiddenTrackOneTest, ABRepeatRunsToTheLeadOut) {
     rig.input.keys.push_back("A");
     rig.pass();
     EXPECT_EQ(p.a_frame, TRACK_3);
+    rig.clock.advance(1);  // B a second on: a loop of no length is refused
+    rig.pass();
     rig.input.keys.push_back("B");
     rig.pass();
     EXPECT_EQ(p.a_length, LEAD_OUT - TRACK_3);

@@ -402,6 +402,8 @@ TEST_F(DispatchTest, StopClearsTheRepeatLabel) {
     for (const std::string stop : {"S", ".", "X"}) {
         key("P");
         key("A");
+        rig.clock.advance(1);  // a loop of no length is refused
+        rig.pass();
         key("B");
         EXPECT_EQ(cells(24, 77, 3), "A-B") << stop;
         key(stop);
@@ -441,4 +443,13 @@ TEST(DispatchRetry, AWriteThatFailsIsRetriedWithTheSameKeyAndTheOldFileStaysUnti
     EXPECT_EQ(old_content, "Old title\r\n");
     std::ifstream in(info, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}).substr(0, 11), "New title\r\n");
+}
+
+TEST_F(DispatchTest, ReadingTheDiscAgainAfterRenamingItsFilesRedrawsRowOne) {
+    rig.write_file("CD000000.CD", "Evening Songs\r\nDusk\r\n");
+    key("@");
+    rig.pass(2);
+    EXPECT_EQ(app().disc.disc_title, "Evening Songs");
+    EXPECT_EQ(cells(1, 8, 14), "Evening Songs ");
+    EXPECT_EQ(cells(2, 8, 5), "Dusk ");
 }

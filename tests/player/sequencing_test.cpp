@@ -286,3 +286,36 @@ TEST_F(SequencingTest, AStopFromAnotherClientEndsPlayWithoutRepeating) {
     EXPECT_TRUE(playing());
     EXPECT_EQ(p().position.track, 1);
 }
+
+TEST_F(SequencingTest, APlayListEndingInAPauseAtTheEndOfTheDiscStopsOnItsFirstStep) {
+    PlayList& list = app().playlist;
+    struct Case {
+        int16_t mode;
+        bool paused;  // All starts the list again after the pause
+    };
+    const Case cases[] = {{REPEAT_NONE, false}, {REPEAT_ALL, true}};
+    for (const auto& c : cases) {
+        rig.use_playlist({1, 3, 0});
+        list.current_step = 2;
+        play(3);
+        p().repeat_mode = c.mode;
+        run_for(12);  // track 3 runs to the end of the disc
+        const int16_t flags = cd_status_flags(app().dev.drives, p().drive);
+        EXPECT_EQ(bool(flags & CD_STATUS_PAUSED), c.paused) << c.mode;
+        EXPECT_FALSE(flags & CD_STATUS_PLAYING) << c.mode;
+        EXPECT_EQ(rig.cells(2, 73, 7), c.paused ? "PAUSED " : "STOPPED") << c.mode;
+        EXPECT_EQ(p().position.track, 1) << c.mode;
+        if (!c.paused) {
+            EXPECT_EQ(list.current_step, 1) << c.mode;
+            EXPECT_EQ(p().play_active, 0);
+            // P plays the list from its first step.
+            rig.input.keys.push_back("P");
+            run_for(1);
+            EXPECT_TRUE(playing());
+            EXPECT_EQ(p().position.track, 1);
+            EXPECT_EQ(list.current_step, 1);
+        }
+        stop_play(app());
+        rig.pass();
+    }
+}

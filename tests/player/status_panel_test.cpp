@@ -191,3 +191,49 @@ TEST(PanelHeight, TheBuiltInFontAndEmptyCommandsRunNothing) {
     set_screen_height(*rig.app);
     EXPECT_TRUE(rig.commands.commands.empty());
 }
+
+TEST_F(PanelTest, TheStepCounterTakesThreeDigitsFromTheHundredthStep) {
+    std::vector<int16_t> steps;
+    rig.use_playlist({});
+    PlayList& list = app().playlist;
+    for (int k = 1; k <= 100; ++k) list.steps[static_cast<size_t>(k)] = static_cast<int16_t>((k - 1) % 12 + 1);
+    list.step_count = 100;
+    const std::pair<int16_t, const char*> cases[] = {{100, "Stp100"}, {99, "Stp99 "}, {7, "Stp 7 "}};
+    for (const auto& [step, want] : cases) {
+        list.current_step = step;
+        p().redraw = true;
+        rig.pass();
+        EXPECT_EQ(cells(24, 1, 6), want) << step;
+    }
+    list.programmed = false;
+    p().redraw = true;
+    rig.pass();
+    EXPECT_EQ(cells(24, 1, 6), "      ");
+}
+
+TEST_F(PanelTest, AnOpenTrayShowsOpenAndNoTitlesUntilTheDiscIsBack) {
+    rig.write_file("CD218267.CD", "Evening Songs\r\nDusk\r\n");
+    app().disc.idnum.clear();
+    rig.pass(2);
+    ASSERT_EQ(cells(1, 8, 13), "Evening Songs");
+    rig.input.keys.push_back("X");
+    rig.pass(3);
+    EXPECT_EQ(cells(2, 73, 8), "OPEN    ");
+    EXPECT_EQ(attr(2, 73), 14);
+    EXPECT_EQ(cells(1, 8, 64), std::string(64, ' '));
+    EXPECT_EQ(cells(2, 8, 64), std::string(64, ' '));
+    EXPECT_EQ(cells(23, 59, 11), "Disc(  :  )");
+    // A full redraw shows no disc's length either.
+    request_refresh(app());
+    draw_frame_cleared(app());
+    rig.pass();
+    EXPECT_EQ(cells(1, 8, 64), std::string(64, ' '));
+    EXPECT_EQ(cells(23, 59, 11), "Disc(  :  )");
+    EXPECT_EQ(cells(2, 73, 8), "OPEN    ");
+    rig.input.keys.push_back("X");
+    rig.pass(3);
+    EXPECT_EQ(cells(2, 73, 8), "STOPPED ");
+    EXPECT_EQ(cells(1, 8, 13), "Evening Songs");
+    EXPECT_EQ(cells(2, 8, 4), "Dusk");
+    EXPECT_EQ(cells(23, 59, 11), "Disc(48:30)");
+}

@@ -208,3 +208,66 @@ TEST(TransportLoad, AKeyTypedBeforeTheFirstPassActsOnTheDrivesTrack) {
     EXPECT_TRUE(rig.app->player.position.status & CD_STATUS_PLAYING);
     EXPECT_EQ(rig.app->player.position.track, 1);
 }
+
+TEST_F(TransportTest, APlayListChangedOnAStoppedDriveStartsAtItsFirstStep) {
+    // Each way of changing the list, then P: the first step plays and stays current.
+    struct Case {
+        const char* what;
+        std::initializer_list<int16_t> before;
+        const char* keys;
+        int16_t first;
+    };
+    const Case cases[] = {
+        {"cleared, then typed", {4, 6}, "C0507", 5},
+        {"typed onto it", {8}, "09", 8},
+        {"emptied by Backspace, then typed", {2, 3}, "\b\b1011", 10},
+    };
+    for (const auto& c : cases) {
+        stop_play(app());
+        rig.pass();
+        p().current_track = 2;  // the drive cued on a track the list does not start with
+        cue_current_track(app());
+        rig.pass();
+        use_playlist(c.before);
+        app().playlist.current_step = static_cast<int16_t>(app().playlist.step_count);
+        type(c.keys);
+        EXPECT_EQ(p().position.track, c.first) << c.what;
+        type("P");
+        rig.pass(3);
+        EXPECT_TRUE(p().position.status & CD_STATUS_PLAYING) << c.what;
+        EXPECT_EQ(p().position.track, c.first) << c.what;
+        EXPECT_EQ(app().playlist.current_step, 1) << c.what;
+    }
+}
+
+TEST_F(TransportTest, QuickNextAndPreviousPressesOnAStoppedDriveEachCount) {
+    const std::pair<const char*, int16_t> cases[] = {{"++++", 5}, {"----", 9}, {"+++-", 3}};
+    for (const auto& [keys, want] : cases) {
+        stop_or_first(app());  // cues track 1
+        rig.pass();
+        ASSERT_EQ(p().position.track, 1) << keys;
+        // All typed before the pass that takes the first: one key a pass, nothing read between.
+        for (const char* k = keys; *k; ++k) rig.input.keys.push_back(std::string(1, *k));
+        rig.pass(static_cast<int>(std::string(keys).size()));
+        EXPECT_EQ(drive_track(), want) << keys;
+        EXPECT_FALSE(p().position.status & CD_STATUS_PLAYING) << keys;
+    }
+}
+
+TEST_F(TransportTest, SStopsAPausedDriveAndResetsItsRepeatModeAsWhenPlaying) {
+    for (const bool paused : {false, true}) {
+        p().current_track = 4;
+        play_current(app());
+        rig.pass();
+        if (paused) {
+            pause_resume(app());
+            rig.pass();
+        }
+        p().repeat_mode = REPEAT_ALL;
+        type("S");
+        rig.pass();
+        EXPECT_EQ(p().repeat_mode, REPEAT_NONE) << paused;
+        EXPECT_FALSE(p().position.status & (CD_STATUS_PLAYING | CD_STATUS_PAUSED)) << paused;
+        EXPECT_EQ(rig.cells(2, 73, 7), "STOPPED") << paused;
+    }
+}
