@@ -122,6 +122,12 @@ void cd_set_volume(DriverService& drives, int16_t drive, uint8_t v0, uint8_t v1,
     ioctl_output(drives, drive, block, sizeof block);
 }
 
+int16_t cd_read_volume(DriverService& drives, int16_t drive) {
+    uint8_t block[9] = {IOCTL_AUDIO_CHANNEL_INFO};
+    if (ioctl_input(drives, drive, block, sizeof block) & REQUEST_ERROR) return -1;
+    return block[2];
+}
+
 void cd_play(DriverService& drives, int16_t drive, int32_t start, int32_t count) {
     DeviceRequest request = make_request(drive, CMD_PLAY_AUDIO);
     request.bytes[13] = 0;  // HSG addressing

@@ -30,6 +30,8 @@ void cd_set_volume(DriverService& drives, int16_t drive, uint8_t v0, uint8_t v1,
 void cd_play(DriverService& drives, int16_t drive, int32_t start, int32_t count);
 void cd_seek(DriverService& drives, int16_t drive, int32_t frame);
 int16_t cd_status_flags(DriverService& drives, int16_t drive);
+// The volume of output channel 0 (0..255) as the drive holds it, or -1 when it does not say.
+int16_t cd_read_volume(DriverService& drives, int16_t drive);
 // The buffers are the control blocks (11, 7 and 11 bytes); each returns the request's status word.
 uint16_t cd_read_disc_info(DriverService& drives, int16_t drive, uint8_t* block);
 uint16_t cd_read_track_info(DriverService& drives, int16_t drive, int16_t track, uint8_t* block);

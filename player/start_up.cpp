@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -130,6 +132,10 @@ void start_up_screen(App& app) {
     p.volume = 99;
     const int16_t vdev = setting(app.settings, SET_VDEV);
     if (vdev > 0) p.volume = sb_read_volume(app.dev.ports, vdev);
+    // A drive that was there before this start (kept by the server, or set by a batch word)
+    // keeps its volume; only a fresh one, at its full 255, starts at the top.
+    const int16_t kept = vdev == 0 ? cd_read_volume(app.dev.drives, p.drive) : -1;
+    if (kept >= 0) p.volume = static_cast<int16_t>(std::min<long>(99, std::lround(kept / 2.55)));
     apply_volume(app);
     draw_frame(app);
     hint_library_in_current_folder(app);

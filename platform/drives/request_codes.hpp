@@ -17,7 +17,7 @@ constexpr uint16_t ERROR_UNKNOWN_UNIT = 1, ERROR_NOT_READY = 2, ERROR_UNKNOWN_CO
                    ERROR_SECTOR_NOT_FOUND = 8, ERROR_GENERAL_FAILURE = 12;
 
 // IOCTL control codes.
-constexpr uint8_t IOCTL_DEVICE_STATUS = 6, IOCTL_AUDIO_DISK_INFO = 10, IOCTL_AUDIO_TRACK_INFO = 11,
+constexpr uint8_t IOCTL_AUDIO_CHANNEL_INFO = 4, IOCTL_DEVICE_STATUS = 6, IOCTL_AUDIO_DISK_INFO = 10, IOCTL_AUDIO_TRACK_INFO = 11,
                   IOCTL_AUDIO_QCHANNEL = 12, IOCTL_AUDIO_STATUS = 15;
 // Bits of the audio status word (Audio Status Info): paused with a resume point; the drive
 // stopped because its last play ran to the end of its range, and no command has moved it since.

@@ -164,6 +164,14 @@ Answer answer_read(const DriveState& drive, double now, DeviceRequest& request) 
             return has_block(request, 11) ? read_qchannel(drive, now, block) : fail(ERROR_GENERAL_FAILURE);
         case IOCTL_AUDIO_STATUS:
             return has_block(request, 11) ? read_audio_status(drive, now, block) : fail(ERROR_GENERAL_FAILURE);
+        case IOCTL_AUDIO_CHANNEL_INFO:
+            if (!has_block(request, 9)) return fail(ERROR_GENERAL_FAILURE);
+            // Each output channel is fed by the input channel of its number, as set.
+            for (size_t i = 0; i < 4; ++i) {
+                block[1 + 2 * i] = static_cast<uint8_t>(i);
+                block[2 + 2 * i] = drive.volume[i];
+            }
+            return {};
         default:
             return fail(ERROR_UNKNOWN_COMMAND);
     }

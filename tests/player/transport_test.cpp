@@ -7,6 +7,7 @@
 #include "library/playlist_edit.hpp"
 #include "platform/drives/local_drives.hpp"
 #include "support/test_rig.hpp"
+#include "tui/text.hpp"
 
 namespace {
 struct TransportTest : TwelveTrackTest {
@@ -269,5 +270,24 @@ TEST_F(TransportTest, SStopsAPausedDriveAndResetsItsRepeatModeAsWhenPlaying) {
         EXPECT_EQ(p().repeat_mode, REPEAT_NONE) << paused;
         EXPECT_FALSE(p().position.status & (CD_STATUS_PLAYING | CD_STATUS_PAUSED)) << paused;
         EXPECT_EQ(rig.cells(2, 73, 7), "STOPPED") << paused;
+    }
+}
+
+TEST(TransportLoad, ADriveThatWasThereKeepsItsVolumeAndAFreshOneStartsAtTheTop) {
+    // The drive's own volume before the player starts, and the player's volume after.
+    const std::pair<int, int16_t> cases[] = {{-1, 99}, {255, 99}, {127, 50}, {51, 20}, {0, 0}};
+    for (const auto& [drive_volume, want] : cases) {
+        TestRig rig{"{dir}/twelve.disc"};
+        rig.write_file("twelve.disc", TWELVE_TRACK_DISC);
+        rig.make();
+        const int16_t drive = cd_first_drive(rig.app->dev.drives);
+        if (drive_volume >= 0) {
+            const auto v = static_cast<uint8_t>(drive_volume);
+            cd_set_volume(rig.app->dev.drives, drive, v, v, v, v);
+        }
+        rig.start();
+        rig.pass();
+        EXPECT_EQ(rig.app->player.volume, want) << drive_volume;
+        EXPECT_EQ(rig.cells(24, 66, 2), format_template("##", want)) << drive_volume;
     }
 }
