@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include "platform/drives/audio_folder.hpp"
 #include "platform/drives/kept_drive.hpp"
 #include "platform/drives/physical_drive.hpp"
@@ -12,6 +14,26 @@ namespace {
 bool path_exists(const std::string& path) {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0;
+}
+
+FileStamp stamp_of(const std::string& path) {
+    FileStamp stamp{path};
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return stamp;
+    stamp.mtime_ns = static_cast<int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
+    stamp.size = static_cast<int64_t>(info.st_size);
+    return stamp;
+}
+
+// The sheet and each audio file once, in the order the titles name them.
+std::vector<FileStamp> stamps_of(const CarriedTitles& titles) {
+    std::vector<FileStamp> stamps;
+    if (!titles.sheet.empty()) stamps.push_back(stamp_of(titles.sheet));
+    for (const TrackFile& file : titles.track_files)
+        if (!file.path.empty() && (stamps.empty() || stamps.back().path != file.path) &&
+            std::none_of(stamps.begin(), stamps.end(), [&](const FileStamp& s) { return s.path == file.path; }))
+            stamps.push_back(stamp_of(file.path));
+    return stamps;
 }
 
 bool is_close_tray(const DeviceRequest& request) {
@@ -84,6 +106,7 @@ LocalDrives::LocalDrives(std::vector<DriveEntry> entries, Clock& clock, DriveAud
         {
             std::lock_guard<std::mutex> hold(slots_[i]->lock);
             set_audio(i, load_drive(states_[i], entries_[i], 0, &slots_[i]->titles));
+            stamp_titles(*slots_[i]);
         }
         if (is_physical_drive(entries_[i].kind))
             slots_[i]->physical = open_physical_drive(
@@ -111,6 +134,7 @@ void LocalDrives::load_next_changer_disc(size_t index) {
     const bool locked = state.locked;
     ++slot.changer_slot;
     set_audio(index, load_drive(state, entries_[index], slot.changer_slot, &slot.titles));
+    stamp_titles(slot);
     state.volume = volume;
     state.locked = locked;
 }
@@ -160,10 +184,46 @@ std::string LocalDrives::disc_problem(int16_t drive) {
     return drive_problem(*state);
 }
 
+void LocalDrives::stamp_titles(Slot& slot) {
+    slot.title_stamps = stamps_of(slot.titles);
+    slot.titles_checked_at = clock_.now();
+}
+
+void LocalDrives::refresh_titles(size_t index) {
+    Slot& slot = *slots_[index];
+    std::vector<FileStamp> stamps;
+    size_t changer_slot = 0;
+    {
+        std::lock_guard<std::mutex> hold(slot.lock);
+        const double now = clock_.now();
+        if (slot.physical || slot.title_stamps.empty() || !drive_ready(states_[index]) ||
+            now - slot.titles_checked_at < TITLE_CHECK_SECONDS)
+            return;
+        slot.titles_checked_at = now;
+        stamps = slot.title_stamps;
+        changer_slot = slot.changer_slot;
+    }
+    // The files are looked at and read without the lock, which the drive's sound waits on.
+    if (std::all_of(stamps.begin(), stamps.end(), [](const FileStamp& s) { return stamp_of(s.path) == s; })) return;
+    DriveState scratch;
+    CarriedTitles fresh;
+    load_drive(scratch, entries_[index], changer_slot, &fresh);
+    std::lock_guard<std::mutex> hold(slot.lock);
+    const DriveState& state = states_[index];
+    // Only titles for the disc still in the tray: a file whose sound changed is another disc,
+    // taken up when the tray closes on it.
+    if (slot.changer_slot != changer_slot || !drive_ready(scratch) || scratch.highest_track != state.highest_track ||
+        scratch.lead_out != state.lead_out)
+        return;
+    slot.titles = std::move(fresh);
+    slot.title_stamps = stamps_of(slot.titles);
+}
+
 CarriedTitles LocalDrives::disc_titles(int16_t drive) {
     Slot* slot = nullptr;
     const DriveState* state = find(drive, &slot);
     if (!state) return {};
+    refresh_titles(static_cast<size_t>(drive - FIRST_LOCAL_DRIVE));
     std::lock_guard<std::mutex> hold(slot->lock);
     return drive_ready(*state) ? slot->titles : CarriedTitles{};
 }

@@ -38,6 +38,15 @@ struct DriveAudioSetup {
 // The output chosen (see resolve_audio_choice), a sink of its own for each drive.
 DriveAudioSetup drive_audio_from(const AudioChoice& choice, Clock& clock);
 
+// A file as it stood: its modification time and size (-1 when it could not be looked at).
+struct FileStamp {
+    std::string path;
+    int64_t mtime_ns = -1, size = -1;
+    bool operator==(const FileStamp&) const = default;
+};
+// At most this often a drive looks whether its disc's files have changed.
+constexpr double TITLE_CHECK_SECONDS = 1.0;
+
 class LocalDrives final : public DriverService {
 public:
     // Entries beyond Z: are left out. `clock` times the drives and their sound.
@@ -87,7 +96,14 @@ private:
         std::unique_ptr<DrivePlayback> playback;
         std::unique_ptr<PhysicalDrive> physical;  // a drive of the machine; goes before its audio thread
         CarriedTitles titles;  // of the disc in the tray
+        // The files they were read from as they stood then, and when that was last looked at.
+        std::vector<FileStamp> title_stamps;
+        double titles_checked_at = 0;
     };
+    // With the slot's lock held: what the titles just read came from.
+    void stamp_titles(Slot& slot);
+    // Reads a disc's titles again when a file they came from has changed since (re-tagged).
+    void refresh_titles(size_t index);
     DriveState* find(int16_t drive, Slot** slot);
     // With `lock` held: hands the disc's sound to the drive's audio thread.
     void set_audio(size_t index, std::unique_ptr<DiscAudio> audio);

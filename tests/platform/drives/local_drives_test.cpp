@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <ctime>
 
 #include "cdrom/requests.hpp"
 #include "platform/drives/kept_drive.hpp"
 #include "support/audio_fixtures.hpp"
 #include "support/changer_fixture.hpp"
 #include "support/drive_fixtures.hpp"
+#include "support/tag_fixtures.hpp"
 
 TEST(LocalDrives, NumbersDrivesFromD) {
     ManualClock clock;
@@ -192,4 +196,40 @@ TEST(LocalDrives, ARestoredChangerHoldsTheDiscItKeptAndTheTrayAsItWas) {
     fresh.restore_drive(1, demo, 5001);
     EXPECT_EQ(cd_status_flags(fresh, 4) & CD_STATUS_PLAYING, CD_STATUS_PLAYING);
     EXPECT_EQ(drive_position(fresh.drive_snapshot(1), clock.now()), playing.track_start[2] - 150 + 11 * 75);
+}
+
+TEST(LocalDrives, TitlesAreReadAgainWhenAFileTheyCameFromChanges) {
+    TempFolder dir;
+    const std::string folder = dir.file("rip");
+    ::mkdir(folder.c_str(), 0700);
+    write_ramp(folder + "/01.flac", 0, 300, 0, FLAC_16);
+    write_ramp(folder + "/02.flac", 0, 300, 0, FLAC_16);
+    write_tags(folder + "/01.flac", {"Old Album", "", "Band", "Old One", 1});
+    write_tags(folder + "/02.flac", {"Old Album", "", "Band", "Two", 2});
+    const std::string sheet = dir.write("a.cue", "TITLE \"Old Sheet\"\nFILE a.wav WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n");
+    write_ramp(dir.file("a.wav"), 0, 300);
+    ManualClock clock;
+    LocalDrives drives(parse_drive_list((folder + ";" + sheet).c_str()), clock);
+    auto tags = [&] { return titles_of(drives.disc_titles(3).sources[TITLES_FROM_TAGS]); };
+    auto sheet_title = [&] { return drives.disc_titles(4).sources[TITLES_FROM_SHEET].disc.title; };
+    ASSERT_EQ(tags(), (std::vector<std::string>{"Band|Old One", "Band|Two"}));
+    ASSERT_EQ(sheet_title(), "Old Sheet");
+    write_tags(folder + "/01.flac", {"New Album", "", "Band", "New One", 1});
+    dir.write("a.cue", "TITLE \"New Sheet\"\nFILE a.wav WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n");
+    // Whatever the file system's clock says, the change is a later time than the first reading.
+    for (const std::string& path : {folder + "/01.flac", sheet}) {
+        const timespec later[2] = {{0, UTIME_OMIT}, {::time(nullptr) + 10, 0}};
+        ::utimensat(AT_FDCWD, path.c_str(), later, 0);
+    }
+    clock.advance(TITLE_CHECK_SECONDS);
+    EXPECT_EQ(tags(), (std::vector<std::string>{"Band|New One", "Band|Two"}));
+    EXPECT_EQ(drives.disc_titles(3).sources[TITLES_FROM_TAGS].disc.title, "New Album");
+    EXPECT_EQ(sheet_title(), "New Sheet");
+    // A file whose sound changed makes another disc: its titles wait for the tray to close on it.
+    write_ramp(folder + "/02.flac", 0, 600, 0, FLAC_16);
+    write_tags(folder + "/02.flac", {"New Album", "", "Band", "Longer Two", 2});
+    const timespec later[2] = {{0, UTIME_OMIT}, {::time(nullptr) + 20, 0}};
+    ::utimensat(AT_FDCWD, (folder + "/02.flac").c_str(), later, 0);
+    clock.advance(TITLE_CHECK_SECONDS);
+    EXPECT_EQ(tags(), (std::vector<std::string>{"Band|New One", "Band|Two"}));
 }
