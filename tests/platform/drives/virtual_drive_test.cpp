@@ -321,12 +321,26 @@ TEST(VirtualDrive, RequestsWithoutAReadableDiscAreNotReady) {
 TEST(VirtualDrive, UnknownCommandsAndCodesAreRefused) {
     Rig rig;
     EXPECT_EQ(rig.send(0x80), REQUEST_DONE | REQUEST_ERROR | ERROR_UNKNOWN_COMMAND);
-    uint8_t channel_info[9] = {4};
-    EXPECT_EQ(rig.read(channel_info, 9), REQUEST_DONE | REQUEST_ERROR | ERROR_UNKNOWN_COMMAND);
+    uint8_t volume_size[5] = {8};  // Return Volume Size: a data disc's word
+    EXPECT_EQ(rig.read(volume_size, 5), REQUEST_DONE | REQUEST_ERROR | ERROR_UNKNOWN_COMMAND);
     uint8_t track[7] = {IOCTL_AUDIO_TRACK_INFO, 4};
     EXPECT_TRUE(rig.read(track, 7) & REQUEST_ERROR);  // no track 4 on this disc
     uint8_t short_block[3] = {IOCTL_AUDIO_QCHANNEL};
     EXPECT_TRUE(rig.read(short_block, 3) & REQUEST_ERROR);
+}
+
+TEST(VirtualDrive, AudioChannelInfoGivesBackTheVolumesSet) {
+    Rig rig;
+    uint8_t fresh[9] = {IOCTL_AUDIO_CHANNEL_INFO};
+    EXPECT_EQ(rig.read(fresh, 9), REQUEST_DONE);
+    EXPECT_EQ(std::vector<uint8_t>(fresh, fresh + 9), (std::vector<uint8_t>{4, 0, 255, 1, 255, 2, 255, 3, 255}));
+    cd_set_volume(rig.drives, D, 10, 20, 30, 40);
+    uint8_t set[9] = {IOCTL_AUDIO_CHANNEL_INFO};
+    rig.read(set, 9);
+    EXPECT_EQ(std::vector<uint8_t>(set, set + 9), (std::vector<uint8_t>{4, 0, 10, 1, 20, 2, 30, 3, 40}));
+    EXPECT_EQ(cd_read_volume(rig.drives, D), 10);
+    uint8_t short_block[5] = {IOCTL_AUDIO_CHANNEL_INFO};
+    EXPECT_TRUE(rig.read(short_block, 5) & REQUEST_ERROR);
 }
 
 TEST(VirtualDrive, EveryAnswerIsBusyWhilePlaying) {
