@@ -9,4 +9,5 @@ struct PlayList {
     int16_t current_step = 1;
     int16_t marker = 1;
     std::array<int16_t, 101> track_uses{};
+    bool jumbled = false;  // made by jumble and not changed since
 };

@@ -11,4 +11,6 @@ struct RemoteState {
     int8_t bus_allowed = -1;  // TUNEDEK_MPRIS, read once: -1 not yet, 0 off, 1 on
     bool titles_sent = false;
     PlayerTitles sent;
+    int16_t sent_loop = -1;  // -1: no modes sent yet
+    bool sent_shuffle = false;
 };

@@ -59,6 +59,7 @@ void parse_playlist_line(PlayList& list, const std::string& line, int16_t track_
         list.steps[static_cast<size_t>(++accepted)] = static_cast<int16_t>(value);
     }
     list.step_count = accepted;
+    list.jumbled = false;
     bool in_disc_order = true;
     for (int16_t i = 1; i <= accepted; ++i)
         if (list.steps[static_cast<size_t>(i)] != i) in_disc_order = false;

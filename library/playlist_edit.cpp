@@ -48,6 +48,7 @@ void insert_step(PlayList& list, int16_t value, int16_t current_track) {
     clamp_marker(list);
     for (int i = list.step_count; i >= list.marker; --i) step(list, i + 1) = step(list, i);
     step(list, list.marker) = value;
+    list.jumbled = false;
     ++list.marker;
     ++list.step_count;
     recount_uses(list, current_track);
@@ -58,6 +59,7 @@ void delete_step(PlayList& list, int16_t current_track) {
     clamp_marker(list);
     for (int i = list.marker; i < list.step_count; ++i) step(list, i) = step(list, i + 1);
     --list.step_count;
+    list.jumbled = false;
     if (list.current_step >= list.marker) --list.current_step;
     recount_uses(list, current_track);
 }
@@ -66,6 +68,7 @@ void fill_all_tracks(PlayList& list, int16_t track_count, int16_t current_track)
     const int16_t n = std::clamp<int16_t>(track_count, 0, STEP_CAPACITY);
     for (int i = 1; i <= n; ++i) step(list, i) = static_cast<int16_t>(i);
     list.step_count = n;
+    list.jumbled = false;
     list.marker = static_cast<int16_t>(n + 1);
     list.current_step = 1;
     recount_uses(list, current_track);
@@ -125,6 +128,7 @@ void clear_or_fill(App& app) {
     PlayList& list = app.playlist;
     if (list.step_count > 0) {
         list.step_count = 0;
+        list.jumbled = false;
         recount_uses(list, app.player.current_track);
         list.marker = 1;
         grid_changed(app);
@@ -143,6 +147,7 @@ void jumble(App& app) {
     if (!list.programmed) fill_all_tracks(list, p.track_count, p.current_track);
     list.programmed = true;
     grid_changed(app);
+    list.jumbled = true;
     if (list.step_count < 3) return;
     list.current_step = std::clamp<int16_t>(list.current_step, 1, list.step_count);
     std::swap(step(list, 1), step(list, list.current_step));
@@ -164,6 +169,7 @@ void lyric_tracks_only(App& app) {
     for (int16_t track = 1; track <= n; ++track)
         if (app.disc.has_lyrics[static_cast<size_t>(track)]) step(list, ++count) = track;
     list.step_count = count;
+    list.jumbled = false;
     list.marker = static_cast<int16_t>(count + 1);
     restart_list(app);
 }

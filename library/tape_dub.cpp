@@ -29,6 +29,7 @@ int16_t fit_tracks_to_sides(PlayList& list, const DiscToc& toc, int32_t disc_end
         ++fitted;
     }
     list.step_count = count;
+    list.jumbled = false;
     list.marker = static_cast<int16_t>(count + 1);
     list.current_step = 1;
     recount_uses(list, current_track);

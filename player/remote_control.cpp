@@ -9,12 +9,49 @@
 #include "core/track_bounds.hpp"
 #include "platform/drives/mpris.hpp"
 #include "platform/drives/request_codes.hpp"
+#include "library/playlist_edit.hpp"
 #include "platform/system/cp437.hpp"
 #include "player/status_panel.hpp"
 #include "player/transport.hpp"
 
 namespace {
 bool stopped(const App& app) { return !(app.player.position.status & (CD_STATUS_PLAYING | CD_STATUS_PAUSED)); }
+
+MprisLoop loop_of(int16_t repeat_mode) {
+    switch (repeat_mode) {
+        case REPEAT_ONE: return MPRIS_LOOP_TRACK;
+        case REPEAT_ALL:
+        case REPEAT_DRIVE: return MPRIS_LOOP_PLAYLIST;
+        default: return MPRIS_LOOP_NONE;
+    }
+}
+
+bool shuffled(const App& app) { return app.playlist.programmed && app.playlist.jumbled; }
+
+void set_loop(App& app, int32_t loop) {
+    PlayerState& p = app.player;
+    if (loop == MPRIS_LOOP_TRACK) {
+        p.repeat_mode = REPEAT_ONE;
+        p.selected_track = p.current_track;
+    } else if (loop == MPRIS_LOOP_PLAYLIST) {
+        // Drv already loops over the drives.
+        if (p.repeat_mode != REPEAT_DRIVE) p.repeat_mode = REPEAT_ALL;
+    } else {
+        p.repeat_mode = REPEAT_NONE;
+    }
+    refresh_panel(app);
+}
+
+// As J and as G after it: a jumbled list, or the disc in its order again.
+void set_shuffle(App& app, bool shuffle) {
+    if (shuffle == shuffled(app)) return;
+    if (shuffle)
+        jumble(app);
+    else
+        toggle_programmed(app);
+    cue_current_track(app);
+    refresh_panel(app);
+}
 
 // As P: the current track from its start.
 void play(App& app) {
@@ -81,6 +118,12 @@ void tell_drive_server(App& app) {
         remote.on_bus = on_bus;
     }
     send_disc_titles(app);
+    const MprisLoop loop = loop_of(app.player.repeat_mode);
+    if (remote.sent_loop != loop || remote.sent_shuffle != shuffled(app)) {
+        app.dev.drives.send_player_modes(loop, shuffled(app));
+        remote.sent_loop = loop;
+        remote.sent_shuffle = shuffled(app);
+    }
 }
 
 void run_remote_command(App& app, const RemoteCommand& command) {
@@ -123,6 +166,12 @@ void run_remote_command(App& app, const RemoteCommand& command) {
             p.volume = static_cast<int16_t>(std::clamp(command.value, 0, 99));
             p.mute_volume = 0;
             apply_volume(app);
+            break;
+        case REMOTE_LOOP:
+            set_loop(app, command.value);
+            break;
+        case REMOTE_SHUFFLE:
+            set_shuffle(app, command.value != 0);
             break;
         case REMOTE_ACTIONS:
             break;

@@ -239,7 +239,13 @@ bool DriveClient::announce_player() {
     if (attached_ && !send_attach()) return false;
     for (const PlayerTitles& titles : sent_titles_)
         if (!send_bytes(socket_fd_, encode_message(MSG_PLAYER_TITLES, encode_player_titles(titles)))) return false;
+    if (!sent_modes_.empty() && !send_bytes(socket_fd_, encode_message(MSG_PLAYER_MODES, sent_modes_))) return false;
     return true;
+}
+
+void DriveClient::send_player_modes(uint8_t loop, bool shuffle) {
+    sent_modes_ = {loop, static_cast<uint8_t>(shuffle ? 1 : 0)};
+    if (link_ready() && !send_bytes(socket_fd_, encode_message(MSG_PLAYER_MODES, sent_modes_))) lose_server();
 }
 
 void DriveClient::attach_player(int16_t drive, bool on_bus) {

@@ -91,6 +91,7 @@ public:
     // Sent on, and sent again to each new server, which then goes on where the old one was.
     void attach_player(int16_t drive, bool on_bus) override;
     void send_player_titles(const PlayerTitles& titles) override;
+    void send_player_modes(uint8_t loop, bool shuffle) override;
     std::vector<RemoteCommand> take_remote_commands() override;
     bool remote_commands_waiting() const override { return !remote_commands_.empty(); }
 
@@ -167,5 +168,6 @@ private:
     int16_t attached_drive_ = 0;
     bool on_bus_ = true;
     std::vector<PlayerTitles> sent_titles_;  // the last for each drive
+    std::vector<uint8_t> sent_modes_;        // the last modes sent; none before the first
     std::vector<RemoteCommand> remote_commands_;
 };

@@ -78,6 +78,7 @@ enum MessageType : uint8_t {
     MSG_PLAYER_ATTACH = 32,
     MSG_PLAYER_TITLES = 33,   // client -> server, unanswered: a disc's titles (player_titles.hpp)
     MSG_REMOTE_COMMAND = 34,  // server -> attached player, unasked: the bus's command (remote_command.hpp)
+    MSG_PLAYER_MODES = 35,    // client -> server, unanswered: the player's MprisLoop (byte) and shuffle (byte)
     MSG_UNSUPPORTED = 127,  // either way: payload is the type that was not understood
 };
 

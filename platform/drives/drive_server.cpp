@@ -279,6 +279,11 @@ bool serve_client(DriverService& drives, LocalDrives& local, PageWriter& writer,
             if (index >= 0 && static_cast<size_t>(index) < remote.drives.titles.size())
                 remote.drives.titles[static_cast<size_t>(index)] = std::move(titles);
             continue;
+        } else if (message.type == MSG_PLAYER_MODES) {
+            if (message.payload.size() != 2 || message.payload[0] >= MPRIS_LOOPS) return false;
+            remote.drives.loop = static_cast<MprisLoop>(message.payload[0]);
+            remote.drives.shuffle = message.payload[1] != 0;
+            continue;
         } else if (message.type == MSG_UNSUPPORTED) {
             continue;
         } else {

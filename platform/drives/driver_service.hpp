@@ -47,6 +47,8 @@ public:
     // each disc's titles as it has them; it takes what the remote control asked since last time.
     virtual void attach_player(int16_t /*drive*/, bool /*on_bus*/) {}
     virtual void send_player_titles(const PlayerTitles&) {}
+    // The player's play modes as the remote control names them: loop (an MprisLoop), shuffle.
+    virtual void send_player_modes(uint8_t /*loop*/, bool /*shuffle*/) {}
     virtual std::vector<RemoteCommand> take_remote_commands() { return {}; }
     // Commands it took while waiting for an answer, which the descriptor will not wake it for.
     virtual bool remote_commands_waiting() const { return false; }

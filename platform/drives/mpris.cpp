@@ -42,7 +42,15 @@ std::string bus_text(const std::string& text) { return is_valid_utf8(text) ? tex
 
 void send_command(void* userdata, RemoteAction action, int32_t value = 0) {
     MprisBus& mpris = of(userdata);
+    // What is asked to stop or pause is shown as it is at once.
+    if (action == REMOTE_PAUSE || action == REMOTE_PLAY_PAUSE || action == REMOTE_STOP) mpris.playing_on_until = -1;
     if (mpris.drives) mpris.drives->mpris_command(RemoteCommand{action, mpris.answering.drive, value});
+}
+
+// Next, Previous and the seeks of a playing drive go on playing, whatever the drive passes through.
+void play_on(void* userdata) {
+    MprisBus& mpris = of(userdata);
+    if (mpris.answering.status == MPRIS_PLAYING) mpris.playing_on_until = mpris.now + MPRIS_PLAY_ON_SECONDS;
 }
 
 int32_t us_to_frames(int64_t us) { return static_cast<int32_t>(us * FRAMES_PER_SECOND / 1'000'000); }
@@ -50,6 +58,7 @@ int32_t us_to_frames(int64_t us) { return static_cast<int32_t>(us * FRAMES_PER_S
 // Plays on from `position_us` into the current track.
 void seek_to(void* userdata, int64_t position_us) {
     const MprisView& view = view_of(userdata);
+    play_on(userdata);
     send_command(userdata, REMOTE_SEEK, view.track_start + us_to_frames(position_us));
 }
 
@@ -118,12 +127,18 @@ int method_stop(sd_bus_message* call, void* userdata, sd_bus_error*) {
 }
 
 int method_next(sd_bus_message* call, void* userdata, sd_bus_error*) {
-    if (view_of(userdata).disc) send_command(userdata, REMOTE_NEXT);
+    if (view_of(userdata).disc) {
+        play_on(userdata);
+        send_command(userdata, REMOTE_NEXT);
+    }
     return sd_bus_reply_method_return(call, "");
 }
 
 int method_previous(sd_bus_message* call, void* userdata, sd_bus_error*) {
-    if (view_of(userdata).disc) send_command(userdata, REMOTE_PREVIOUS);
+    if (view_of(userdata).disc) {
+        play_on(userdata);
+        send_command(userdata, REMOTE_PREVIOUS);
+    }
     return sd_bus_reply_method_return(call, "");
 }
 
@@ -135,10 +150,12 @@ int method_seek(sd_bus_message* call, void* userdata, sd_bus_error*) {
     if (view.disc) {
         // Past the track's end is the next track; before its start is its start.
         const int64_t target = std::max<int64_t>(0, view.position_us + std::clamp<int64_t>(offset, -(1ll << 50), 1ll << 50));
-        if (target >= view.length_us)
+        if (target >= view.length_us) {
+            play_on(userdata);
             send_command(userdata, REMOTE_NEXT);
-        else
+        } else {
             seek_to(userdata, target);
+        }
     }
     return sd_bus_reply_method_return(call, "");
 }
@@ -180,6 +197,45 @@ int set_volume(sd_bus*, const char*, const char*, const char*, sd_bus_message* v
     // Infinities are only very loud or very quiet and clamp like any other value; NaN is no level.
     if (std::isnan(volume)) return sd_bus_error_set(error, SD_BUS_ERROR_INVALID_ARGS, "The volume is not a number.");
     send_command(userdata, REMOTE_VOLUME, static_cast<int32_t>(std::lround(std::clamp(volume, 0.0, 1.0) * 99)));
+    return 1;
+}
+
+constexpr const char* LOOP_TEXTS[MPRIS_LOOPS] = {"None", "Track", "Playlist"};
+
+int get_loop_status(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void* userdata,
+                    sd_bus_error*) {
+    return sd_bus_message_append(reply, "s", LOOP_TEXTS[std::min<int>(view_of(userdata).loop, MPRIS_LOOPS - 1)]);
+}
+
+int without_player(sd_bus_error* error) {
+    return sd_bus_error_set(error, SD_BUS_ERROR_NOT_SUPPORTED, "Only the player on screen repeats or jumbles a disc.");
+}
+
+int set_loop_status(sd_bus*, const char*, const char*, const char*, sd_bus_message* value, void* userdata,
+                    sd_bus_error* error) {
+    const char* text = nullptr;
+    const int r = sd_bus_message_read(value, "s", &text);
+    if (r < 0) return r;
+    const auto found = std::find_if(std::begin(LOOP_TEXTS), std::end(LOOP_TEXTS),
+                                    [&](const char* loop) { return text && std::string(text) == loop; });
+    if (found == std::end(LOOP_TEXTS))
+        return sd_bus_error_set(error, SD_BUS_ERROR_INVALID_ARGS, "LoopStatus is None, Track or Playlist.");
+    if (!view_of(userdata).modes) return without_player(error);
+    send_command(userdata, REMOTE_LOOP, static_cast<int32_t>(found - std::begin(LOOP_TEXTS)));
+    return 1;
+}
+
+int get_shuffle(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void* userdata, sd_bus_error*) {
+    return sd_bus_message_append(reply, "b", view_of(userdata).shuffle ? 1 : 0);
+}
+
+int set_shuffle(sd_bus*, const char*, const char*, const char*, sd_bus_message* value, void* userdata,
+                sd_bus_error* error) {
+    int shuffle = 0;
+    const int r = sd_bus_message_read(value, "b", &shuffle);
+    if (r < 0) return r;
+    if (!view_of(userdata).modes) return without_player(error);
+    send_command(userdata, REMOTE_SHUFFLE, shuffle ? 1 : 0);
     return 1;
 }
 
@@ -244,15 +300,19 @@ const sd_bus_vtable PLAYER_VTABLE[] = {
     SD_BUS_METHOD("Stop", "", "", method_stop, 0),
     SD_BUS_METHOD("Next", "", "", method_next, 0),
     SD_BUS_METHOD("Previous", "", "", method_previous, 0),
-    SD_BUS_METHOD("Seek", "x", "", method_seek, 0),
-    SD_BUS_METHOD("SetPosition", "ox", "", method_set_position, 0),
-    SD_BUS_METHOD("OpenUri", "s", "", method_open_uri, 0),
+    SD_BUS_METHOD_WITH_ARGS("Seek", SD_BUS_ARGS("x", Offset), SD_BUS_NO_RESULT, method_seek, 0),
+    SD_BUS_METHOD_WITH_ARGS("SetPosition", SD_BUS_ARGS("o", TrackId, "x", Position), SD_BUS_NO_RESULT,
+                            method_set_position, 0),
+    SD_BUS_METHOD_WITH_ARGS("OpenUri", SD_BUS_ARGS("s", Uri), SD_BUS_NO_RESULT, method_open_uri, 0),
     SD_BUS_PROPERTY("PlaybackStatus", "s", get_status, 0, SD_BUS_VTABLE_PROPERTY_EMITS_CHANGE),
     SD_BUS_PROPERTY("Rate", "d", get_rate, 0, SD_BUS_VTABLE_PROPERTY_CONST),
     SD_BUS_PROPERTY("MinimumRate", "d", get_rate, 0, SD_BUS_VTABLE_PROPERTY_CONST),
     SD_BUS_PROPERTY("MaximumRate", "d", get_rate, 0, SD_BUS_VTABLE_PROPERTY_CONST),
     SD_BUS_PROPERTY("Metadata", "a{sv}", get_metadata, 0, SD_BUS_VTABLE_PROPERTY_EMITS_CHANGE),
     SD_BUS_WRITABLE_PROPERTY("Volume", "d", get_volume, set_volume, 0, SD_BUS_VTABLE_PROPERTY_EMITS_CHANGE),
+    SD_BUS_WRITABLE_PROPERTY("LoopStatus", "s", get_loop_status, set_loop_status, 0,
+                             SD_BUS_VTABLE_PROPERTY_EMITS_CHANGE),
+    SD_BUS_WRITABLE_PROPERTY("Shuffle", "b", get_shuffle, set_shuffle, 0, SD_BUS_VTABLE_PROPERTY_EMITS_CHANGE),
     // The position moves on by itself: the bus is told only of jumps, by Seeked.
     SD_BUS_PROPERTY("Position", "x", get_position, 0, 0),
     SD_BUS_PROPERTY("CanGoNext", "b", get_with_disc, 0, SD_BUS_VTABLE_PROPERTY_EMITS_CHANGE),
@@ -261,7 +321,7 @@ const sd_bus_vtable PLAYER_VTABLE[] = {
     SD_BUS_PROPERTY("CanPause", "b", get_with_disc, 0, SD_BUS_VTABLE_PROPERTY_EMITS_CHANGE),
     SD_BUS_PROPERTY("CanSeek", "b", get_with_disc, 0, SD_BUS_VTABLE_PROPERTY_EMITS_CHANGE),
     SD_BUS_PROPERTY("CanControl", "b", get_true, 0, SD_BUS_VTABLE_PROPERTY_CONST),
-    SD_BUS_SIGNAL("Seeked", "x", 0),
+    SD_BUS_SIGNAL_WITH_ARGS("Seeked", SD_BUS_ARGS("x", Position), 0),
     SD_BUS_VTABLE_END};
 
 // ---- The name ----------------------------------------------------------------------------------
@@ -292,8 +352,8 @@ int ask_name(MprisBus& mpris) {
 }
 
 struct Change {
-    bool status, metadata, volume, controls;
-    bool any() const { return status || metadata || volume || controls; }
+    bool status, metadata, volume, controls, loop, shuffle;
+    bool any() const { return status || metadata || volume || controls || loop || shuffle; }
 };
 
 Change change_between(const MprisView& a, const MprisView& b) {
@@ -303,6 +363,8 @@ Change change_between(const MprisView& a, const MprisView& b) {
     change.metadata = a.disc != b.disc || a.drive != b.drive || a.track != b.track || a.length_us != b.length_us ||
                       a.title != b.title || a.album != b.album || a.artist != b.artist;
     change.volume = a.volume != b.volume;
+    change.loop = a.loop != b.loop;
+    change.shuffle = a.shuffle != b.shuffle;
     return change;
 }
 
@@ -311,6 +373,8 @@ void announce(MprisBus& mpris, const MprisView& view, const Change& change, doub
     if (change.status) names.push_back("PlaybackStatus");
     if (change.metadata) names.push_back("Metadata");
     if (change.volume) names.push_back("Volume");
+    if (change.loop) names.push_back("LoopStatus");
+    if (change.shuffle) names.push_back("Shuffle");
     if (change.controls)
         for (const char* name : {"CanGoNext", "CanGoPrevious", "CanPlay", "CanPause", "CanSeek"}) names.push_back(name);
     names.push_back(nullptr);
@@ -335,6 +399,17 @@ void look_for_jump(MprisBus& mpris, const MprisView& view, double now) {
     mpris.seen = view;
     mpris.seen_at = now;
     mpris.seen_once = true;
+}
+
+// The drive as the bus is to see it: a command that plays on shows Playing throughout.
+MprisView shown_view(MprisBus& mpris, double now) {
+    MprisView view = mpris.drives->mpris_view();
+    if (mpris.playing_on_until < 0) return view;
+    if (now >= mpris.playing_on_until || !view.disc)
+        mpris.playing_on_until = -1;
+    else
+        view.status = MPRIS_PLAYING;
+    return view;
 }
 
 double monotonic_now() {
@@ -434,18 +509,21 @@ void mpris_wait(MprisBus& mpris, double now, pollfd& wait, int& timeout_ms) {
     uint64_t until = 0;
     if (sd_bus_get_timeout(mpris.bus, &until) >= 0 && until != UINT64_MAX)
         keep_earliest(timeout_ms, milliseconds_until(static_cast<double>(until) / 1e6 - monotonic_now()));
-    const MprisView view = mpris.drives->mpris_view();
+    const MprisView view = shown_view(mpris, now);
     if (mpris.announced_once && change_between(mpris.announced, view).any())
         keep_earliest(timeout_ms, milliseconds_until(mpris.announced_at + MPRIS_ANNOUNCE_SECONDS - now));
+    // A pause that lasts past a command's playing on is told then.
+    if (mpris.playing_on_until >= 0) keep_earliest(timeout_ms, milliseconds_until(mpris.playing_on_until - now));
     if (view.disc && view.status == MPRIS_PLAYING)
         keep_earliest(timeout_ms, milliseconds_until(static_cast<double>(view.track_left_us + TRACK_WAKE_MARGIN_US) / 1e6));
 }
 
 void mpris_step(MprisBus& mpris, double now) {
     if (!mpris.bus) return;
+    mpris.now = now;
     while (true) {
         // Each call is answered from the drive as it stands when the call is taken.
-        mpris.answering = mpris.drives->mpris_view();
+        mpris.answering = shown_view(mpris, now);
         const int r = sd_bus_process(mpris.bus, nullptr);
         if (r < 0) {
             // The bus has gone (the desktop session ended): the drives go on without it.
@@ -454,7 +532,7 @@ void mpris_step(MprisBus& mpris, double now) {
         }
         if (r == 0) break;
     }
-    const MprisView view = mpris.drives->mpris_view();
+    const MprisView view = shown_view(mpris, now);
     look_for_jump(mpris, view, now);
     if (!mpris.announced_once) {
         // Nobody has been told anything yet: this is where they start from.

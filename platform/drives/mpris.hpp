@@ -21,6 +21,11 @@ constexpr const char* MPRIS_IDENTITY = "Tunedek";
 constexpr double MPRIS_ANNOUNCE_SECONDS = 0.25;
 
 enum MprisStatus : uint8_t { MPRIS_STOPPED, MPRIS_PLAYING, MPRIS_PAUSED };
+// LoopStatus: None, Track (the player's repeat One), Playlist (All, and Drv over the drives).
+enum MprisLoop : uint8_t { MPRIS_LOOP_NONE, MPRIS_LOOP_TRACK, MPRIS_LOOP_PLAYLIST, MPRIS_LOOPS };
+// A command that plays on (Next, Previous, a seek) may pass through a pause or a stop on its
+// way; for this long after it the bus is not told of one unless it lasts.
+constexpr double MPRIS_PLAY_ON_SECONDS = 1.0;
 
 // The current drive as the bus shows it, taken afresh whenever it is asked for.
 struct MprisView {
@@ -35,6 +40,10 @@ struct MprisView {
     int64_t track_left_us = 0;  // while playing: until the drive is in the next track
     int volume = 99;            // 0..99, the player's volume scale
     std::string title, album, artist;  // UTF-8; "" when not known
+    // The play modes of the player on screen; a drive alone has none, and plays straight through.
+    bool modes = false;
+    MprisLoop loop = MPRIS_LOOP_NONE;
+    bool shuffle = false;
 };
 
 // What the bus is served from and what it hands its commands to: the drive server's drives,
@@ -64,6 +73,9 @@ struct MprisBus {
     bool seen_once = false;
     // Answering a call: the view taken for it, which every property of the answer reads.
     MprisView answering;
+    // The time of the step that answers, and until when a command that plays on shows Playing.
+    double now = 0;
+    double playing_on_until = -1;
 };
 
 // Joins the session bus at `address` (DBUS_SESSION_BUS_ADDRESS) and asks for the name, or for

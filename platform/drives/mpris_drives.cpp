@@ -176,6 +176,8 @@ void plain_drive_command(DriverService& drives, const DriveState& state, double 
         case REMOTE_VOLUME:
             set_volume(drives, drive, command.value);
             break;
+        case REMOTE_LOOP:
+        case REMOTE_SHUFFLE:  // a drive alone plays its disc straight through
         case REMOTE_ACTIONS:
             break;
     }
@@ -201,7 +203,13 @@ MprisView ServerMprisDrives::mpris_view() {
     const size_t index = shown_index(now);
     const auto drive = static_cast<int16_t>(FIRST_LOCAL_DRIVE + index);
     const PlayerTitles* sent = index < titles.size() ? &titles[index] : nullptr;
-    return drive_mpris_view(local_.drive_snapshot(index), drive, now, sent, drives_.disc_titles(drive));
+    MprisView view = drive_mpris_view(local_.drive_snapshot(index), drive, now, sent, drives_.disc_titles(drive));
+    if (player_fd >= 0) {
+        view.modes = true;
+        view.loop = loop;
+        view.shuffle = shuffle;
+    }
+    return view;
 }
 
 void ServerMprisDrives::mpris_command(const RemoteCommand& command) {

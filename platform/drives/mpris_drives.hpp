@@ -37,6 +37,9 @@ public:
     int16_t current_drive = FIRST_LOCAL_DRIVE;
     // By drive index (0 for D:), as the player last sent them.
     std::vector<PlayerTitles> titles;
+    // The attached player's play modes, as it last sent them.
+    MprisLoop loop = MPRIS_LOOP_NONE;
+    bool shuffle = false;
 
 private:
     // With no player, a playing drive is shown over the current one when that is idle.

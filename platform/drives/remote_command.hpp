@@ -14,6 +14,8 @@ enum RemoteAction : uint8_t {
     REMOTE_PREVIOUS,
     REMOTE_SEEK,    // value: the HSG frame to play on from
     REMOTE_VOLUME,  // value: 0..99, the player's volume scale
+    REMOTE_LOOP,     // value: an MprisLoop
+    REMOTE_SHUFFLE,  // value: 1 to play the disc jumbled, 0 in its order
     REMOTE_ACTIONS
 };
 

@@ -5,6 +5,7 @@
 #include "cdrom/requests.hpp"
 #include "core/pass_wait.hpp"
 #include "core/track_bounds.hpp"
+#include "platform/drives/mpris.hpp"
 #include "support/test_rig.hpp"
 
 namespace {
@@ -145,4 +146,45 @@ TEST(RemoteControl, APassReadsTheServerOnlyAfterAWaitItWokeOrForACommandItHolds)
     take_remote_commands(app);
     EXPECT_EQ(link.reads, 2);
     EXPECT_FALSE(link.command_waiting);
+}
+
+TEST_F(RemoteControlTest, LoopAndShuffleAreTheRepeatModeAndTheJumbledList) {
+    struct Case {
+        int16_t before;
+        int32_t loop;
+        int16_t after;
+        const char* label;
+    };
+    const Case cases[] = {{REPEAT_NONE, MPRIS_LOOP_TRACK, REPEAT_ONE, "One"},
+                          {REPEAT_AB, MPRIS_LOOP_PLAYLIST, REPEAT_ALL, "All"},
+                          {REPEAT_ALL, MPRIS_LOOP_NONE, REPEAT_NONE, "---"},
+                          {REPEAT_STEP, MPRIS_LOOP_NONE, REPEAT_NONE, "---"}};
+    for (const Case& c : cases) {
+        p().repeat_mode = c.before;
+        remote(REMOTE_LOOP, c.loop);
+        EXPECT_EQ(p().repeat_mode, c.after) << c.loop;
+        EXPECT_EQ(rig.cells(24, 77, 3), c.label) << c.loop;
+        // What the remote control is told back, as it reads the mode.
+        EXPECT_EQ(app().remote.sent_loop, c.loop) << c.loop;
+    }
+    p().current_track = 4;
+    remote(REMOTE_LOOP, MPRIS_LOOP_TRACK);
+    EXPECT_EQ(p().selected_track, 4);
+
+    remote(REMOTE_SHUFFLE, 1);
+    EXPECT_TRUE(app().playlist.programmed);
+    EXPECT_TRUE(app().playlist.jumbled);
+    EXPECT_TRUE(app().remote.sent_shuffle);
+    EXPECT_EQ(p().position.track, app().playlist.steps[1]);  // cued at the jumbled list's start
+    // A step typed into it makes it the user's own list: no longer shuffled.
+    rig.input.keys.push_back("0");
+    rig.input.keys.push_back("7");
+    rig.pass(3);
+    EXPECT_FALSE(app().playlist.jumbled);
+    EXPECT_FALSE(app().remote.sent_shuffle);
+    remote(REMOTE_SHUFFLE, 1);
+    EXPECT_TRUE(app().remote.sent_shuffle);
+    remote(REMOTE_SHUFFLE, 0);
+    EXPECT_FALSE(app().playlist.programmed);
+    EXPECT_FALSE(app().remote.sent_shuffle);
 }

@@ -30,9 +30,12 @@ public:
     void mpris_command(const RemoteCommand& command) override {
         std::lock_guard<std::mutex> hold(lock);
         commands.push_back(command);
+        if (on_command) on_command(view);
     }
     std::mutex lock;
     MprisView view;
+    // What the drive does at once when a command comes (under the lock).
+    std::function<void(MprisView&)> on_command;
     std::vector<RemoteCommand> commands;
 };
 
@@ -263,6 +266,79 @@ TEST_F(MprisTest, FollowSeesEachChangeOfStatusOnce) {
     text << in.rdbuf();
     EXPECT_EQ(text.str(), "Playing\nPaused\nPlaying\nStopped\n");
     std::remove(log.c_str());
+}
+
+TEST_F(MprisTest, ACommandThatPlaysOnIsNeverToldAsAPause) {
+    const std::string log = ::testing::TempDir() + "/play-on-" + std::to_string(::getpid());
+    // The drive passes through a pause (the player's search) and a stop (its next track) on the way.
+    loop.drives.on_command = [](MprisView& v) { v.status = MPRIS_PAUSED; };
+    std::thread follower([&] { on_bus(bus, "playerctl -p tunedek --follow status > " + log, nullptr, 6); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const char* commands[] = {"next", "previous", "position 30", "position 5+"};
+    for (const char* command : commands) {
+        ask(command);
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        loop.change([](MprisView& v) { v.status = MPRIS_STOPPED; });
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        loop.change([](MprisView& v) { v.status = MPRIS_PLAYING; });
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    }
+    // Next onto a pause step: the pause stays, and is told once it has lasted.
+    ask("next");
+    follower.join();
+    std::ifstream in(log);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), "Playing\nPaused\n");
+    std::remove(log.c_str());
+}
+
+TEST_F(MprisTest, LoopStatusAndShuffleAreThePlayersRepeatAndJumble) {
+    loop.change([](MprisView& v) { v.modes = true; });
+    const std::pair<MprisLoop, const char*> reads[] = {
+        {MPRIS_LOOP_NONE, "None"}, {MPRIS_LOOP_TRACK, "Track"}, {MPRIS_LOOP_PLAYLIST, "Playlist"}};
+    for (const auto& [value, text] : reads) {
+        loop.change([value = value](MprisView& v) { v.loop = value; });
+        EXPECT_EQ(ask("loop"), text);
+    }
+    EXPECT_EQ(ask("shuffle"), "Off");
+    loop.change([](MprisView& v) { v.shuffle = true; });
+    EXPECT_EQ(ask("shuffle"), "On");
+    ask("loop Track");
+    ask("loop Playlist");
+    ask("loop None");
+    ask("shuffle Off");
+    ask("shuffle On");
+    int status = 0;
+    on_bus(bus, "busctl --user set-property org.mpris.MediaPlayer2.tunedek /org/mpris/MediaPlayer2 "
+                "org.mpris.MediaPlayer2.Player LoopStatus s Sometimes 2>/dev/null", &status);
+    EXPECT_NE(status, 0);
+    ASSERT_TRUE(loop.wait_commands(5));
+    // A drive with no player on screen plays straight through, and says so.
+    loop.change([](MprisView& v) { v.modes = false; });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    on_bus(bus, "busctl --user set-property org.mpris.MediaPlayer2.tunedek /org/mpris/MediaPlayer2 "
+                "org.mpris.MediaPlayer2.Player Shuffle b true 2>/dev/null", &status);
+    EXPECT_NE(status, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const std::vector<RemoteCommand> got = loop.commands();
+    const std::pair<RemoteAction, int32_t> want[] = {{REMOTE_LOOP, MPRIS_LOOP_TRACK}, {REMOTE_LOOP, MPRIS_LOOP_PLAYLIST},
+                                                     {REMOTE_LOOP, MPRIS_LOOP_NONE},  {REMOTE_SHUFFLE, 0},
+                                                     {REMOTE_SHUFFLE, 1}};
+    ASSERT_EQ(got.size(), std::size(want));
+    for (size_t i = 0; i < std::size(want); ++i) {
+        EXPECT_EQ(got[i].action, want[i].first) << i;
+        EXPECT_EQ(got[i].value, want[i].second) << i;
+    }
+}
+
+TEST_F(MprisTest, TheMethodsArgumentsHaveTheNamesTheSpecificationGivesThem) {
+    const std::string xml = on_bus(bus, "gdbus introspect --session --xml --dest org.mpris.MediaPlayer2.tunedek "
+                                        "--object-path /org/mpris/MediaPlayer2");
+    for (const char* want : {"name=\"Offset\"", "name=\"TrackId\"", "name=\"Position\"", "name=\"Uri\"",
+                             "name=\"LoopStatus\"", "name=\"Shuffle\""})
+        EXPECT_NE(xml.find(want), std::string::npos) << want;
+    EXPECT_EQ(xml.find("arg_0"), std::string::npos);
 }
 
 TEST_F(MprisTest, AJumpOfThePositionIsSignalledAndChangesComeAFewTimesASecond) {
