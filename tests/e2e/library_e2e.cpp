@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -159,4 +160,15 @@ TEST_F(LibraryEndToEnd, StartedWithBangTheSameFailureEndsTheProgramWithOneLine) 
               std::string::npos)
         << screen;
     EXPECT_EQ(screen.find("STOPPED"), std::string::npos) << screen;  // the player's screen is gone
+}
+
+TEST_F(LibraryEndToEnd, AtNamesThePlaceholderFilesAndRowOneShowsTheirDiscTitleAtOnce) {
+    std::remove((t.work_dir + "/library/CD" + id + ".CD").c_str());
+    t.write_file("library/CD000000.CD", "Night Songs\r\nMidnight\r\n");
+    start();
+    ASSERT_EQ(t.row(1).find("Night Songs"), std::string::npos) << t.capture();
+    t.send_keys("@", true);
+    EXPECT_TRUE(t.wait_row(1, "DISC: Night Songs")) << t.capture();
+    EXPECT_TRUE(t.wait_row(2, "TRACK: Midnight")) << t.capture();
+    EXPECT_FALSE(read_file(t.work_dir + "/library/CD" + id + ".CD").empty());
 }

@@ -110,3 +110,47 @@ TEST(MprisEndToEnd, WithoutASessionBusTheDrivesPlayAsBefore) {
     // Nothing was said about a bus on the way out either.
     EXPECT_EQ(t.capture().find("bus"), std::string::npos) << t.capture();
 }
+
+TEST(MprisEndToEnd, NextPlaysOnWithoutAPauseAndLoopAndShuffleAreThePlayersModes) {
+    PrivateBus bus;
+    ASSERT_TRUE(start_private_bus(bus));
+    TmuxHarness t;
+    t.env["DBUS_SESSION_BUS_ADDRESS"] = bus.address;
+    t.env["TUNEDEK_CDROM"] = t.write_file("twelve.disc", twelve_track_disc());
+    t.write_file("library/CD218267.CD", titled_library(""));
+    t.start();
+    ASSERT_TRUE(t.wait_for("STOPPED")) << t.capture();
+    std::string last;
+    ASSERT_TRUE(wait_on_bus(bus, ASK + "status", "Stopped", 10, &last)) << last;
+    on_bus(bus, ASK + "play");
+    ASSERT_TRUE(t.wait_row(2, "PLAYING")) << t.capture();
+    ASSERT_TRUE(wait_on_bus(bus, ASK + "status", "Playing", 10, &last)) << last;
+    const std::string log = t.work_dir + "/follow";
+    std::thread follower([&] { on_bus(bus, ASK + "--follow status > " + log, nullptr, 7); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    for (const char* command : {"next", "next", "previous", "position 40", "position 10-"}) {
+        on_bus(bus, ASK + command);
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    }
+    follower.join();
+    EXPECT_EQ(file_contents(log), "Playing\n");
+    EXPECT_TRUE(t.wait_row(2, "Song number 2 ")) << t.capture();
+
+    // Repeat and jumble, from the bus and from the keys.
+    EXPECT_TRUE(wait_on_bus(bus, ASK + "loop", "None", 10, &last)) << last;
+    on_bus(bus, ASK + "loop Track");
+    EXPECT_TRUE(t.wait_for("Repeat(One)")) << t.capture();
+    on_bus(bus, ASK + "loop Playlist");
+    EXPECT_TRUE(t.wait_for("Repeat(All)")) << t.capture();
+    t.send_keys("r", true);  // All -> --- with one drive
+    EXPECT_TRUE(t.wait_for("Repeat(---)")) << t.capture();
+    EXPECT_TRUE(wait_on_bus(bus, ASK + "loop", "None", 10, &last)) << last;
+    EXPECT_TRUE(wait_on_bus(bus, ASK + "shuffle", "Off", 10, &last)) << last;
+    on_bus(bus, ASK + "shuffle On");
+    EXPECT_TRUE(t.wait_for("Prg")) << t.capture();
+    EXPECT_TRUE(wait_on_bus(bus, ASK + "shuffle", "On", 10, &last)) << last;
+    t.send_keys("g", true);  // the disc in its order again
+    EXPECT_TRUE(wait_on_bus(bus, ASK + "shuffle", "Off", 10, &last)) << last;
+    t.send_keys("M-x");
+    EXPECT_EQ(t.wait_exit(), 0) << t.capture();
+}

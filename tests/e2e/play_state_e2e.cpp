@@ -2,7 +2,9 @@
 // PlayList, the repeat label, the play state inside an editor, the grid, quick clicks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -65,7 +67,10 @@ TEST(PlayStateEndToEnd, StopClearsTheRepeatLabel) {
     start(t);
     t.send_keys("p", true);
     ASSERT_TRUE(t.wait_row(2, "PLAYING")) << t.capture();
-    t.send_keys("ab", true);
+    t.send_keys("a", true);
+    ASSERT_TRUE(t.wait_for("Repeat(A-?)")) << t.capture();
+    pause_for(0.5);  // B where A is would be no loop at all
+    t.send_keys("b", true);
     ASSERT_TRUE(t.wait_for("Repeat(A-B)")) << t.capture();
     t.send_keys("s", true);
     EXPECT_TRUE(t.wait_for("Repeat(---)")) << t.capture();
@@ -115,4 +120,102 @@ TEST(PlayStateEndToEnd, TwentyQuickClicksOnMinusVolAreTwenty) {
     EXPECT_TRUE(t.wait_for("Volume(59)")) << t.capture();
     pause_for(0.5);
     EXPECT_NE(t.capture().find("Volume(59)"), std::string::npos) << t.capture();
+}
+
+namespace {
+// The percentage of the track played, from the panel.
+int percent_shown(TmuxHarness& t) { return std::atoi(t.cells(22, 67, 3).c_str()); }
+}  // namespace
+
+TEST(PlayStateEndToEnd, BSetAfterASearchBackLoopsBetweenTheTwoPoints) {
+    TmuxHarness t;
+    // A track of 20 seconds: each second is five percent of it.
+    t.env["TUNEDEK_CDROM"] = t.write_file("short.disc", "00:02:00\n00:22:00\nleadout 00:42:00\n");
+    t.start();
+    ASSERT_TRUE(t.wait_for("STOPPED")) << t.capture();
+    t.send_keys("p", true);
+    ASSERT_TRUE(t.wait_row(2, "PLAYING")) << t.capture();
+    pause_for(9);
+    t.send_keys("a", true);
+    ASSERT_TRUE(t.wait_for("Repeat(A-?)")) << t.capture();
+    const int a = percent_shown(t);
+    t.send_keys("Left");  // five seconds back
+    pause_for(2);
+    t.send_keys("b", true);
+    ASSERT_TRUE(t.wait_for("Repeat(A-B)")) << t.capture();
+    // The stretch from B to A is heard over and over: neither stuck at A nor past it.
+    int lowest = 100, highest = 0;
+    for (int k = 0; k < 16; ++k) {
+        pause_for(0.5);
+        const int now = percent_shown(t);
+        lowest = std::min(lowest, now);
+        highest = std::max(highest, now);
+    }
+    EXPECT_LE(highest, a + 3) << t.capture();
+    EXPECT_LE(lowest, a - 10) << t.capture();
+    EXPECT_NE(t.row(2).find("PLAYING"), std::string::npos) << t.capture();
+}
+
+TEST(PlayStateEndToEnd, AListTypedOnAStoppedDriveStartsAtItsFirstStepAndQuickPressesEachCount) {
+    TmuxHarness t;
+    start(t);
+    t.send_keys("++++", true);  // at once, on a stopped drive
+    ASSERT_TRUE(t.wait_row(2, "Song number 5 ")) << t.capture();
+    pause_for(0.5);
+    EXPECT_NE(t.row(2).find("STOPPED"), std::string::npos) << t.capture();
+    t.send_keys("g", true);  // the PlayList on: all the tracks
+    ASSERT_TRUE(t.wait_for("Prg")) << t.capture();
+    t.send_keys("c", true);  // cleared, then typed
+    pause_for(0.3);
+    t.send_keys("0907", true);
+    ASSERT_TRUE(t.wait_row(2, "Song number 9 ")) << t.capture();
+    t.send_keys("p", true);
+    ASSERT_TRUE(t.wait_row(2, "PLAYING")) << t.capture();
+    pause_for(1);
+    EXPECT_NE(t.row(2).find("Song number 9 "), std::string::npos) << t.capture();
+    EXPECT_EQ(t.cells(24, 1, 6), "Stp 1 ");
+}
+
+TEST(PlayStateEndToEnd, SOnAPausedDriveStopsItAndClearsTheRepeatMode) {
+    TmuxHarness t;
+    start(t);
+    t.send_keys("p", true);
+    ASSERT_TRUE(t.wait_row(2, "PLAYING")) << t.capture();
+    t.send_keys("r", true);
+    ASSERT_TRUE(t.wait_for("Repeat(One)")) << t.capture();
+    t.send_keys(" ", true);
+    ASSERT_TRUE(t.wait_row(2, "PAUSED")) << t.capture();
+    t.send_keys("s", true);
+    EXPECT_TRUE(t.wait_row(2, "STOPPED")) << t.capture();
+    EXPECT_TRUE(t.wait_for("Repeat(---)")) << t.capture();
+}
+
+TEST(PlayStateEndToEnd, TheOpenTrayShowsOpenAndNoTitles) {
+    TmuxHarness t;
+    start(t);
+    ASSERT_TRUE(t.wait_row(1, "Twelve Songs")) << t.capture();
+    t.send_keys("x", true);
+    ASSERT_TRUE(t.wait_row(2, "OPEN")) << t.capture();
+    EXPECT_TRUE(t.wait_gone("Twelve Songs")) << t.capture();
+    EXPECT_EQ(t.row(2).find("Song number"), std::string::npos) << t.capture();
+    EXPECT_NE(t.capture().find("Disc(  :  )"), std::string::npos) << t.capture();
+    t.send_keys("x", true);
+    EXPECT_TRUE(t.wait_row(1, "Twelve Songs")) << t.capture();
+    EXPECT_TRUE(t.wait_row(2, "STOPPED")) << t.capture();
+    EXPECT_TRUE(t.wait_for("Disc(48:30)")) << t.capture();
+}
+
+TEST(PlayStateEndToEnd, ThePlayerStartsAgainAtTheVolumeItsDriveWasLeftAt) {
+    TmuxHarness t;
+    start(t);
+    ASSERT_TRUE(t.wait_for("Volume(99)")) << t.capture();
+    t.send_keys("[[[", true);
+    ASSERT_TRUE(t.wait_for("Volume(93)")) << t.capture();
+    t.send_keys("M-x");
+    ASSERT_EQ(t.wait_exit(), 0) << t.capture();
+    // The same drive server keeps the drive, and with it the volume.
+    t.session = "again";
+    t.start();
+    ASSERT_TRUE(t.wait_for("STOPPED")) << t.capture();
+    EXPECT_TRUE(t.wait_for("Volume(93)")) << t.capture();
 }
