@@ -54,7 +54,7 @@ TEST(PhysicalEndToEnd, ADiscInTheDriveIsIdentifiedPlayedEjectedAndReadAgain) {
     // from the drive, and the track comes back.
     const std::string playing_track = t.cells(22, 7, 13);
     t.send_keys("x", true);
-    ASSERT_TRUE(t.wait_for("STOPPED")) << t.capture();
+    ASSERT_TRUE(t.wait_for("OPEN")) << t.capture();
     ASSERT_TRUE(t.wait_cells_change(22, 7, 13, playing_track)) << t.capture();
     const std::string no_disc = t.cells(22, 7, 13);
     t.send_keys("x", true);

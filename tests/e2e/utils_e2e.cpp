@@ -250,6 +250,8 @@ TEST(HelpKeysEndToEnd, DisplayRepeatAndMisc) {
     ASSERT_TRUE(t.wait_row(2, "PLAYING")) << t.capture();
     t.send_keys("A", true);
     ASSERT_TRUE(t.wait_row(PANEL + 3, "Repeat(A-?)")) << t.capture();
+    // B where A is would be no loop at all: a moment later.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     t.send_keys("B", true);
     ASSERT_TRUE(t.wait_row(PANEL + 3, "Repeat(A-B)")) << t.capture();
     t.send_keys("I", true);
