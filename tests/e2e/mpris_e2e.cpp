@@ -31,19 +31,25 @@ bool wait_for_position(const PrivateBus& bus, double low, double high) {
     }
     return false;
 }
+
+// The player on screen with the twelve-track disc and `playlist`, on the private bus, stopped.
+void start_on_bus(TmuxHarness& t, const PrivateBus& bus, const std::string& playlist) {
+    t.env["DBUS_SESSION_BUS_ADDRESS"] = bus.address;
+    t.env["TUNEDEK_CDROM"] = t.write_file("twelve.disc", twelve_track_disc());
+    t.write_file("library/CD218267.CD", titled_library(playlist));
+    t.start();
+    ASSERT_TRUE(t.wait_for("STOPPED")) << t.capture();
+    std::string last;
+    ASSERT_TRUE(wait_on_bus(bus, ASK + "status", "Stopped", 10, &last)) << last;
+}
 }  // namespace
 
 TEST(MprisEndToEnd, PlayerctlMovesThePlayerThroughItsPlayListAndTheServerAloneAfter) {
     PrivateBus bus;
     ASSERT_TRUE(start_private_bus(bus));
     TmuxHarness t;
-    t.env["DBUS_SESSION_BUS_ADDRESS"] = bus.address;
-    t.env["TUNEDEK_CDROM"] = t.write_file("twelve.disc", twelve_track_disc());
-    t.write_file("library/CD218267.CD", titled_library("  3  0  5"));
-    t.start();
-    ASSERT_TRUE(t.wait_for("STOPPED")) << t.capture();
+    ASSERT_NO_FATAL_FAILURE(start_on_bus(t, bus, "  3  0  5"));
     std::string last;
-    ASSERT_TRUE(wait_on_bus(bus, ASK + "status", "Stopped", 10, &last)) << last;
     // The titles are the player's, sent when it identified the disc; the PlayList cued step 1.
     EXPECT_TRUE(wait_on_bus(bus, ASK + "metadata --format '{{xesam:trackNumber}}|{{xesam:title}}|{{album}}|{{artist}}'",
                             "3|Song number 3|Twelve Songs|The Band", 10, &last))
@@ -115,13 +121,8 @@ TEST(MprisEndToEnd, NextPlaysOnWithoutAPauseAndLoopAndShuffleAreThePlayersModes)
     PrivateBus bus;
     ASSERT_TRUE(start_private_bus(bus));
     TmuxHarness t;
-    t.env["DBUS_SESSION_BUS_ADDRESS"] = bus.address;
-    t.env["TUNEDEK_CDROM"] = t.write_file("twelve.disc", twelve_track_disc());
-    t.write_file("library/CD218267.CD", titled_library(""));
-    t.start();
-    ASSERT_TRUE(t.wait_for("STOPPED")) << t.capture();
+    ASSERT_NO_FATAL_FAILURE(start_on_bus(t, bus, ""));
     std::string last;
-    ASSERT_TRUE(wait_on_bus(bus, ASK + "status", "Stopped", 10, &last)) << last;
     on_bus(bus, ASK + "play");
     ASSERT_TRUE(t.wait_row(2, "PLAYING")) << t.capture();
     ASSERT_TRUE(wait_on_bus(bus, ASK + "status", "Playing", 10, &last)) << last;
