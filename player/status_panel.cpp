@@ -229,8 +229,12 @@ void show_open_tray(App& app) {
     for (std::string& title : disc.track_titles) title.clear();
     show_disc_title(app);
     put(app, 2, 8, 7, std::string(64, ' '));
-    if (!app.player.full_screen) put(app, panel(app, 2), 59, 7, message_text(app.messages, 4));
-    screen_color(app.screen, 7, 0);
+    if (app.player.full_screen) return;
+    // The track's and the disc's lengths were the last disc's: their templates stand empty.
+    put(app, panel(app, 1), 59, 7, message_text(app.messages, 3));
+    put(app, panel(app, 1), 59, 15, std::string(1, static_cast<char>(SMALL_BLOCK)));
+    put(app, panel(app, 2), 59, 7, message_text(app.messages, 4));
+    refresh_panel(app);
 }
 
 void update_status(App& app) {

@@ -222,7 +222,8 @@ TEST_F(PanelTest, AnOpenTrayShowsOpenAndNoTitlesUntilTheDiscIsBack) {
     EXPECT_EQ(attr(2, 73), 14);
     EXPECT_EQ(cells(1, 8, 64), std::string(64, ' '));
     EXPECT_EQ(cells(2, 8, 64), std::string(64, ' '));
-    EXPECT_EQ(cells(23, 59, 11), "Disc(  :  )");
+    EXPECT_EQ(cells(23, 59, 22), "Disc(  :  ) * Drive(D)");
+    EXPECT_EQ(cells(22, 70, 11), "% of   :  )");
     // A full redraw shows no disc's length either.
     request_refresh(app());
     draw_frame_cleared(app());
