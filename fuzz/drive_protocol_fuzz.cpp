@@ -6,6 +6,7 @@
 #include "platform/drives/demo_disc.hpp"
 #include "platform/drives/disc_source.hpp"
 #include "platform/drives/drive_protocol.hpp"
+#include "platform/drives/remote_command.hpp"
 #include "platform/drives/virtual_drive.hpp"
 #include "platform/sound/sound_messages.hpp"
 
@@ -37,6 +38,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         decode_sound_block(message.payload, block);
         uint8_t index = 0, value = 0;
         decode_mixer_write(message.payload, index, value);
+        RemoteCommand command;
+        decode_remote_command(message.payload, command);
+        uint8_t loop = 0;
+        bool shuffle = false;
+        decode_player_modes(message.payload, loop, shuffle);
     }
     return 0;
 }

@@ -244,7 +244,7 @@ bool DriveClient::announce_player() {
 }
 
 void DriveClient::send_player_modes(uint8_t loop, bool shuffle) {
-    sent_modes_ = {loop, static_cast<uint8_t>(shuffle ? 1 : 0)};
+    sent_modes_ = encode_player_modes(loop, shuffle);
     if (link_ready() && !send_bytes(socket_fd_, encode_message(MSG_PLAYER_MODES, sent_modes_))) lose_server();
 }
 

@@ -280,9 +280,11 @@ bool serve_client(DriverService& drives, LocalDrives& local, PageWriter& writer,
                 remote.drives.titles[static_cast<size_t>(index)] = std::move(titles);
             continue;
         } else if (message.type == MSG_PLAYER_MODES) {
-            if (message.payload.size() != 2 || message.payload[0] >= MPRIS_LOOPS) return false;
-            remote.drives.loop = static_cast<MprisLoop>(message.payload[0]);
-            remote.drives.shuffle = message.payload[1] != 0;
+            uint8_t loop = 0;
+            bool shuffle = false;
+            if (!decode_player_modes(message.payload, loop, shuffle)) return false;
+            remote.drives.loop = static_cast<MprisLoop>(loop);
+            remote.drives.shuffle = shuffle;
             continue;
         } else if (message.type == MSG_UNSUPPORTED) {
             continue;

@@ -23,6 +23,7 @@ constexpr double MPRIS_ANNOUNCE_SECONDS = 0.25;
 enum MprisStatus : uint8_t { MPRIS_STOPPED, MPRIS_PLAYING, MPRIS_PAUSED };
 // LoopStatus: None, Track (the player's repeat One), Playlist (All, and Drv over the drives).
 enum MprisLoop : uint8_t { MPRIS_LOOP_NONE, MPRIS_LOOP_TRACK, MPRIS_LOOP_PLAYLIST, MPRIS_LOOPS };
+static_assert(MPRIS_LOOPS == PLAYER_LOOPS, "the player's modes go over the socket as the bus names them");
 // A command that plays on (Next, Previous, a seek) may pass through a pause or a stop on its
 // way; for this long after it the bus is not told of one unless it lasts.
 constexpr double MPRIS_PLAY_ON_SECONDS = 1.0;

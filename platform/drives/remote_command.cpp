@@ -12,6 +12,17 @@ std::vector<uint8_t> encode_remote_command(const RemoteCommand& command) {
             static_cast<uint8_t>(value >> 24)};
 }
 
+std::vector<uint8_t> encode_player_modes(uint8_t loop, bool shuffle) {
+    return {loop, static_cast<uint8_t>(shuffle ? 1 : 0)};
+}
+
+bool decode_player_modes(const std::vector<uint8_t>& payload, uint8_t& loop, bool& shuffle) {
+    if (payload.size() != 2 || payload[0] >= PLAYER_LOOPS || payload[1] > 1) return false;
+    loop = payload[0];
+    shuffle = payload[1] != 0;
+    return true;
+}
+
 bool decode_remote_command(const std::vector<uint8_t>& payload, RemoteCommand& command) {
     if (payload.size() != 7 || payload[0] < REMOTE_PLAY || payload[0] >= REMOTE_ACTIONS) return false;
     command.action = static_cast<RemoteAction>(payload[0]);

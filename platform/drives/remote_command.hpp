@@ -29,3 +29,9 @@ struct RemoteCommand {
 std::vector<uint8_t> encode_remote_command(const RemoteCommand& command);
 // False on a payload that is not one of ours (wrong size, unknown action).
 bool decode_remote_command(const std::vector<uint8_t>& payload, RemoteCommand& command);
+
+// The play modes of the player on screen: how it loops (0 none, 1 the track, 2 the list or
+// disc; PLAYER_LOOPS and above are not one) and whether it plays jumbled. Two bytes.
+constexpr uint8_t PLAYER_LOOPS = 3;
+std::vector<uint8_t> encode_player_modes(uint8_t loop, bool shuffle);
+bool decode_player_modes(const std::vector<uint8_t>& payload, uint8_t& loop, bool& shuffle);
