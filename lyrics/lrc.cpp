@@ -9,6 +9,7 @@
 #include "lyrics/lyric_store.hpp"
 #include "platform/drives/cue_sheet.hpp"
 #include "platform/system/cp437.hpp"
+#include "platform/system/text_encoding.hpp"
 
 namespace {
 // No disc plays longer: a later time belongs to no line of it.
@@ -40,6 +41,7 @@ struct FaultCount {
 
 struct Faults {
     std::array<FaultCount, FAULTS> kinds{};
+    std::string code_page = CODE_PAGE_FALLBACK;  // what the lines that are not UTF-8 are read in
     void note(Fault fault, int line, int times = 1) {
         FaultCount& kind = kinds[fault];
         if (kind.count == 0) kind.first_line = line;
@@ -67,7 +69,7 @@ std::vector<std::string> sentences(const Faults& faults) {
         {"word time", "word times", "before the word ahead of them moved up to it"},
         {"time", "times", "before the track's start after the offset moved to the start"},
         {"line", "lines", "with control characters, shown as blanks"},
-        {"line", "lines", "not in UTF-8, read as Latin-1"},
+        {"line", "lines", "not in UTF-8, read as "},
         {"offset", "offsets", "that cannot be read ignored"},
         {"line", "lines", "past the 500th left out"},
     }};
@@ -76,6 +78,7 @@ std::vector<std::string> sentences(const Faults& faults) {
         const FaultCount& kind = faults.kinds[k];
         if (kind.count == 0) continue;
         std::string text = counted(kind.count, WORDING[k].one, WORDING[k].many) + " " + WORDING[k].what;
+        if (k == FAULT_LATIN1) text += code_page_name(faults.code_page);
         if (k != FAULT_PAST_LAST) text += " (line " + std::to_string(kind.first_line) + ")";
         out.push_back(text);
     }
@@ -324,8 +327,8 @@ std::vector<std::string_view> split_lines(std::string_view text) {
     return lines;
 }
 
-// A raw line in code page 437: control bytes blanked (never sent raw to a terminal), Latin-1
-// taken where it is not UTF-8.
+// A raw line in code page 437: control bytes blanked (never sent raw to a terminal), the file's
+// code page taken where it is not UTF-8.
 std::string program_text(std::string_view raw, int number, Faults& faults) {
     std::string line(raw);
     bool controls = false;
@@ -340,10 +343,19 @@ std::string program_text(std::string_view raw, int number, Faults& faults) {
     }
     if (controls) faults.note(FAULT_CONTROL, number);
     if (!is_valid_utf8(line)) {
-        line = sheet_text_to_utf8(line);
+        line = code_page_to_utf8(line, faults.code_page);
         faults.note(FAULT_LATIN1, number);
     }
     return utf8_to_cp437(line);
+}
+
+// The code page of the lines that are not UTF-8, judged on them together: a lyric site wrote
+// the whole file in one.
+std::string code_page_of(const std::vector<std::string_view>& lines) {
+    std::string foreign;
+    for (std::string_view line : lines)
+        if (!is_valid_utf8(line)) foreign.append(line).push_back('\n');
+    return foreign.empty() ? CODE_PAGE_FALLBACK : detect_code_page(foreign);
 }
 
 // One line of the store to be.
@@ -406,9 +418,11 @@ std::vector<std::string> read_lrc(std::string_view bytes, LyricStore& store) {
     store.count = 0;
     Parse parse;
     const std::string text = as_utf8(bytes);
+    const std::vector<std::string_view> raw_lines = split_lines(text);
+    parse.faults.code_page = code_page_of(raw_lines);
     std::vector<FileLine> lines;
     int number = 0;
-    for (std::string_view raw : split_lines(text)) {
+    for (std::string_view raw : raw_lines) {
         ++number;
         FileLine line = read_file_line(program_text(raw, number, parse.faults), number, parse);
         if (line.number != 0) lines.push_back(std::move(line));

@@ -20,7 +20,8 @@ std::string lrc_time_text(int32_t frames);
 // Reads LRC (or plain lyrics, which is LRC without times) into the store, which is cleared
 // first: one line per line time, in time order; a line without a time after timed ones is sung
 // with the line before it. An empty timed line becomes "." (the line that clears the karaoke
-// view). Bytes in UTF-8, UTF-16 with its mark, or Latin-1 are all read. Whatever cannot be
+// view). Bytes in UTF-8, UTF-16 with its mark, or the code page a lyric site wrote (detected,
+// Latin-1 when unsure) are all read. Whatever cannot be
 // taken is left out and said in the returned sentences, one for each kind of fault; nothing
 // is ever thrown.
 std::vector<std::string> read_lrc(std::string_view bytes, LyricStore& store);

@@ -14,6 +14,7 @@
 
 #include "platform/audio/audio_file.hpp"
 #include "platform/system/cp437.hpp"
+#include "platform/system/text_encoding.hpp"
 #include "platform/system/files.hpp"
 
 CueError::CueError(const std::string& file_name, int line_number, const std::string& why)
@@ -75,12 +76,6 @@ bool is_utf8(const std::string& text) {
     }
     return true;
 }
-
-// Windows-1252 characters 0x80..0x9F; the rest of the page is Latin-1.
-constexpr char16_t CP1252_HIGH[32] = {0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x8D,   0x017D, 0x8F,
-                                      0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
 
 std::string upper(std::string text) {
     for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -170,6 +165,7 @@ struct CueParser {
     SheetFile file;
     int sounding = -1;  // the track the file's frames belong to, from its first INDEX on
     int32_t disc = FIRST_TRACK_FRAME;
+    std::string code_page = CODE_PAGE_FALLBACK;  // what its text is in where it is not UTF-8
 
     [[noreturn]] void fail(const std::string& why) const { throw CueError(sheet, line, why); }
 };
@@ -261,6 +257,11 @@ int32_t parse_msf(const CueParser& p, const std::string& text) {
 }
 
 // A text argument: the quoted string, or the rest of the line as written.
+// A text of the sheet as UTF-8: kept when it is UTF-8, else read in the sheet's code page.
+std::string sheet_value(const CueParser& p, const std::string& text) {
+    return is_utf8(text) ? text : code_page_to_utf8(text, p.code_page);
+}
+
 std::string text_value(const std::string& rest) {
     if (!rest.empty() && rest[0] == '"') {
         const size_t close = rest.find('"', 1);
@@ -304,8 +305,8 @@ std::string locate(const std::string& folder, const std::string& name) {
 // (backslashes, a drive letter, the sheet's own code page).
 std::string resolve_file(const CueParser& p, const std::string& name) {
     std::vector<std::string> tries{name};
-    const std::string utf8 = sheet_text_to_utf8(name);
-    if (utf8 != name) tries.push_back(utf8);
+    for (const std::string& utf8 : {sheet_value(p, name), sheet_text_to_utf8(name)})
+        if (utf8 != name && std::find(tries.begin(), tries.end(), utf8) == tries.end()) tries.push_back(utf8);
     for (size_t i = 0, n = tries.size(); i < n; ++i) {
         std::string forward = tries[i];
         std::replace(forward.begin(), forward.end(), '\\', '/');
@@ -561,7 +562,7 @@ void on_line(CueParser& p, const std::string& text) {
         size_t key_end = 0;
         while (key_end < rest.size() && !is_space(rest[key_end])) ++key_end;
         p.image.remarks.emplace_back(upper(rest.substr(0, key_end)),
-                                     sheet_text_to_utf8(text_value(trim(rest.substr(key_end)))));
+                                     sheet_value(p, text_value(trim(rest.substr(key_end)))));
     } else if (keyword == "FILE") {
         on_file(p, rest);
     } else if (keyword == "TRACK") {
@@ -586,7 +587,7 @@ void on_line(CueParser& p, const std::string& text) {
     } else if (keyword == "CATALOG") {
         p.image.catalog = text_value(rest);
     } else if (keyword == "TITLE" || keyword == "PERFORMER" || keyword == "SONGWRITER") {
-        const std::string value = sheet_text_to_utf8(text_value(rest));
+        const std::string value = sheet_value(p, text_value(rest));
         if (in_track) {
             ImageTrack& track = p.image.tracks.back();
             (keyword == "TITLE" ? track.title : keyword == "PERFORMER" ? track.performer : track.songwriter) = value;
@@ -663,16 +664,19 @@ std::vector<std::string> sheet_lines(const std::string& bytes_read) {
     return lines;
 }
 
+// The code page of the lines that are not UTF-8, judged on them together: one title is often
+// too short to tell Shift-JIS from Windows-1252, a whole sheet of them is not.
+std::string code_page_of(const std::vector<std::string>& lines) {
+    std::string foreign;
+    for (const std::string& line : lines)
+        if (!is_utf8(line)) foreign += line + "\n";
+    return foreign.empty() ? CODE_PAGE_FALLBACK : detect_code_page(foreign);
+}
+
 }  // namespace
 
 std::string sheet_text_to_utf8(const std::string& text) {
-    if (is_utf8(text)) return text;
-    std::string out;
-    for (char c : text) {
-        const auto b = static_cast<unsigned char>(c);
-        append_utf8(out, b >= 0x80 && b < 0xA0 ? CP1252_HIGH[b - 0x80] : b);
-    }
-    return out;
+    return is_utf8(text) ? text : windows_1252_to_utf8(text);
 }
 
 DiscImage parse_cue_sheet(const std::string& path) {
@@ -697,6 +701,7 @@ DiscImage parse_cue_text(const std::string& bytes, const std::string& path) {
     append_segment(p.image, lead_in);
 
     const std::vector<std::string> lines = sheet_lines(bytes);
+    p.code_page = code_page_of(lines);
     for (const auto& line : lines) {
         ++p.line;
         on_line(p, line);

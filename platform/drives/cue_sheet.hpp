@@ -80,6 +80,6 @@ const Segment* segment_at(const DiscImage& image, int32_t frame);
 // Appends a segment, joining it to the last one when it simply continues it.
 void append_segment(DiscImage& image, const Segment& segment);
 
-// Text of a sheet or a tag as UTF-8: kept when it is valid UTF-8, else read as Windows-1252,
+// Text of a tag as UTF-8: kept when it is valid UTF-8, else read as Windows-1252,
 // which rippers on Windows write.
 std::string sheet_text_to_utf8(const std::string& text);

@@ -138,6 +138,32 @@ TEST(ReadLrc, BadInputIsReadAsFarAsItMakesSenseAndSaidPlainly) {
     }
 }
 
+TEST(ReadLrc, ReadsAFileInTheCodePageOfItsLyricSite) {
+    // Besides the hanzi and hangul, each line holds signs that code page 437 has too (α ± °, all
+    // in GBK and EUC-KR), so what the store keeps shows the file was read in the right page.
+    struct Case {
+        std::string lrc;
+        std::vector<std::string> store;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"[ti:\xD4\xC2\xC1\xC1\xB4\xFA\xB1\xED\xCE\xD2\xB5\xC4\xD0\xC4]\n"
+         "[00:01.00]\xC4\xE3\xCE\xCA\xCE\xD2\xB0\xAE\xC4\xE3\xD3\xD0\xB6\xE0\xC9\xEE \xA6\xC1\xA1\xC0\n"
+         "[00:05.00]\xCE\xD2\xB0\xAE\xC4\xE3\xD3\xD0\xBC\xB8\xB7\xD6 \xA1\xE3\n",
+         {"75 ???????? \xE0\xF1", "375 ?????? \xF8"}, "3 lines not in UTF-8, read as GB18030 (line 1)"},
+        {"[00:01.00]\xB3\xAA\xB4\xC2 \xB3\xCA\xB8\xA6 \xBB\xE7\xB6\xFB\xC7\xD8 \xA5\xE1\n"
+         "[00:05.00]\xBF\xC0\xB4\xC3 \xB9\xE3 \xC7\xCF\xB4\xC3 \xA1\xC6\n",
+         {"75 ?? ?? ??? \xE0", "375 ?? ? ?? \xF8"}, "2 lines not in UTF-8, read as EUC-KR (line 1)"},
+        {"[00:01.00]O\xF9 est la fen\xEAtre, \xE7" "a va tr\xE8s bien\n", {"75 O\x97 est la fen\x88tre, \x87" "a va tr\x8As bien"},
+         "1 line not in UTF-8, read as Latin-1"},
+    };
+    for (const Case& c : cases) {
+        const Read read(c.lrc);
+        EXPECT_EQ(joined(described(read.store)), joined(c.store)) << c.said;
+        EXPECT_TRUE(mentions(read.problems, c.said)) << joined(read.problems);
+    }
+}
+
 TEST(ReadLrc, ByteOrderMarksAndLineEndsOfEveryKindReadAlike) {
     const std::vector<std::string> want = {"75 A\x82", "150 B"};
     std::string utf16;

@@ -652,6 +652,44 @@ TEST(SheetTextToUtf8, KeepsUtf8AndReadsAnythingElseAsWindows1252) {
     for (const auto& [in, want] : cases) EXPECT_EQ(sheet_text_to_utf8(in), want) << in;
 }
 
+TEST(ParseCueSheet, ReadsTheTitlesOfASheetInItsOwnCodePage) {
+    struct Case {
+        const char* name;
+        std::string performer, album, track;  // as the ripper wrote them
+        std::string want_performer, want_album, want_track;
+    };
+    const Case cases[] = {
+        {"Windows-1251", "\xCA\xE8\xED\xEE", "\xC3\xF0\xF3\xEF\xEF\xE0 \xEA\xF0\xEE\xE2\xE8", "\xD2\xF0\xE5\xEA 01",
+         "Кино", "Группа крови", "Трек 01"},
+        {"Shift-JIS", "\x93\x8C\x8B\x9E\x8E\x96\x95\xCF", "\x8B\xB3\x88\xE7", "\x97\xD1\x8C\xE7\x82\xCC\x89\x53",
+         "東京事変", "教育", "林檎の唄"},
+        // One short title in Windows-1252 is still read as today.
+        {"Windows-1252", "The Band", "Caf\xE9", "First", "The Band", "Café", "First"},
+    };
+    for (const Case& c : cases) {
+        TempFolder dir;
+        write_ramp(dir.file("a.wav"), 0, 100);
+        const std::string sheet = "PERFORMER \"" + c.performer + "\"\r\nTITLE \"" + c.album +
+                                  "\"\r\nFILE \"a.wav\" WAVE\r\n  TRACK 01 AUDIO\r\n    TITLE \"" + c.track +
+                                  "\"\r\n    INDEX 01 00:00:00\r\n";
+        const DiscImage image = parse_cue_sheet(dir.write("disc.cue", sheet));
+        EXPECT_EQ(image.performer, c.want_performer) << c.name;
+        EXPECT_EQ(image.title, c.want_album) << c.name;
+        ASSERT_EQ(image.tracks.size(), 1u) << c.name;
+        EXPECT_EQ(image.tracks[0].title, c.want_track) << c.name;
+    }
+}
+
+TEST(ParseCueSheet, FindsADataFileNamedInTheSheetsCodePage) {
+    TempFolder dir;
+    write_ramp(dir.file("Трек 01.wav"), 0, 100);
+    const std::string sheet = "TITLE \"\xC3\xF0\xF3\xEF\xEF\xE0 \xEA\xF0\xEE\xE2\xE8\"\n"
+                              "FILE \"\xD2\xF0\xE5\xEA 01.wav\" WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n";
+    const DiscImage image = parse_cue_sheet(dir.write("disc.cue", sheet));
+    EXPECT_TRUE(image.problem.empty()) << image.problem;
+    EXPECT_EQ(image.segments.back().path, dir.file("Трек 01.wav"));
+}
+
 TEST(ParseCueSheet, ReadsASheetSavedAsUtf16) {
     TempFolder dir;
     write_ramp(dir.file("a.wav"), 0, 100);
