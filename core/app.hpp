@@ -26,6 +26,7 @@
 #include "core/screen_layout.hpp"
 #include "core/settings_table.hpp"
 #include "core/timer_state.hpp"
+#include "core/unifont_table.hpp"
 #include "core/view_state.hpp"
 #include "platform/clock/clock.hpp"
 #include "platform/drives/driver_service.hpp"
@@ -54,7 +55,9 @@ struct Devices {
 };
 
 struct App {
-    explicit App(const Devices& devices) : dev(devices) {}
+    explicit App(const Devices& devices) : dev(devices) { font.unifont = &unifont; }
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
     Devices dev;
     TextScreen screen;
     ScreenLayout layout;
@@ -64,6 +67,7 @@ struct App {
     MessageTable messages;
     SettingsTable settings;
     BigFont font;
+    UnifontTable unifont;
     FontEditorState font_editor;
     ViewState views;
     TimerState timers;

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+struct UnifontTable;
+
 constexpr int16_t MAX_FONT_HEIGHT = 16;
 constexpr int16_t MAX_FONT_GLYPHS = 224;
 
@@ -17,5 +19,8 @@ struct BigFont {
     std::string normal_command;
     std::string alt_command;
     bool from_file = false;  // the two commands are run only for a font read from a file
+    // Where the characters the font lacks are drawn from; none: they are drawn as their base
+    // letter or a blank. Kept when another font is loaded.
+    UnifontTable* unifont = nullptr;
 };
 

@@ -134,6 +134,7 @@ void load_big_font(BigFont& font, const std::string& name) {
     // The new font is built aside and replaces the old one only when the whole file was read,
     // so a failed load leaves the font that was there.
     BigFont loaded;
+    loaded.unifont = font.unifont;
     if (name.empty()) {
         loaded.height = BUILT_IN_FONT_HEIGHT;
         loaded.count = BUILT_IN_FONT_COUNT;

@@ -8,6 +8,7 @@
 #include "core/screen_layout.hpp"
 #include "fonts/big_font.hpp"
 #include "platform/screen/text_screen.hpp"
+#include "platform/system/cp437.hpp"
 #include "platform/system/files.hpp"
 #include "platform/system/places.hpp"
 #include "tui/draw.hpp"
@@ -110,7 +111,7 @@ void draw_strip(App& app) {
     for (int r = 0; r < app.font.height; ++r) print_at(screen, static_cast<int16_t>(STRIP_ROW + r), 1, BLANK_LINE);
     if (e.glyph < 1 || static_cast<size_t>(e.glyph) > e.strip.size()) return;
     big_text(screen, app.font, STRIP_ROW, 1, 80, -1,
-             std::string_view(e.strip).substr(static_cast<size_t>(e.glyph - 1)));
+             cp437_to_utf8(std::string_view(e.strip).substr(static_cast<size_t>(e.glyph - 1))));
 }
 
 // The glyph being edited goes over everything else: a glyph taller than nine rows reaches down
@@ -119,7 +120,7 @@ void draw_current_glyph(App& app) {
     const FontEditorState& e = app.font_editor;
     TextScreen& screen = app.screen;
     screen_color(screen, 14, 1);
-    big_text(screen, app.font, STRIP_ROW, 1, 80, -1, std::string(1, static_cast<char>(e.glyph + 31)));
+    big_text(screen, app.font, STRIP_ROW, 1, 80, -1, cp437_to_utf8(std::string(1, static_cast<char>(e.glyph + 31))));
     if (pointer_on_glyph(app)) {
         screen_color(screen, 4, 3);
         screen_locate(screen, STRIP_ROW + e.pointer_row - 1, e.pointer_column);

@@ -7,7 +7,7 @@ packages=(g++ clang cmake make pkg-config libgtest-dev libasound2-dev libpulse-d
           libclang-rt-14-dev libfuzzer-14-dev libsystemd-dev dbus playerctl console-setup-linux
           libavformat-dev libavcodec-dev libavutil-dev libswresample-dev ffmpeg wavpack opus-tools
           scdoc dpkg-dev debhelper lintian man-db
-          libuchardet-dev unifont)
+          libutf8proc-dev libuchardet-dev unifont)
 # The benchmarks also run the peers they are measured against, and perf where it works.
 if [ "${1:-}" = "--bench" ]; then
   packages+=(cmus mpv linux-perf)

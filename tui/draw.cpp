@@ -1,11 +1,16 @@
 #include "tui/draw.hpp"
 
+#include <utf8proc.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "core/big_font.hpp"
 #include "platform/screen/text_screen.hpp"
+#include "platform/system/cp437.hpp"
+#include "tui/unifont.hpp"
 
 namespace {
 bool on_screen(const TextScreen& screen, int row) { return row >= 1 && row <= screen.rows; }
@@ -38,11 +43,19 @@ struct Pen {
     int column;
 };
 
-// What a character is drawn with: glyph k of the font, or, when the font lacks the character,
-// a blank as wide as the font's space.
+// What one character of the text is drawn with: glyph k of the font, Unifont's glyph in block
+// cells, or, when neither has it, a blank as wide as the font's space.
 struct Glyph {
-    int k;  // 0: a blank
-    int width;
+    int k = 0;  // 0: the cells, or a blank when there are none
+    int width = 0;
+    std::vector<std::string> cells;
+};
+
+// A glyph and where its character begins in the text.
+struct Piece {
+    size_t at;
+    bool space;
+    Glyph glyph;
 };
 
 int font_last_glyph(const BigFont& font) {
@@ -50,17 +63,139 @@ int font_last_glyph(const BigFont& font) {
                      static_cast<int>(font.start.size()) - 1});
 }
 
-// A letter the font lacks is drawn with its base letter, so a title keeps every letter.
-Glyph glyph_of(const BigFont& font, unsigned char ch) {
-    const int last = font_last_glyph(font);
-    int k = ch - 31;
-    if (k < 1 || k > last) {
-        const unsigned char base = base_letter(ch);
-        k = base != 0 ? base - 31 : 0;
-        if (k > last) k = 0;
+Glyph font_glyph(const BigFont& font, int k) { return {k, font.width[static_cast<size_t>(k)], {}}; }
+
+Glyph blank_glyph(const BigFont& font) { return {0, font_last_glyph(font) >= 1 ? font.width[1] : 0, {}}; }
+
+// The font's glyph of a character, by its code page 437 code; 0 when the font lacks it.
+int font_glyph_of(const BigFont& font, std::string_view utf8) {
+    const std::string code = utf8_to_cp437(utf8);
+    if (code.size() != 1 || (code == "?" && utf8 != "?")) return 0;
+    const int k = static_cast<unsigned char>(code[0]) - 31;
+    return k >= 1 && k <= font_last_glyph(font) ? k : 0;
+}
+
+std::string utf8_of(char32_t code) {
+    std::string out;
+    append_utf8(out, code);
+    return out;
+}
+
+// The letter a character is drawn as when nothing has its own glyph: its base letter (è as
+// e, ő as o; the ligatures and ß of code page 437 by their first letter); 0 for none.
+int base_glyph_of(const BigFont& font, char32_t code) {
+    const std::string utf8 = utf8_of(code);
+    const std::string cp437 = utf8_to_cp437(utf8);
+    if (cp437.size() == 1 && cp437 != "?") {
+        const unsigned char base = base_letter(static_cast<uint8_t>(cp437[0]));
+        if (base != 0) return font_glyph_of(font, std::string(1, static_cast<char>(base)));
     }
-    if (k > 0) return {k, font.width[static_cast<size_t>(k)]};
-    return {0, last >= 1 ? font.width[1] : 0};
+    utf8proc_int32_t parts[8];
+    int boundary = 0;
+    const utf8proc_ssize_t n =
+        utf8proc_decompose_char(static_cast<utf8proc_int32_t>(code), parts, 8, UTF8PROC_DECOMPOSE, &boundary);
+    if (n < 2 || parts[0] >= 0x80) return 0;
+    return font_glyph_of(font, utf8_of(static_cast<char32_t>(parts[0])));
+}
+
+bool is_mark(char32_t code) {
+    const utf8proc_category_t category = utf8proc_category(static_cast<utf8proc_int32_t>(code));
+    return category == UTF8PROC_CATEGORY_MN || category == UTF8PROC_CATEGORY_ME;
+}
+
+Glyph unifont_piece(const BigFont& font, const UnifontGlyph& glyph) {
+    const int height = font.height;
+    const int width = glyph.width == 16 ? 2 * height : height + 1;
+    const std::array<std::string, UNIFONT_ROWS> cells = unifont_cells(glyph, height, width);
+    return {0, width, std::vector<std::string>(cells.begin(), cells.begin() + std::min<int>(height, UNIFONT_ROWS))};
+}
+
+// The glyphs of one grapheme cluster (already composed). A mark that does not compose with its
+// letter is laid over Unifont's glyph of the letter, as Unifont draws marks to be.
+void add_cluster(const BigFont& font, std::vector<Piece>& pieces, size_t at, const std::string& cluster,
+                 const std::vector<char32_t>& codes) {
+    const bool space = cluster == " ";
+    if (codes.size() == 1) {
+        if (const int k = font_glyph_of(font, cluster)) {
+            pieces.push_back({at, space, font_glyph(font, k)});
+            return;
+        }
+    }
+    if (font.unifont != nullptr && font.height >= 1) {
+        UnifontGlyph base = unifont_glyph(*font.unifont, codes[0]);
+        if (base.width > 0) {
+            std::vector<UnifontGlyph> glyphs{base};
+            for (size_t i = 1; i < codes.size(); ++i) {
+                const UnifontGlyph more = unifont_glyph(*font.unifont, codes[i]);
+                if (more.width == 0) continue;  // a joiner, a variation selector
+                UnifontGlyph& last = glyphs.back();
+                if (is_mark(codes[i]) && more.width <= last.width) {
+                    const int shift = (last.width - more.width) / 2;
+                    for (size_t r = 0; r < UNIFONT_ROWS; ++r)
+                        last.rows[r] |= static_cast<uint16_t>(more.rows[r] >> shift);
+                } else if (!is_mark(codes[i])) {
+                    glyphs.push_back(more);
+                }
+            }
+            for (const UnifontGlyph& glyph : glyphs) pieces.push_back({at, false, unifont_piece(font, glyph)});
+            return;
+        }
+    }
+    const int base = base_glyph_of(font, codes[0]);
+    pieces.push_back({at, space, base > 0 ? font_glyph(font, base) : blank_glyph(font)});
+}
+
+// The text's characters, one grapheme cluster each (composed first, so a letter typed with a
+// combining accent finds its accented glyph); a byte that is not UTF-8 stands for U+FFFD.
+std::vector<Piece> pieces_of(const BigFont& font, std::string_view text) {
+    std::vector<Piece> pieces;
+    const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
+    const auto size = static_cast<utf8proc_ssize_t>(text.size());
+    utf8proc_int32_t state = 0, previous = -1;
+    size_t cluster_at = 0;
+    std::vector<char32_t> codes;
+    auto flush = [&](size_t end) {
+        if (codes.empty()) return;
+        std::string cluster(text.substr(cluster_at, end - cluster_at));
+        if (codes.size() > 1 && cluster.find('\0') == std::string::npos && is_valid_utf8(cluster)) {
+            if (utf8proc_uint8_t* composed = utf8proc_NFC(reinterpret_cast<const utf8proc_uint8_t*>(cluster.c_str()))) {
+                cluster = reinterpret_cast<const char*>(composed);
+                std::free(composed);
+                codes.clear();
+                for (utf8proc_ssize_t i = 0; i < static_cast<utf8proc_ssize_t>(cluster.size());) {
+                    utf8proc_int32_t code = 0;
+                    const utf8proc_ssize_t n =
+                        utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(cluster.data()) + i,
+                                         static_cast<utf8proc_ssize_t>(cluster.size()) - i, &code);
+                    if (n <= 0) break;
+                    codes.push_back(static_cast<char32_t>(code));
+                    i += n;
+                }
+            }
+        }
+        add_cluster(font, pieces, cluster_at, cluster, codes);
+        codes.clear();
+    };
+    for (utf8proc_ssize_t i = 0; i < size;) {
+        utf8proc_int32_t code = 0;
+        utf8proc_ssize_t n = utf8proc_iterate(bytes + i, size - i, &code);
+        const bool valid = n > 0;
+        if (!valid) {
+            n = 1;
+            code = 0xFFFD;
+        }
+        if (!valid || previous < 0 || utf8proc_grapheme_break_stateful(previous, code, &state)) {
+            flush(static_cast<size_t>(i));
+            cluster_at = static_cast<size_t>(i);
+            state = 0;
+        }
+        codes.push_back(static_cast<char32_t>(code));
+        // A stand-in never joins what follows.
+        previous = valid ? code : -1;
+        i += n;
+    }
+    flush(text.size());
+    return pieces;
 }
 }  // namespace
 
@@ -161,15 +296,14 @@ void draw_big_text(TextScreen& screen, const BigFont& font, int16_t row, int16_t
 
     Pen pen{row, column};
     const int start_column = column, right_edge = right, bottom_edge = bottom;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const unsigned char ch = static_cast<unsigned char>(text[i]);
-        const Glyph glyph = glyph_of(font, ch);
+    const std::vector<Piece> pieces = pieces_of(font, text);
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        const Glyph& glyph = pieces[i].glyph;
         const int width = glyph.width;
         int end = pen.column;
-        if (ch == ' ' && bottom_edge > height) {
+        if (pieces[i].space && bottom_edge > height) {
             end = pen.column + width;
-            for (size_t j = i + 1; j < text.size() && text[j] != ' '; ++j)
-                end += glyph_of(font, static_cast<unsigned char>(text[j])).width;
+            for (size_t j = i + 1; j < pieces.size() && !pieces[j].space; ++j) end += pieces[j].glyph.width;
             if (right_edge <= end && !line_break(screen, font, pen, start_column, right_edge, bottom_edge, drawn_rows))
                 return;
         }
@@ -178,12 +312,14 @@ void draw_big_text(TextScreen& screen, const BigFont& font, int16_t row, int16_t
             !line_break(screen, font, pen, start_column, right_edge, bottom_edge, drawn_rows))
             return;
         const uint8_t foreground = screen.foreground;
-        if (i < lit) screen_foreground(screen, lit_colour);
+        if (pieces[i].at < lit) screen_foreground(screen, lit_colour);
         const std::string blank(static_cast<size_t>(std::max(width, 0)), ' ');
         for (int r = 1; r <= drawn_rows; ++r) {
-            const std::string_view cells =
-                glyph.k > 0 ? mid(font.rows[static_cast<size_t>(r)], font.start[static_cast<size_t>(glyph.k)], width)
-                            : std::string_view(blank);
+            std::string_view cells = blank;
+            if (glyph.k > 0)
+                cells = mid(font.rows[static_cast<size_t>(r)], font.start[static_cast<size_t>(glyph.k)], width);
+            else if (static_cast<size_t>(r) <= glyph.cells.size())
+                cells = glyph.cells[static_cast<size_t>(r - 1)];
             put_clipped(screen, pen.row + r - 1, pen.column, cells);
         }
         screen_foreground(screen, foreground);

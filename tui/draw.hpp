@@ -17,16 +17,18 @@ void print_at(TextScreen& screen, int16_t row, int column, std::string_view text
 // a row of 0 or less starts at the current cursor.
 void print_markup(TextScreen& screen, int16_t& row, int16_t& column, std::string_view text);
 void print_markup(TextScreen& screen, int row, int column, std::string_view text);
-// The text in the large font inside the box (row, column)..(bottom, right), word-wrapped. A
-// character the font lacks is drawn as its base letter, or as a blank as wide as the space.
+// The UTF-8 text in the large font inside the box (row, column)..(bottom, right), word-wrapped.
+// A character the font lacks is drawn from the font's Unifont table in block cells (a narrow
+// one height + 1 columns wide, a wide one twice the height), else as its base letter, else as
+// a blank as wide as the space.
 // Column < 0: only the top 4 rows of each glyph. Right < column: 80. Bottom 0: row + height;
 // bottom < 0: the rest of the box is left as it is.
 void big_text(TextScreen& screen, const BigFont& font, int16_t row, int16_t& column, int16_t& right, int16_t& bottom,
               std::string_view text);
 void big_text(TextScreen& screen, const BigFont& font, int16_t row, int column, int right, int bottom,
               std::string_view text);
-// big_text with the glyphs of the first `lit` characters of `text` in the foreground colour
-// `lit_colour`, the rest and the cleared cells in the current colours.
+// big_text with the glyphs of the characters that begin in the first `lit` bytes of `text` in
+// the foreground colour `lit_colour`, the rest and the cleared cells in the current colours.
 void big_text_lit(TextScreen& screen, const BigFont& font, int16_t row, int column, int right, int bottom,
                   std::string_view text, size_t lit, int lit_colour);
 // The letter an accented Latin letter of code page 437 is drawn with when the font lacks it

@@ -6,6 +6,7 @@
 #include "core/app.hpp"
 #include "lyrics/lyric_store.hpp"
 #include "platform/screen/text_screen.hpp"
+#include "platform/system/cp437.hpp"
 #include "tui/draw.hpp"
 #include "tui/text.hpp"
 #include "views/lyrics_view.hpp"
@@ -42,9 +43,11 @@ int karaoke_sung_colour(const App& app) {
 
 void draw_karaoke_line(App& app, std::string_view text, size_t sung) {
     const ScreenLayout& layout = app.layout;
+    const std::string shown = strip_hyphens(text);
+    const size_t lit = cp437_to_utf8(std::string_view(shown).substr(0, std::min(sung, shown.size()))).size();
     screen_color(app.screen, setting(app.settings, SET_KTEXT), setting(app.settings, SET_KBACK));
     big_text_lit(app.screen, app.font, layout.work_top, 1, 80, layout.work_top + layout.work_rows - 2,
-                 strip_hyphens(text), sung, karaoke_sung_colour(app));
+                 cp437_to_utf8(shown), lit, karaoke_sung_colour(app));
     screen_color(app.screen, 7, 0);
 }
 

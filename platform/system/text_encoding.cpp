@@ -68,7 +68,7 @@ bool iconv_to_utf8(std::string_view bytes, const char* from, std::string& out) {
 
 std::string detect_code_page(std::string_view bytes) {
     const std::unique_ptr<std::remove_pointer_t<uchardet_t>, void (*)(uchardet_t)> detector(uchardet_new(),
-                                                                                             uchardet_delete);
+                                                                                            uchardet_delete);
     if (!detector) return CODE_PAGE_FALLBACK;
     if (uchardet_handle_data(detector.get(), bytes.data(), bytes.size()) != 0) return CODE_PAGE_FALLBACK;
     uchardet_data_end(detector.get());

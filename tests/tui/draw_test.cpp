@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "fonts/big_font.hpp"
 #include "platform/screen/text_screen.hpp"
+#include "tui/unifont.hpp"
 
 namespace {
 // A font whose glyphs are given row by row; a glyph is as wide as its rows. Codes 32 up to
@@ -221,21 +223,21 @@ TEST_F(DrawTest, CodesTheFontLacksTakeTheWidthOfItsSpace) {
 TEST_F(DrawTest, AccentedLettersTheFontLacksAreDrawnWithTheirBaseLetters) {
     const BigFont font = make_font(1, {{' ', {" "}}, {'e', {"e"}}, {'O', {"O"}}, {'n', {"n"}}, {'s', {"s"}}}, 'z' - 31);
     // è Ö ñ ß, and ¢, which is no letter.
-    big_text(screen, font, 1, 1, 20, -1, "\x8A\x99\xA4\xE1\x9B");
+    big_text(screen, font, 1, 1, 20, -1, "èÖñß¢");
     EXPECT_EQ(row(1, 1, 6), "eOns .");
     // A font that holds a code uses its own glyph.
     BigFont full = make_font(1, {{'e', {"e"}}}, 224);
     full.rows[1] += "\x8A";
     full.width[0x8A - 31] = 1;
     full.start[0x8A - 31] = static_cast<int16_t>(full.rows[1].size());
-    big_text(screen, full, 2, 1, 20, -1, "\x8A");
+    big_text(screen, full, 2, 1, 20, -1, "è");
     EXPECT_EQ(row(2, 1, 2), "\x8A.");
 }
 
 TEST_F(DrawTest, WordWrapCountsTheWidthOfLettersDrawnInTheirPlace) {
     // "ab è": the è takes the width of e, so the word no longer fits and wraps.
     const BigFont font = make_font(1, {{' ', {" "}}, {'a', {"aa"}}, {'b', {"bb"}}, {'e', {"eee"}}}, 'z' - 31);
-    big_text(screen, font, 1, 1, 7, 3, "ab \x8A");
+    big_text(screen, font, 1, 1, 7, 3, "ab è");
     EXPECT_EQ(row(1, 1, 8), "aabb  ..");
     EXPECT_EQ(row(2, 1, 8), "eee   ..");
 }
@@ -270,4 +272,107 @@ TEST_F(DrawTest, BigTextDrawsNothingOutsideTheScreen) {
     EXPECT_EQ(row(25, 77, 4), "..AA");
     EXPECT_EQ(row(1), std::string(80, '.'));  // nothing wrapped round
     EXPECT_EQ(row(24), std::string(80, '.'));
+}
+
+namespace {
+// A Unifont table of three glyphs: Ё with dots in its top-left and bottom-right corners, 東 with
+// one dot in the middle, and ő (the font below has o).
+UnifontTable small_unifont() {
+    UnifontTable table;
+    std::string yo = "0401:", east = "6771:", o = "0151:";
+    for (int r = 0; r < 16; ++r) {
+        yo += r < 4 ? "F0" : r >= 12 ? "0F" : "00";
+        east += r == 7 ? "0100" : "0000";
+        o += "3C";
+    }
+    read_unifont_hex(table, o + "\n" + yo + "\n" + east + "\n");
+    table.read = true;
+    return table;
+}
+}  // namespace
+
+TEST_F(DrawTest, CharactersTheFontLacksAreDrawnFromUnifontInBlocks) {
+    UnifontTable unifont = small_unifont();
+    BigFont font = two_row_font();
+    font.rows[1] += "oo";
+    font.rows[2] += "oo";
+    font.count = 'o' - 31;
+    font.start['o' - 31] = static_cast<int16_t>(font.rows[1].size() - 1);
+    font.width['o' - 31] = 2;
+    font.unifont = &unifont;
+    struct Case {
+        std::string text;
+        std::string top, bottom;  // the first cells of the two rows
+    };
+    const Case cases[] = {
+        // A narrow glyph is height + 1 columns, a wide one twice the height; the last is blank.
+        {"Ё東A", "\xDF   \xDC  AA", " \xDC     aa"},
+        // Unifont's own ő is the better glyph; spelt with a combining mark it is the same letter.
+        {"őA", "\xDB\xDB AA", "\xDB\xDB aa"},
+        {"o\xCC\x8B"
+         "A",
+         "\xDB\xDB AA", "\xDB\xDB aa"},
+        // What neither has is drawn as its base letter, or as a blank as wide as the space.
+        {"ôA", "ooAA", "ooaa"},
+        {"\xE2\x82\xAC"
+         "A",
+         " AA", " aa"},
+    };
+    for (const Case& c : cases) {
+        big_text(screen, font, 1, 1, 80, 0, c.text);
+        EXPECT_EQ(row(1, 1, c.top.size()), c.top) << c.text;
+        EXPECT_EQ(row(2, 1, c.bottom.size()), c.bottom) << c.text;
+    }
+    // Without the table (no Unifont installed) Ё has no base letter the font holds.
+    font.unifont = nullptr;
+    big_text(screen, font, 1, 1, 80, 0, "őA");
+    EXPECT_EQ(row(1, 1, 4), "ooAA");
+}
+
+TEST_F(DrawTest, TheLitBytesColourTheCharactersThatBeginInThem) {
+    UnifontTable unifont = small_unifont();
+    BigFont font = two_row_font();
+    font.unifont = &unifont;
+    screen_color(screen, 7, 0);
+    // Ё is two bytes: a cut inside it still lights all of it, and nothing after.
+    for (const size_t lit : {size_t{1}, size_t{2}}) {
+        big_text_lit(screen, font, 1, 1, 80, 0, "Ё東", lit, 14);
+        EXPECT_EQ(screen_cell(screen, 1, 1).attr, 0x0E) << lit;
+        EXPECT_EQ(screen_cell(screen, 2, 2).attr, 0x0E) << lit;
+        EXPECT_EQ(screen_cell(screen, 1, 5).attr, 0x07) << lit;
+    }
+    big_text_lit(screen, font, 1, 1, 80, 0, "Ё東", 5, 14);
+    EXPECT_EQ(screen_cell(screen, 1, 5), (Cell{0xDC, 0x0E}));
+}
+
+TEST_F(DrawTest, AJapaneseAndACyrillicTitleAreBigFromTheInstalledUnifont) {
+    UnifontTable unifont;  // the Debian package's file
+    BigFont font;
+    load_big_font(font, "");
+    font.unifont = &unifont;
+    const auto is_block = [](char c) { return c == ' ' || c == '\xDB' || c == '\xDC' || c == '\xDF'; };
+    // Each kanji is ten columns of blocks, the last of them blank.
+    big_text(screen, font, 1, 1, 80, 0, "東京事変");
+    for (int k = 0; k < 4; ++k) {
+        std::string glyph;
+        for (int r = 1; r <= 5; ++r) glyph += row(r, 1 + 10 * k, 10);
+        EXPECT_TRUE(std::all_of(glyph.begin(), glyph.end(), is_block)) << k;
+        EXPECT_GT(std::count_if(glyph.begin(), glyph.end(), [](char c) { return c != ' '; }), 12) << k;
+        for (int r = 1; r <= 5; ++r) EXPECT_EQ(row(r, 10 + 10 * k, 1), " ") << k;
+    }
+    EXPECT_EQ(row(1, 41, 39), std::string(39, ' '));
+    // The Cyrillic letters come from Unifont, six columns each; the digits keep the font's own.
+    big_text(screen, font, 10, 1, 80, 0, "01");
+    big_text(screen, font, 1, 1, 80, 0, "Трек 01");
+    const int digits = 1 + 4 * 6 + font.width[1];
+    for (int r = 1; r <= 5; ++r) {
+        EXPECT_EQ(row(r, digits, 12), row(9 + r, 1, 12)) << r;
+        const std::string letters = row(r, 1, 24);
+        EXPECT_TRUE(std::all_of(letters.begin(), letters.end(), is_block)) << r;
+    }
+    for (int k = 0; k < 4; ++k) {
+        std::string glyph;
+        for (int r = 1; r <= 5; ++r) glyph += row(r, 1 + 6 * k, 6);
+        EXPECT_NE(glyph.find_first_not_of(' '), std::string::npos) << k;
+    }
 }
