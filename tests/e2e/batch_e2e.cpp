@@ -167,3 +167,27 @@ TEST_F(BatchEndToEnd, ABadStartUpFileIsOneLineOnStandardErrorAndTheWordsGoOn) {
         EXPECT_EQ(errors.find('\x1b'), std::string::npos) << errors;
     }
 }
+
+TEST(SheetEndToEnd, ASheetInShiftJisShowsItsTitlesReadInItsOwnCodePage) {
+    TmuxHarness t;
+    std::string wav = "RIFF" + std::string(4, '\0') + "WAVEfmt ";
+    // Sixteen-bit stereo at 44.1 kHz, three seconds of silence.
+    const unsigned char format[] = {16, 0, 0, 0, 1, 0, 2, 0, 0x44, 0xAC, 0, 0, 0x10, 0xB1, 2, 0, 4, 0, 16, 0};
+    wav.append(reinterpret_cast<const char*>(format), sizeof format);
+    const uint32_t data = 3 * 44100 * 4;
+    wav += "data" + std::string{static_cast<char>(data & 0xFF), static_cast<char>(data >> 8 & 0xFF),
+                                static_cast<char>(data >> 16 & 0xFF), static_cast<char>(data >> 24)};
+    wav += std::string(data, '\0');
+    t.write_file("rip/a.wav", wav);
+    // 東京事変, 教育 α±, 林檎の唄 as a Japanese ripper saved them. Read as Windows-1252, α± would
+    // come out as "ƒ¿}".
+    t.env["TUNEDEK_CDROM"] = t.write_file("rip/disc.cue",
+                                          "PERFORMER \"\x93\x8C\x8B\x9E\x8E\x96\x95\xCF\"\r\n"
+                                          "TITLE \"\x8B\xB3\x88\xE7 \x83\xBF\x81\x7D\"\r\n"
+                                          "FILE \"a.wav\" WAVE\r\n  TRACK 01 AUDIO\r\n"
+                                          "    TITLE \"\x97\xD1\x8C\xE7\x82\xCC\x89\x53\"\r\n    INDEX 01 00:00:00\r\n");
+    t.start();
+    ASSERT_TRUE(t.wait_for("STOPPED")) << t.capture();
+    ASSERT_TRUE(t.wait_for("α±")) << t.capture();
+    EXPECT_EQ(t.capture().find("ƒ¿"), std::string::npos) << t.capture();
+}

@@ -109,6 +109,39 @@ TEST(LrcEndToEnd, ARipsWordTimedLrcColoursTheKaraokeLineWordByWordInStepWithTheP
     EXPECT_GT(b.last_sung, 0);
 }
 
+TEST(LrcEndToEnd, ALineInAScriptWithoutSpacesIsSungLetterByLetterInUnifontBlocks) {
+    // Greek capitals the big font lacks, one word time each and no blank between them: each is
+    // drawn from Unifont (six columns of blocks) and lit at its own time.
+    TmuxHarness t;
+    t.write_file("rip/01 Song.wav", silent_wav(20));
+    t.write_file("rip/01 Song.lrc", "[00:01.00]<00:01.00>Σ<00:04.00>Ω<00:07.00>Φ\n[00:15.00]End\n");
+    t.env["TUNEDEK_CDROM"] = t.work_dir + "/rip";
+    ASSERT_TRUE(play_in_karaoke(t)) << t.capture();
+    const auto seen = [&](auto test, Boundary& b, double seconds = 20) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (std::chrono::steady_clock::now() < until) {
+            b = boundary_of(t.capture(true), 4, 19);
+            if (test(b)) return true;
+            pause_ms(40);
+        }
+        return false;
+    };
+    Boundary b;
+    ASSERT_TRUE(seen([](const Boundary& x) { return x.last_sung > 0 && x.first_unsung > 0; }, b)) << t.capture(true);
+    EXPECT_LE(b.last_sung, 6) << t.capture(true);
+    EXPECT_GT(b.first_unsung, b.last_sung) << t.capture(true);
+    // The big line is made of block glyphs only, not of the letters themselves.
+    std::string big;
+    for (int row = 4; row <= 8; ++row) big += t.cells(row, 1, 18);
+    for (const char* letter : {"Σ", "Ω", "Φ"}) EXPECT_EQ(big.find(letter), std::string::npos) << big;
+    EXPECT_NE(big.find("▀"), std::string::npos) << big;
+    EXPECT_NE(big.find("▄"), std::string::npos) << big;
+    // Then the second letter, and last the whole line.
+    ASSERT_TRUE(seen([](const Boundary& x) { return x.last_sung > 6 && x.last_sung <= 12 && x.first_unsung > 12; }, b))
+        << t.capture(true);
+    ASSERT_TRUE(seen([](const Boundary& x) { return x.last_sung > 12 && x.first_unsung == 0; }, b)) << t.capture(true);
+}
+
 TEST(LrcEndToEnd, WordSyncTimesALineWordByWordAndTheSavedFileExportsAsEnhancedLrc) {
     TmuxHarness t;
     const std::string library_file = "library/CD" + idnum_of(DISC) + ".T01";
