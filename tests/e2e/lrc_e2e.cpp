@@ -63,6 +63,18 @@ Boundary boundary_of(const std::string& capture, int top, int bottom) {
     return b;
 }
 
+// Polls the large line until its boundary passes `test`; bounded, generous for a loaded machine.
+template <typename Test>
+bool sung_until(TmuxHarness& t, Test test, Boundary& b, double seconds = 20) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < until) {
+        b = boundary_of(t.capture(true), 4, 19);
+        if (test(b)) return true;
+        pause_ms(40);
+    }
+    return false;
+}
+
 // The track time the drive reports now, in seconds, asked by a second run of the program.
 int elapsed_seconds(TmuxHarness& t) {
     std::string out;
@@ -87,15 +99,7 @@ TEST(LrcEndToEnd, ARipsWordTimedLrcColoursTheKaraokeLineWordByWordInStepWithTheP
     t.write_file("rip/01 Song.lrc", "[ar:Someone]\n[00:01.00]<00:01.00>Alpha <00:04.00>Beta\n[00:15.00]End\n");
     t.env["TUNEDEK_CDROM"] = t.work_dir + "/rip";
     ASSERT_TRUE(play_in_karaoke(t)) << t.capture();
-    const auto seen = [&](auto test, Boundary& b, double seconds = 20) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (std::chrono::steady_clock::now() < until) {
-            b = boundary_of(t.capture(true), 4, 19);
-            if (test(b)) return true;
-            pause_ms(40);
-        }
-        return false;
-    };
+    const auto seen = [&](auto test, Boundary& b) { return sung_until(t, test, b); };
     // First "Alpha" is sung and "Beta" waits to its right, while the play is between their times.
     Boundary b;
     ASSERT_TRUE(seen([](const Boundary& x) { return x.last_sung > 0 && x.first_unsung > 0; }, b)) << t.capture(true);
@@ -117,15 +121,7 @@ TEST(LrcEndToEnd, ALineInAScriptWithoutSpacesIsSungLetterByLetterInUnifontBlocks
     t.write_file("rip/01 Song.lrc", "[00:01.00]<00:01.00>Σ<00:04.00>Ω<00:07.00>Φ\n[00:15.00]End\n");
     t.env["TUNEDEK_CDROM"] = t.work_dir + "/rip";
     ASSERT_TRUE(play_in_karaoke(t)) << t.capture();
-    const auto seen = [&](auto test, Boundary& b, double seconds = 20) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (std::chrono::steady_clock::now() < until) {
-            b = boundary_of(t.capture(true), 4, 19);
-            if (test(b)) return true;
-            pause_ms(40);
-        }
-        return false;
-    };
+    const auto seen = [&](auto test, Boundary& b) { return sung_until(t, test, b); };
     Boundary b;
     ASSERT_TRUE(seen([](const Boundary& x) { return x.last_sung > 0 && x.first_unsung > 0; }, b)) << t.capture(true);
     EXPECT_LE(b.last_sung, 6) << t.capture(true);
