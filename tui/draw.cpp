@@ -46,9 +46,9 @@ struct Pen {
 // What one character of the text is drawn with: glyph k of the font, Unifont's glyph in block
 // cells, or, when neither has it, a blank as wide as the font's space.
 struct Glyph {
-    int k = 0;  // 0: the cells, or a blank when there are none
+    int k = 0;  // 0: Unifont's glyph, or a blank when it has none
     int width = 0;
-    std::vector<std::string> cells;
+    UnifontGlyph unifont;  // turned into cells only when drawn: most of a long text never is
 };
 
 // A glyph and where its character begins in the text.
@@ -104,10 +104,7 @@ bool is_mark(char32_t code) {
 }
 
 Glyph unifont_piece(const BigFont& font, const UnifontGlyph& glyph) {
-    const int height = font.height;
-    const int width = glyph.width == 16 ? 2 * height : height + 1;
-    const std::array<std::string, UNIFONT_ROWS> cells = unifont_cells(glyph, height, width);
-    return {0, width, std::vector<std::string>(cells.begin(), cells.begin() + std::min<int>(height, UNIFONT_ROWS))};
+    return {0, glyph.width == 16 ? 2 * font.height : font.height + 1, glyph};
 }
 
 // The glyphs of one grapheme cluster (already composed). A mark that does not compose with its
@@ -314,12 +311,14 @@ void draw_big_text(TextScreen& screen, const BigFont& font, int16_t row, int16_t
         const uint8_t foreground = screen.foreground;
         if (pieces[i].at < lit) screen_foreground(screen, lit_colour);
         const std::string blank(static_cast<size_t>(std::max(width, 0)), ' ');
+        std::array<std::string, UNIFONT_ROWS> drawn;
+        if (glyph.k == 0 && glyph.unifont.width > 0) drawn = unifont_cells(glyph.unifont, height, width);
         for (int r = 1; r <= drawn_rows; ++r) {
             std::string_view cells = blank;
             if (glyph.k > 0)
                 cells = mid(font.rows[static_cast<size_t>(r)], font.start[static_cast<size_t>(glyph.k)], width);
-            else if (static_cast<size_t>(r) <= glyph.cells.size())
-                cells = glyph.cells[static_cast<size_t>(r - 1)];
+            else if (glyph.unifont.width > 0 && r <= UNIFONT_ROWS)
+                cells = drawn[static_cast<size_t>(r - 1)];
             put_clipped(screen, pen.row + r - 1, pen.column, cells);
         }
         screen_foreground(screen, foreground);

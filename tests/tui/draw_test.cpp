@@ -275,17 +275,18 @@ TEST_F(DrawTest, BigTextDrawsNothingOutsideTheScreen) {
 }
 
 namespace {
-// A Unifont table of three glyphs: Ё with dots in its top-left and bottom-right corners, 東 with
-// one dot in the middle, and ő (the font below has o).
+// A Unifont table of four glyphs: Ё with dots in its top-left and bottom-right corners, 東 with
+// one dot in the middle, ő (the font below has o), and the stand-in U+FFFD as a bar at its left.
 UnifontTable small_unifont() {
     UnifontTable table;
-    std::string yo = "0401:", east = "6771:", o = "0151:";
+    std::string yo = "0401:", east = "6771:", o = "0151:", stand_in = "FFFD:";
     for (int r = 0; r < 16; ++r) {
         yo += r < 4 ? "F0" : r >= 12 ? "0F" : "00";
         east += r == 7 ? "0100" : "0000";
         o += "3C";
+        stand_in += "80";
     }
-    read_unifont_hex(table, o + "\n" + yo + "\n" + east + "\n");
+    read_unifont_hex(table, o + "\n" + yo + "\n" + east + "\n" + stand_in + "\n");
     table.read = true;
     return table;
 }
@@ -309,14 +310,13 @@ TEST_F(DrawTest, CharactersTheFontLacksAreDrawnFromUnifontInBlocks) {
         {"Ё東A", "\xDF   \xDC  AA", " \xDC     aa"},
         // Unifont's own ő is the better glyph; spelt with a combining mark it is the same letter.
         {"őA", "\xDB\xDB AA", "\xDB\xDB aa"},
-        {"o\xCC\x8B"
-         "A",
-         "\xDB\xDB AA", "\xDB\xDB aa"},
+        {"o\xCC\x8B" "A", "\xDB\xDB AA", "\xDB\xDB aa"},
         // What neither has is drawn as its base letter, or as a blank as wide as the space.
         {"ôA", "ooAA", "ooaa"},
-        {"\xE2\x82\xAC"
-         "A",
-         " AA", " aa"},
+        {"\xE2\x82\xAC" "A", " AA", " aa"},
+        // Each byte that is not UTF-8 (a lone continuation byte, a cut-off sequence) is a stand-in.
+        {"\x80" "A", "\xDB  AA", "\xDB  aa"},
+        {"\xE6\x9D" "A", "\xDB  \xDB  AA", "\xDB  \xDB  aa"},
     };
     for (const Case& c : cases) {
         big_text(screen, font, 1, 1, 80, 0, c.text);
