@@ -81,8 +81,8 @@ std::string utf8_of(char32_t code) {
     return out;
 }
 
-// The letter a character is drawn as when nothing has its own glyph: its base letter (è as
-// e, ő as o; the ligatures and ß of code page 437 by their first letter); 0 for none.
+// The font's glyph of a letter's base letter (è as e, ő as o; the ligatures and ß of code page
+// 437 by their first letter); 0 for none.
 int base_glyph_of(const BigFont& font, char32_t code) {
     const std::string utf8 = utf8_of(code);
     const std::string cp437 = utf8_to_cp437(utf8);
@@ -107,16 +107,19 @@ Glyph unifont_piece(const BigFont& font, const UnifontGlyph& glyph) {
     return {0, glyph.width == 16 ? 2 * font.height : font.height + 1, glyph};
 }
 
-// The glyphs of one grapheme cluster (already composed). A mark that does not compose with its
-// letter is laid over Unifont's glyph of the letter, as Unifont draws marks to be.
+// The glyphs of one grapheme cluster (already composed): the font's own glyph; else the
+// font's glyph of its base letter, so that a title in a Latin script keeps the font's style
+// throughout; else Unifont's, with a mark that does not compose laid over its letter, as Unifont
+// draws marks to be; else a blank.
 void add_cluster(const BigFont& font, std::vector<Piece>& pieces, size_t at, const std::string& cluster,
                  const std::vector<char32_t>& codes) {
     const bool space = cluster == " ";
-    if (codes.size() == 1) {
-        if (const int k = font_glyph_of(font, cluster)) {
-            pieces.push_back({at, space, font_glyph(font, k)});
-            return;
-        }
+    int k = codes.size() == 1 ? font_glyph_of(font, cluster) : 0;
+    if (k == 0) k = codes.size() == 1 ? base_glyph_of(font, codes[0]) : font_glyph_of(font, utf8_of(codes[0]));
+    if (k == 0 && codes.size() > 1) k = base_glyph_of(font, codes[0]);
+    if (k > 0) {
+        pieces.push_back({at, space, font_glyph(font, k)});
+        return;
     }
     if (font.unifont != nullptr && font.height >= 1) {
         UnifontGlyph base = unifont_glyph(*font.unifont, codes[0]);
@@ -138,8 +141,7 @@ void add_cluster(const BigFont& font, std::vector<Piece>& pieces, size_t at, con
             return;
         }
     }
-    const int base = base_glyph_of(font, codes[0]);
-    pieces.push_back({at, space, base > 0 ? font_glyph(font, base) : blank_glyph(font)});
+    pieces.push_back({at, space, blank_glyph(font)});
 }
 
 // The text's characters, one grapheme cluster each (composed first, so a letter typed with a

@@ -18,9 +18,9 @@ void print_at(TextScreen& screen, int16_t row, int column, std::string_view text
 void print_markup(TextScreen& screen, int16_t& row, int16_t& column, std::string_view text);
 void print_markup(TextScreen& screen, int row, int column, std::string_view text);
 // The UTF-8 text in the large font inside the box (row, column)..(bottom, right), word-wrapped.
-// A character the font lacks is drawn from the font's Unifont table in block cells (a narrow
-// one height + 1 columns wide, a wide one twice the height), else as its base letter, else as
-// a blank as wide as the space.
+// A character the font lacks is drawn as its base letter when the font has that (è as e), else
+// from the font's Unifont table in block cells (a narrow one height + 1 columns wide, a wide one
+// twice the height), else as a blank as wide as the space.
 // Column < 0: only the top 4 rows of each glyph. Right < column: 80. Bottom 0: row + height;
 // bottom < 0: the rest of the box is left as it is.
 void big_text(TextScreen& screen, const BigFont& font, int16_t row, int16_t& column, int16_t& right, int16_t& bottom,

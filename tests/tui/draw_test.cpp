@@ -276,7 +276,8 @@ TEST_F(DrawTest, BigTextDrawsNothingOutsideTheScreen) {
 
 namespace {
 // A Unifont table of four glyphs: Ё with dots in its top-left and bottom-right corners, 東 with
-// one dot in the middle, ő (the font below has o), and the stand-in U+FFFD as a bar at its left.
+// one dot in the middle, ő (whose o the font below has), and the stand-in U+FFFD as a bar at its
+// left.
 UnifontTable small_unifont() {
     UnifontTable table;
     std::string yo = "0401:", east = "6771:", o = "0151:", stand_in = "FFFD:";
@@ -308,11 +309,12 @@ TEST_F(DrawTest, CharactersTheFontLacksAreDrawnFromUnifontInBlocks) {
     const Case cases[] = {
         // A narrow glyph is height + 1 columns, a wide one twice the height; the last is blank.
         {"Ё東A", "\xDF   \xDC  AA", " \xDC     aa"},
-        // Unifont's own ő is the better glyph; spelt with a combining mark it is the same letter.
-        {"őA", "\xDB\xDB AA", "\xDB\xDB aa"},
-        {"o\xCC\x8B" "A", "\xDB\xDB AA", "\xDB\xDB aa"},
-        // What neither has is drawn as its base letter, or as a blank as wide as the space.
-        {"ôA", "ooAA", "ooaa"},
+        // A letter whose base letter the font has keeps the font's style, spelt either way.
+        {"őA", "ooAA", "ooaa"},
+        {"o\xCC\x8B" "A", "ooAA", "ooaa"},
+        // A mark that composes with nothing is dropped from a letter the font has.
+        {"A\xCC\xB8" "A", "AAAA", "aaaa"},
+        // What neither has is a blank as wide as the space.
         {"\xE2\x82\xAC" "A", " AA", " aa"},
         // Each byte that is not UTF-8 (a lone continuation byte, a cut-off sequence) is a stand-in.
         {"\x80" "A", "\xDB  AA", "\xDB  aa"},
@@ -325,8 +327,8 @@ TEST_F(DrawTest, CharactersTheFontLacksAreDrawnFromUnifontInBlocks) {
     }
     // Without the table (no Unifont installed) Ё has no base letter the font holds.
     font.unifont = nullptr;
-    big_text(screen, font, 1, 1, 80, 0, "őA");
-    EXPECT_EQ(row(1, 1, 4), "ooAA");
+    big_text(screen, font, 1, 1, 80, 0, "ЁA");
+    EXPECT_EQ(row(1, 1, 3), " AA");
 }
 
 TEST_F(DrawTest, TheLitBytesColourTheCharactersThatBeginInThem) {

@@ -148,17 +148,17 @@ TEST_F(LargeTitleTest, ATrackOutsideTheTitleTableShowsNothing) {
     expect_line(4, "");
 }
 
-TEST_F(LargeTitleTest, ALetterTheFontLacksComesFromUnifontWhichIsReadOnlyThen) {
+TEST_F(LargeTitleTest, ACharacterTheFontLacksComesFromUnifontWhichIsReadOnlyThen) {
     App& app = v.app();
     app.font.unifont = &app.unifont;
     app.disc.track_titles[1] = "Hey Jude";
     enter(MODE_TRACK);
     EXPECT_FALSE(app.unifont.read);
-    // The title is held in code page 437: 0x82 is é, which the letter font lacks.
-    app.disc.track_titles[1] = "Caf\x82";
+    // The title is held in code page 437: 0xE4 is Σ, which the letter font lacks.
+    app.disc.track_titles[1] = "Cap\xE4";
     enter(MODE_TRACK);
     ASSERT_TRUE(app.unifont.read);
-    const std::array<std::string, UNIFONT_ROWS> e = unifont_cells(unifont_glyph(app.unifont, U'é'), 3, 4);
+    const std::array<std::string, UNIFONT_ROWS> e = unifont_cells(unifont_glyph(app.unifont, U'Σ'), 3, 4);
     ASSERT_NE(e[0] + e[1] + e[2], std::string(12, ' '));
     for (int r = 0; r < 3; ++r) EXPECT_EQ(v.cells(4 + r, 7, 4), e[static_cast<size_t>(r)]) << r;
 }
