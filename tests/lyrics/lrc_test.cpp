@@ -87,6 +87,8 @@ TEST(ReadLrc, EachTagFormGivesTheStoreItsLines) {
         {"[00:10.00]<00:10.00>Hel<00:10.50>lo <00:11.00>world<00:12.00>", {"750 Hel-lo world <0 38 75>"}},
         {"[00:10.00]Sung <00:11.00>well-known words", {"750 Sung well-known words <- 75 - ->"}},
         {"[00:10.00]<00:10.00>two words <00:11.00>three", {"750 two words three <0 - 75>"}},
+        // A script written without blanks, one time a character (ΣΩΦ, held in code page 437).
+        {"[00:10.00]<00:10.00>ΣΩ<00:10.50>Φ<00:11.00>Σ", {"750 \xE4\xEA-\xE8-\xE4 <0 38 75>"}},
         {"[00:10.00][00:20.00]<00:10.00>La <00:10.40>la", {"750 La la <0 30>", "1500 La la <0 30>"}},
         {"[offset:1000]\n[00:10.00]<00:10.00>A <00:11.00>B", {"675 A B <0 75>"}},
         // Untimed lines: plain lyrics keep their blank lines; after a time a line is sung with the one before.
