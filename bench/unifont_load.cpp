@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "core/big_font.hpp"
@@ -53,5 +55,27 @@ int main() {
     }
     report("first line (reads the table)", first);
     report("next line (table in memory)", again);
+    // What no song holds but a file may: one letter under ten thousand accents, ten thousand
+    // emoji (beyond Unifont's plane), a line of joiners.
+    UnifontTable table;
+    font.unifont = &table;
+    big_text(screen, font, 3, 1, 80, 20, line);
+    std::string accents = "a", emoji, joiners;
+    for (int k = 0; k < 10000; ++k) {
+        accents += "\xCC\x81";
+        emoji += "\xF0\x9F\x98\x80";
+        joiners += "\xE2\x80\x8D";
+    }
+    for (const auto& [what, text] : {std::pair<const char*, std::string>{"10,000 accents on one letter", accents},
+                                     {"10,000 emoji", emoji},
+                                     {"10,000 zero-width joiners", joiners}}) {
+        std::vector<double> times;
+        for (int round = 0; round < ROUNDS; ++round) {
+            const auto start = std::chrono::steady_clock::now();
+            big_text(screen, font, 3, 1, 80, 20, text);
+            times.push_back(milliseconds_since(start));
+        }
+        report(what, times);
+    }
     std::printf("table: %zu glyphs, %.1f MB held\n", glyphs, static_cast<double>(held) / (1 << 20));
 }

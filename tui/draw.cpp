@@ -112,7 +112,11 @@ Glyph unifont_piece(const BigFont& font, const UnifontGlyph& glyph) {
 // throughout; else Unifont's, with a mark that does not compose laid over its letter, as Unifont
 // draws marks to be; else a blank.
 void add_cluster(const BigFont& font, std::vector<Piece>& pieces, size_t at, const std::string& cluster,
-                 const std::vector<char32_t>& codes) {
+                 std::vector<char32_t> codes) {
+    // Joiners and variation selectors shape their neighbours and have no look of their own (the
+    // boxes Unifont shows them as are for fonts that list them).
+    std::erase_if(codes, [](char32_t code) { return utf8proc_get_property(static_cast<utf8proc_int32_t>(code))->ignorable; });
+    if (codes.empty()) return;
     const bool space = cluster == " ";
     int k = codes.size() == 1 ? font_glyph_of(font, cluster) : 0;
     if (k == 0) k = codes.size() == 1 ? base_glyph_of(font, codes[0]) : font_glyph_of(font, utf8_of(codes[0]));
@@ -127,7 +131,7 @@ void add_cluster(const BigFont& font, std::vector<Piece>& pieces, size_t at, con
             std::vector<UnifontGlyph> glyphs{base};
             for (size_t i = 1; i < codes.size(); ++i) {
                 const UnifontGlyph more = unifont_glyph(*font.unifont, codes[i]);
-                if (more.width == 0) continue;  // a joiner, a variation selector
+                if (more.width == 0) continue;
                 UnifontGlyph& last = glyphs.back();
                 if (is_mark(codes[i]) && more.width <= last.width) {
                     const int shift = (last.width - more.width) / 2;

@@ -275,9 +275,9 @@ TEST_F(DrawTest, BigTextDrawsNothingOutsideTheScreen) {
 }
 
 namespace {
-// A Unifont table of four glyphs: Ё with dots in its top-left and bottom-right corners, 東 with
-// one dot in the middle, ő (whose o the font below has), and the stand-in U+FFFD as a bar at its
-// left.
+// A Unifont table: Ё with dots in its top-left and bottom-right corners, 東 with one dot in the
+// middle, ő (whose o the font below has), the stand-in U+FFFD as a bar at its left, and the
+// zero-width joiner and a variation selector as the full boxes Unifont draws them as.
 UnifontTable small_unifont() {
     UnifontTable table;
     std::string yo = "0401:", east = "6771:", o = "0151:", stand_in = "FFFD:";
@@ -287,7 +287,9 @@ UnifontTable small_unifont() {
         o += "3C";
         stand_in += "80";
     }
-    read_unifont_hex(table, o + "\n" + yo + "\n" + east + "\n" + stand_in + "\n");
+    const std::string box(32, 'F');
+    read_unifont_hex(table, o + "\n" + yo + "\n" + "200D:" + box + "\n" + east + "\n" + "FE0F:" + box + "\n" +
+                                stand_in + "\n");
     table.read = true;
     return table;
 }
@@ -316,6 +318,9 @@ TEST_F(DrawTest, CharactersTheFontLacksAreDrawnFromUnifontInBlocks) {
         {"A\xCC\xB8" "A", "AAAA", "aaaa"},
         // What neither has is a blank as wide as the space.
         {"\xE2\x82\xAC" "A", " AA", " aa"},
+        // A joiner or a variation selector draws nothing of its own, even where Unifont has a box.
+        {"\xD0\x81\xEF\xB8\x8F" "A", "\xDF  AA", " \xDC aa"},
+        {"\xE2\x80\x8D" "A", "AA", "aa"},
         // Each byte that is not UTF-8 (a lone continuation byte, a cut-off sequence) is a stand-in.
         {"\x80" "A", "\xDB  AA", "\xDB  aa"},
         {"\xE6\x9D" "A", "\xDB  \xDB  AA", "\xDB  \xDB  aa"},
