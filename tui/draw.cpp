@@ -111,16 +111,15 @@ Glyph unifont_piece(const BigFont& font, const UnifontGlyph& glyph) {
 // font's glyph of its base letter, so that a title in a Latin script keeps the font's style
 // throughout; else Unifont's, with a mark that does not compose laid over its letter, as Unifont
 // draws marks to be; else a blank.
-void add_cluster(const BigFont& font, std::vector<Piece>& pieces, size_t at, const std::string& cluster,
-                 std::vector<char32_t> codes) {
+void add_cluster(const BigFont& font, std::vector<Piece>& pieces, size_t at, bool space, std::vector<char32_t> codes) {
     // Joiners and variation selectors shape their neighbours and have no look of their own (the
     // boxes Unifont shows them as are for fonts that list them).
-    std::erase_if(codes, [](char32_t code) { return utf8proc_get_property(static_cast<utf8proc_int32_t>(code))->ignorable; });
+    std::erase_if(codes, [](char32_t code) {
+        return utf8proc_get_property(static_cast<utf8proc_int32_t>(code))->ignorable;
+    });
     if (codes.empty()) return;
-    const bool space = cluster == " ";
-    int k = codes.size() == 1 ? font_glyph_of(font, cluster) : 0;
-    if (k == 0) k = codes.size() == 1 ? base_glyph_of(font, codes[0]) : font_glyph_of(font, utf8_of(codes[0]));
-    if (k == 0 && codes.size() > 1) k = base_glyph_of(font, codes[0]);
+    int k = font_glyph_of(font, utf8_of(codes[0]));
+    if (k == 0) k = base_glyph_of(font, codes[0]);
     if (k > 0) {
         pieces.push_back({at, space, font_glyph(font, k)});
         return;
@@ -176,7 +175,7 @@ std::vector<Piece> pieces_of(const BigFont& font, std::string_view text) {
                 }
             }
         }
-        add_cluster(font, pieces, cluster_at, cluster, codes);
+        add_cluster(font, pieces, cluster_at, cluster == " ", codes);
         codes.clear();
     };
     for (utf8proc_ssize_t i = 0; i < size;) {

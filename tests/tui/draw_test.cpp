@@ -321,6 +321,7 @@ TEST_F(DrawTest, CharactersTheFontLacksAreDrawnFromUnifontInBlocks) {
         // A joiner or a variation selector draws nothing of its own, even where Unifont has a box.
         {"\xD0\x81\xEF\xB8\x8F" "A", "\xDF  AA", " \xDC aa"},
         {"\xE2\x80\x8D" "A", "AA", "aa"},
+        {"A\xE2\x80\x8D" "A", "AAAA", "aaaa"},
         // Each byte that is not UTF-8 (a lone continuation byte, a cut-off sequence) is a stand-in.
         {"\x80" "A", "\xDB  AA", "\xDB  aa"},
         {"\xE6\x9D" "A", "\xDB  \xDB  AA", "\xDB  \xDB  aa"},
