@@ -7,7 +7,6 @@
 
 #include "core/lyric_store.hpp"
 #include "lyrics/lyric_store.hpp"
-#include "platform/drives/cue_sheet.hpp"
 #include "platform/system/cp437.hpp"
 #include "platform/system/text_encoding.hpp"
 
