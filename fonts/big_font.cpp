@@ -14,6 +14,7 @@
 namespace {
 
 const std::string DEFAULT_FONT_FILE = "TUNEDEK.FNT";
+constexpr std::string_view UTF8_BYTE_ORDER_MARK = "\xEF\xBB\xBF";
 
 // Reads the field that begins at `pos` and moves `pos` past the comma that ends it (to npos at the
 // end of the line, where any further field is empty). Leading blanks are skipped; a quoted field
@@ -144,6 +145,8 @@ void load_big_font(BigFont& font, const std::string& name) {
     }
     const std::string path = font_path(name);
     std::vector<std::string> lines = read_text_lines(path, SETUP_FILE_LIMIT);
+    // An editor's byte-order mark stands before the header's digits; it is no part of them.
+    if (!lines.empty() && lines[0].rfind(UTF8_BYTE_ORDER_MARK, 0) == 0) lines[0].erase(0, UTF8_BYTE_ORDER_MARK.size());
     if (is_utf8_font(lines))
         for (auto& line : lines) line = utf8_to_cp437(line);
     try {

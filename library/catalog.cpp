@@ -92,20 +92,20 @@ std::string_view tail_from(const std::string& text, int16_t column) {
     return from < text.size() ? std::string_view(text).substr(from) : std::string_view();
 }
 
-// The text editor's words: the setting TXTED. While that is still the built-in "edit" and no
-// such program is installed, the editor the user's shell names (VISUAL, EDITOR), else vi.
+// The text editor's words: the setting TXTED. While that is still the built-in "edit", the
+// editor the user's shell names (VISUAL, EDITOR), else the system's choice, else vi: a program
+// called edit may be there and edit nothing (Debian's is run-mailcap).
 std::vector<std::string> editor_command(const App& app) {
     const std::string& built_in = message_text(app.messages, MSG_EDITOR);
     std::vector<std::string> words = split_command_words(app.settings.txted);
     if (!words.empty() && app.settings.txted != built_in) return words;
-    words = split_command_words(built_in);
-    if (!words.empty() && !find_program(words[0]).empty()) return words;
     for (const char* name : {"VISUAL", "EDITOR"}) {
         const char* named = std::getenv(name);
         if (named && *named && !split_command_words(named).empty()) return split_command_words(named);
     }
-    if (!find_program("vi").empty()) return {"vi"};
-    return words;
+    for (const char* program : {"sensible-editor", "vi"})
+        if (!find_program(program).empty()) return {program};
+    return split_command_words(built_in);
 }
 
 std::string joined(const std::vector<std::string>& words) {
@@ -282,6 +282,8 @@ void edit_catalog_entry(App& app) {
     const int status = app.dev.commands.run_in_terminal(command);
     app.dev.display.invalidate();
     if (status < 0 || status == EDITOR_NOT_STARTED) {
+        // On a blank work area: over the catalog's rows the message could not be read.
+        clear_work_area(app.screen, app.layout, app.font, app.player, "");
         print_at(app.screen, static_cast<int16_t>(app.layout.work_top + 2), 2,
                  utf8_to_cp437(command[0]) + ": the text editor could not be started (setting TXTED).");
         press_any_key(app);

@@ -16,6 +16,8 @@ namespace {
 // Tags are read to show lyrics, not to hold a book: a longer field is no lyrics.
 constexpr size_t LYRICS_FIELD_LIMIT = size_t{1} << 20;
 constexpr size_t SYNCED_PIECE_LIMIT = 20000;
+// No disc plays 100 minutes: a later time belongs to no line of it.
+constexpr double LONGEST_DISC_MS = 100.0 * 60 * 1000;
 constexpr const char* const TEXT_FIELDS[] = {"SYNCEDLYRICS", "LYRICS", "UNSYNCEDLYRICS"};
 
 std::string utf8(const TagLib::String& text) { return text.to8Bit(true); }
@@ -55,7 +57,10 @@ void read_sylt(TagLib::File* file, std::vector<TaggedLyrics>& found) {
         entry.field = "SYLT";
         for (const auto& piece : lyrics->synchedText()) {
             if (entry.synced.size() >= SYNCED_PIECE_LIMIT) break;
-            entry.synced.push_back({static_cast<uint32_t>(piece.time * scale + 0.5), utf8(piece.text)});
+            // Converted only once it is known to fit, so a huge frame count cannot wrap.
+            const double ms = piece.time * scale + 0.5;
+            if (!(ms < LONGEST_DISC_MS)) continue;
+            entry.synced.push_back({static_cast<uint32_t>(ms), utf8(piece.text)});
         }
         if (!entry.synced.empty()) found.push_back(std::move(entry));
     }

@@ -21,8 +21,10 @@ int run_program(const std::vector<std::string>& argv, bool quiet) {
     if (pid < 0) return -1;
     if (pid == 0) {
         if (quiet) {
-            const int null = ::open("/dev/null", O_WRONLY);
+            // Nor may it read the player's keys.
+            const int null = ::open("/dev/null", O_RDWR);
             if (null >= 0) {
+                ::dup2(null, STDIN_FILENO);
                 ::dup2(null, STDOUT_FILENO);
                 ::dup2(null, STDERR_FILENO);
                 if (null > STDERR_FILENO) ::close(null);

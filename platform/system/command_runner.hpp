@@ -13,8 +13,8 @@ public:
     // The same for a program that uses the terminal itself (a text editor): the player's screen
     // hands the terminal over and takes it back when the program ends. The caller repaints.
     virtual int run_in_terminal(const std::vector<std::string>& argv) { return run(argv); }
-    // The same with the program's output and errors discarded, for programs run while the screen
-    // is shown: nothing they print may land on it.
+    // The same with the program's input, output and errors on /dev/null, for programs run while
+    // the screen is shown: nothing they print may land on it, and no key meant for it is read.
     virtual int run_quietly(const std::vector<std::string>& argv) { return run(argv); }
 };
 
@@ -34,6 +34,7 @@ public:
     std::vector<std::vector<std::string>> commands;
     std::vector<bool> quiet;  // per command: run with its output discarded
     int terminal_handovers = 0;
+    int status = 0;  // what every run returns
     int run(const std::vector<std::string>& argv) override { return record(argv, false); }
     int run_quietly(const std::vector<std::string>& argv) override { return record(argv, true); }
     int run_in_terminal(const std::vector<std::string>& argv) override {
@@ -45,7 +46,7 @@ private:
     int record(const std::vector<std::string>& argv, bool discarded) {
         commands.push_back(argv);
         quiet.push_back(discarded);
-        return 0;
+        return status;
     }
 };
 

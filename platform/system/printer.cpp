@@ -110,6 +110,15 @@ void FilePrinter::print(const std::string& bytes) {
         if (err == ENXIO || err == EAGAIN || err == EBUSY) not_ready(path_ + ": nothing is taking the listing");
         printer_fault(path_ + ": " + std::strerror(err));
     }
+    // A listing goes into a file whole or not at all: a retry after a full disk must not leave
+    // the first try's piece before the whole listing.
+    struct stat info {};
+    const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    const off_t before = regular ? info.st_size : 0;
+    auto give_up = [&] {
+        if (regular) (void)!::ftruncate(fd, before);
+        ::close(fd);
+    };
     const Steady::time_point deadline = deadline_after(DEVICE_TIME_LIMIT_SECONDS);
     size_t done = 0;
     while (done < bytes.size()) {
@@ -123,11 +132,16 @@ void FilePrinter::print(const std::string& bytes) {
         if (err == EAGAIN) {
             pollfd p{fd, POLLOUT, 0};
             if (::poll(&p, 1, milliseconds_left(deadline)) > 0) continue;
-            ::close(fd);
+            give_up();
             not_ready(path_ + ": the printer took nothing for " +
                       std::to_string(static_cast<int>(DEVICE_TIME_LIMIT_SECONDS)) + " seconds");
         }
-        ::close(fd);
+        give_up();
+        printer_fault(path_ + ": " + std::strerror(err));
+    }
+    if (regular && ::fsync(fd) != 0) {
+        const int err = errno;
+        give_up();
         printer_fault(path_ + ": " + std::strerror(err));
     }
     if (::close(fd) != 0 && errno != EINTR) printer_fault(path_ + ": " + std::strerror(errno));

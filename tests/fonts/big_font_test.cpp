@@ -151,6 +151,18 @@ TEST_F(BigFontFile, AFontTypedInUtf8IsReadAsCodePage437) {
     EXPECT_EQ(font.rows[2], "\x82   ");
 }
 
+TEST_F(BigFontFile, AByteOrderMarkBeforeTheHeaderIsDropped) {
+    // Saved by an editor that marks UTF-8, and by one that marks it on a code page 437 file.
+    const std::pair<std::string, std::string> cases[] = {{"\"▄▀█ \"", "\xDC\xDF\xDB "}, {"\"\xDC\xDF\xDB \"", "\xDC\xDF\xDB "}};
+    for (const auto& [row, want] : cases) {
+        BigFont font;
+        load_big_font(font, write("marked.fnt", {"\xEF\xBB\xBF 1 , 1 ,setfont a.psf,", row}));
+        EXPECT_EQ(font.height, 1) << row;
+        EXPECT_EQ(font.normal_command, "setfont a.psf") << row;
+        EXPECT_EQ(font.rows[1], want) << row;
+    }
+}
+
 TEST_F(BigFontFile, CodePage437BytesAreTakenAsTheyAre) {
     BigFont font;
     load_big_font(font, write("cp437.fnt", {" 2 , 1 ,,", "\"\xDC\xDF\xDB \"", "\"\x82\xA9  \""}));

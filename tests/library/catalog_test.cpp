@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "lyrics/lyric_store.hpp"
+#include "tui/draw.hpp"
 #include "support/clocked_input.hpp"
 #include "tui/input.hpp"
 
@@ -185,6 +186,62 @@ TEST_F(CatalogTest, WithoutAnEditProgramTheBuiltInSettingUsesTheUsersEditor) {
     EXPECT_EQ(rig.commands.commands[0],
               (std::vector<std::string>{"myeditor", "--wait", rig.dir.string() + "/" + catalog_top_file(app())}));
     EXPECT_EQ(rig.row(4).substr(0, 20), "CMD=myeditor --wait ");
+}
+
+TEST_F(CatalogTest, TheBuiltInSettingPrefersTheUsersEditorsToAnyProgramCalledEdit) {
+    // Debian's edit is run-mailcap, which edits no .CD file: it is never chosen for the user.
+    struct Case {
+        const char* visual;
+        const char* editor;
+        std::vector<std::string> programs;  // on PATH
+        std::vector<std::string> want;
+    };
+    const Case cases[] = {
+        {"nano -w", "myeditor", {"edit", "sensible-editor", "vi"}, {"nano", "-w"}},
+        {"", "myeditor --wait", {"edit", "sensible-editor", "vi"}, {"myeditor", "--wait"}},
+        {"", "", {"edit", "sensible-editor", "vi"}, {"sensible-editor"}},
+        {"", "", {"edit", "vi"}, {"vi"}},
+        {"", "", {"edit"}, {"edit"}},
+    };
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    listed(0);
+    const std::string file = rig.dir.string() + "/" + catalog_top_file(app());
+    for (const Case& c : cases) {
+        const auto bin = rig.dir / "bin";
+        std::filesystem::remove_all(bin);
+        std::filesystem::create_directories(bin);
+        for (const std::string& program : c.programs) {
+            std::ofstream(bin / program) << "#!/bin/sh\n";
+            std::filesystem::permissions(bin / program, std::filesystem::perms::owner_all);
+        }
+        ::setenv("PATH", bin.c_str(), 1);
+        ::setenv("VISUAL", c.visual, 1);
+        ::setenv("EDITOR", c.editor, 1);
+        rig.commands.commands.clear();
+        edit_catalog_entry(app());
+        std::vector<std::string> want = c.want;
+        want.push_back(file);
+        ASSERT_EQ(rig.commands.commands.size(), 1u);
+        EXPECT_EQ(rig.commands.commands[0], want) << c.visual << "|" << c.editor << "|" << c.programs.size();
+    }
+    ::setenv("PATH", path.c_str(), 1);
+    ::unsetenv("VISUAL");
+    ::unsetenv("EDITOR");
+}
+
+TEST_F(CatalogTest, AnEditorThatCannotStartIsSaidOnABlankWorkArea) {
+    app().settings.txted = "no-such-editor";
+    rig.commands.status = 127;
+    listed(0);
+    const int top = app().layout.work_top;
+    // The catalog's rows, as the view drew them.
+    for (int row = top; row < top + 14; ++row) print_at(app().screen, static_cast<int16_t>(row), 1, std::string(80, 'x'));
+    rig.input.keys = {" "};
+    edit_catalog_entry(app());
+    std::string said = " no-such-editor: the text editor could not be started (setting TXTED).";
+    said.resize(80, ' ');
+    EXPECT_EQ(rig.row(top + 2), said);
+    for (int row = top + 3; row < top + 14; ++row) EXPECT_EQ(rig.row(row), std::string(80, ' ')) << row;
 }
 
 TEST_F(CatalogTest, SavingWritesTheEntriesToCatalogTxtInTheLibraryNotTheCurrentFolder) {

@@ -65,3 +65,22 @@ TEST(ExecCommandRunner, AQuietRunKeepsTheProgramsOutputAndErrorsOffTheTerminal) 
     EXPECT_TRUE(fs::exists(marker));
     fs::remove_all(dir);
 }
+
+TEST(ExecCommandRunner, AQuietRunReadsNothingOfThePlayersInput) {
+    // The test's input is a pipe holding a key, as the terminal would.
+    int keys[2];
+    ASSERT_EQ(::pipe(keys), 0);
+    ASSERT_EQ(::write(keys[1], "\x1bOQ\n", 4), 4);
+    const int saved_in = ::dup(STDIN_FILENO);
+    ::dup2(keys[0], STDIN_FILENO);
+    ExecCommandRunner runner;
+    const int status = runner.run_quietly({"sh", "-c", "read key && exit 4; exit 0"});
+    ::dup2(saved_in, STDIN_FILENO);
+    ::close(saved_in);
+    EXPECT_EQ(status, 0);
+    // The key is still there for the player.
+    ::close(keys[1]);
+    char left[8] = {};
+    EXPECT_EQ(::read(keys[0], left, sizeof left), 4);
+    ::close(keys[0]);
+}

@@ -58,3 +58,18 @@ TEST(EmbeddedLyrics, NothingComesFromAFileWithoutTagsOrFromWhatIsNoFile) {
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     EXPECT_TRUE(read_tagged_lyrics(fifo).empty());  // refused at once, not waited on
 }
+
+TEST(EmbeddedLyrics, SyltTimesPastTheLongestDiscAreLeftOut) {
+    TempFolder dir;
+    const std::string ms = dir.file("ms.mp3"), frames = dir.file("frames.mp3");
+    for (const std::string& path : {ms, frames}) write_vbr_mp3(path, 40, 40);
+    // 99:59.999 is the last time a disc can reach.
+    ASSERT_TRUE(write_id3_lyrics(ms, {{1000, "a"}, {5999999, "last"}, {6000000, "past"}, {4294967295u, "top"}}, ""));
+    // 49.7 days of 26.12 ms frames is past 2^32 ms, which must not wrap round to the first minutes.
+    ASSERT_TRUE(write_id3_lyrics(frames, {{100, "line"}, {164431000, "wrapped"}, {4294967295u, "top"}}, "", true));
+    const std::vector<TaggedLyrics> in_ms = read_tagged_lyrics(ms), in_frames = read_tagged_lyrics(frames);
+    ASSERT_EQ(in_ms.size(), 1u);
+    EXPECT_EQ(pieces(in_ms[0]), "1000:a|5999999:last|");
+    ASSERT_EQ(in_frames.size(), 1u);
+    EXPECT_EQ(pieces(in_frames[0]), "2612:line|");
+}

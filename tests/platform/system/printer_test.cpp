@@ -1,7 +1,10 @@
 #include "platform/system/printer.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <fstream>
@@ -48,6 +51,29 @@ TEST_F(PrinterTest, AFileTakesEachListingAfterTheLast) {
     printer.print("one\r\n\f");
     printer.print("two\r\n\f");
     EXPECT_EQ(read(dir / "printer.txt"), "one\r\n\ftwo\r\n\f");
+}
+
+TEST_F(PrinterTest, AListingThatDoesNotFitLeavesTheFileAsItWas) {
+    // A file size limit stands in for a full disk: the write stops part way through the listing.
+    const auto file = dir / "printer.txt";
+    FilePrinter printer(file.string());
+    printer.print("old\r\n\f");
+    const std::string listing(300, 'x');
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto old_handler = ::signal(SIGXFSZ, SIG_IGN);
+    rlimit tight = saved;
+    tight.rlim_cur = 100;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tight), 0);
+    std::string detail;
+    const int16_t number = number_of(printer, listing, detail);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    ::signal(SIGXFSZ, old_handler);
+    EXPECT_EQ(number, ERR_DEVICE_FAULT);
+    EXPECT_EQ(read(file), "old\r\n\f");
+    // The retry then gives the listing once.
+    printer.print(listing);
+    EXPECT_EQ(read(file), "old\r\n\f" + listing);
 }
 
 TEST_F(PrinterTest, APrinterThatCannotTakeTheListingIsNotReady) {
