@@ -357,9 +357,12 @@ std::string code_page_of(const std::vector<std::string_view>& lines) {
     return foreign.empty() ? CODE_PAGE_FALLBACK : detect_code_page(foreign);
 }
 
+// The time of an untimed line before the first timed one: the track's start, whatever the offset.
+constexpr int64_t LEADING_LINE = -2;
+
 // One line of the store to be.
 struct Sung {
-    int64_t ms;     // its time before the offset; -1 for an untimed line before any timed one
+    int64_t ms;     // its time before the offset; -1 for a line of untimed lyrics, LEADING_LINE
     size_t order;   // file order, which keeps lines of one time as they stood
     const FileLine* line;
 };
@@ -429,7 +432,9 @@ std::vector<std::string> read_lrc(std::string_view bytes, LyricStore& store) {
     const bool timed = std::any_of(lines.begin(), lines.end(), [](const FileLine& l) { return !l.times.empty(); });
 
     std::vector<Sung> sung;
-    int64_t before = -1;  // the time a following untimed line is sung at
+    // The time a following untimed line is sung at. A heading before the first time stands from
+    // the track's start, so that the timed lines after it can still be reached.
+    int64_t before = timed ? LEADING_LINE : -1;
     for (const FileLine& line : lines) {
         if (line.times.empty()) {
             // Blank lines part the verses of plain lyrics; between timed lines they mean nothing.
@@ -451,6 +456,10 @@ std::vector<std::string> read_lrc(std::string_view bytes, LyricStore& store) {
         const size_t k = i + 1;
         const FileLine& line = *s.line;
         store.text[k] = line.text;
+        if (s.ms == LEADING_LINE) {
+            store.time[k] = 1;
+            continue;
+        }
         if (s.ms < 0) continue;
         int64_t ms = s.ms - parse.offset_ms;
         if (ms < 0) {
@@ -479,6 +488,18 @@ std::vector<std::string> read_lrc(std::string_view bytes, LyricStore& store) {
     return sentences(parse.faults);
 }
 
+namespace {
+// Written alone on a line, the text reads back as this text, with no time or tag taken from it.
+bool reads_as_text(const std::string& text) {
+    if (text.empty() || text == CLEAR_LINE) return false;
+    Parse parse;
+    const FileLine line = read_file_line(text, 1, parse);
+    return line.number != 0 && line.times.empty() && line.words.empty() && parse.tags.empty() &&
+           parse.offset_ms == 0 && line.text == text &&
+           std::all_of(parse.faults.kinds.begin(), parse.faults.kinds.end(), [](const FaultCount& f) { return f.count == 0; });
+}
+}  // namespace
+
 std::vector<std::string> write_lrc(const LyricStore& store, const LrcHeader& header) {
     std::vector<std::string> out;
     auto tag = [&](const std::string& key, const std::string& value) {
@@ -499,10 +520,21 @@ std::vector<std::string> write_lrc(const LyricStore& store, const LrcHeader& hea
             tag(id.first, id.second);
 
     const int16_t last = last_lyric_line(store);
+    // A line is written untimed where reading it untimed gives its time again: sung with the line
+    // before it, or at the track's start before the first timed line of a later time.
+    bool later_time = false;
+    for (int k = 1; k <= last; ++k) {
+        const int32_t time = store.time[static_cast<size_t>(k)];
+        later_time = later_time || (time != NO_TIME && time > 1);
+    }
+    int32_t untimed_at = later_time ? 1 : NO_TIME;
     for (int k = 1; k <= last; ++k) {
         const std::string text = without_trailing_blanks(store.text[static_cast<size_t>(k)]);
         const int32_t time = store.time[static_cast<size_t>(k)];
-        if (time == NO_TIME) {
+        const bool as_before = time != NO_TIME && time == untimed_at && reads_as_text(text) &&
+                               line_word_times(store, k).empty();
+        if (time != NO_TIME) untimed_at = time;
+        if (time == NO_TIME || as_before) {
             out.push_back(cp437_to_utf8(text));
             continue;
         }

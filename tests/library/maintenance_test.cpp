@@ -250,6 +250,20 @@ TEST_F(MaintenanceTest, ImportTakesAnLrcFileAsTheTracksLyricsAndSaysWhatItLeftOu
     EXPECT_FALSE(exists("CD218267.T05"));
 }
 
+TEST_F(MaintenanceTest, AnLrcWithAHeadingBeforeItsFirstTimeKeepsItsTimesInTheLyricsFile) {
+    // A lyrics file is timed only when its first line is: the heading must not untime the rest.
+    write("song.lrc", "Song of the Road\n[00:02.00]One\n[00:04.00]Two\n");
+    app().player.current_track = 4;
+    type("song.lrc");
+    import_lyrics(app());
+    LyricStore back;
+    read_track_lyrics(app(), back, 4);
+    ASSERT_EQ(back.count, 3);
+    EXPECT_EQ(back.time[1], 1);
+    EXPECT_EQ(back.time[2], 150);
+    EXPECT_EQ(back.time[3], 300);
+}
+
 TEST_F(MaintenanceTest, ExportToAnLrcNameWritesEnhancedLrcThatImportsAsTheSameLyrics) {
     app().disc.disc_title = "Twelve Songs";
     app().disc.track_titles[3] = "Third";
@@ -278,7 +292,9 @@ TEST_F(MaintenanceTest, ExportToAnLrcNameWritesEnhancedLrcThatImportsAsTheSameLy
     ASSERT_EQ(back.count, 3);
     for (size_t k = 1; k <= 3; ++k) {
         EXPECT_EQ(back.text[k], exported.text[k]) << k;
-        EXPECT_EQ(back.time[k], exported.time[k]) << k;
+        // The heading before the first time comes back at the track's start: a lyrics file whose
+        // first line is untimed would keep no times at all.
+        EXPECT_EQ(back.time[k], k == 1 ? 1 : exported.time[k]) << k;
         EXPECT_EQ(back.words[k], exported.words[k]) << k;
     }
 }

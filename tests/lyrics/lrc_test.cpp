@@ -93,11 +93,13 @@ TEST(ReadLrc, EachTagFormGivesTheStoreItsLines) {
         {"[offset:1000]\n[00:10.00]<00:10.00>A <00:11.00>B", {"675 A B <0 75>"}},
         // Untimed lines: plain lyrics keep their blank lines; after a time a line is sung with the one before.
         {"First\n\nSecond\n\n", {"- First", "- ", "- Second"}},
-        {"Intro\n[00:05.00]A\nB\n\n[00:06.00]C", {"- Intro", "375 A", "375 B", "450 C"}},
+        // Before the first time, at the track's start (whatever the offset), so that the timed lines are reached.
+        {"Intro\n[00:05.00]A\nB\n\n[00:06.00]C", {"1 Intro", "375 A", "375 B", "450 C"}},
+        {"[offset:+2000]\nIntro\n[00:05.00]A", {"1 Intro", "225 A"}},
         // An empty timed line clears the karaoke view.
         {"[00:05.00]A\n[00:07.00]", {"375 A", "525 ."}},
         {"[ti:Song][ar:Someone]\n[al:Album]\n[length:03:20]\n[by:me]\n[00:01.00]A", {"75 A"}},
-        {"[Chorus]\n[Note: hum]\n[00:01.00][Verse 1]", {"- [Chorus]", "- [Note: hum]", "75 [Verse 1]"}},
+        {"[Chorus]\n[Note: hum]\n[00:01.00][Verse 1]", {"1 [Chorus]", "1 [Note: hum]", "75 [Verse 1]"}},
         {"[00:01.00]12:30] is a time", {"75 12:30] is a time"}},
     };
     for (const Case& c : cases) {
@@ -216,6 +218,29 @@ TEST(WriteLrc, WritesTheHeaderTheLineTimesAndTheWordTimes) {
     const std::vector<std::string> own = write_lrc(store, LrcHeader{});
     EXPECT_EQ(std::vector<std::string>(own.begin(), own.begin() + 3),
               (std::vector<std::string>{"[by:Maker]", "[ti:old]", "Intro"}));
+}
+
+TEST(WriteLrc, UntimedLinesAreExportedUntimedAsTheyWereRead) {
+    // Each file exports as it was: a heading before the first time, a line sung with the one before.
+    const char* const files[] = {
+        "Heading\n[00:05.00]A\nsung with A\n[00:06.00]C\n",
+        "[Chorus]\nBy someone\n[00:01.00]A\n[00:02.00]B\n",
+        "[00:05.00]A\n[00:06.00]B\nwith B\nand with B\n",
+    };
+    for (const char* file : files) {
+        LyricStore store;
+        read_lrc(file, store);
+        std::string exported;
+        for (const std::string& line : write_lrc(store, LrcHeader{})) exported += line + "\n";
+        EXPECT_EQ(exported, file);
+    }
+    // Text that would read back as a time keeps the time it is sung at.
+    LyricStore store;
+    store.text[1] = "A";
+    store.text[2] = "12:30] came";
+    store.time[1] = store.time[2] = 375;
+    store.count = 2;
+    EXPECT_EQ(write_lrc(store, LrcHeader{}), (std::vector<std::string>{"[00:05.00]A", "[00:05.00]12:30] came"}));
 }
 
 TEST(WriteLrc, ExportThenImportGivesTheSameStore) {
