@@ -55,13 +55,23 @@ std::string mode_name(const App& app) {
     return message_slot(app.messages, 12, 7, app.player.display_mode);
 }
 
+// The panel's two fields of large text: the track number and the time. Each ends before the
+// labels right of it, however wide a font's glyphs are.
+constexpr int16_t TRACK_FIELD_COLUMN = 7, TRACK_FIELD_RIGHT = 19;
+constexpr int16_t TIME_FIELD_COLUMN = 28, TIME_FIELD_RIGHT = 58;
+constexpr int LARGE_ROWS = 4;
+
+// The field is blanked first: what another font or a longer text left there goes.
 void draw_large(App& app, int16_t column, int16_t right, std::string_view text, int colour) {
+    screen_color(app.screen, 7, 0);
+    const std::string blank(static_cast<size_t>(right - column + 1), ' ');
+    for (int r = 1; r <= LARGE_ROWS; ++r) print_at(app.screen, panel(app, r), column, blank);
     screen_color(app.screen, colour, 0);
     big_text(app.screen, app.font, panel(app, 1), static_cast<int16_t>(-column), right, 0, text);
 }
 
 void draw_track_number(App& app) {
-    draw_large(app, 7, 20, two_digits(app.player.current_track), 4);
+    draw_large(app, TRACK_FIELD_COLUMN, TRACK_FIELD_RIGHT, two_digits(app.player.current_track), 4);
 }
 
 // The time value of the panel for the selected time display.
@@ -258,10 +268,10 @@ void update_status(App& app) {
     if (p.redraw || shown != p.shown_time_text) {
         p.shown_time_text = shown;
         if (disc_identified(app)) {
-            draw_large(app, 28, 59, time, 15 - p.time_display);
+            draw_large(app, TIME_FIELD_COLUMN, TIME_FIELD_RIGHT, time, 15 - p.time_display);
         } else {
-            draw_large(app, 7, 20, "No", 7);
-            draw_large(app, 28, 59, "Disc", 7);
+            draw_large(app, TRACK_FIELD_COLUMN, TRACK_FIELD_RIGHT, "No", 7);
+            draw_large(app, TIME_FIELD_COLUMN, TIME_FIELD_RIGHT, "Disc", 7);
         }
     }
     double fraction = static_cast<double>(p.track_offset) / (static_cast<double>(p.track_length) + 1);

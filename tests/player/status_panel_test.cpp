@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cdrom/requests.hpp"
+#include "fonts/big_font.hpp"
 #include "player/main_loop.hpp"
 #include "player/transport.hpp"
 #include "support/test_rig.hpp"
@@ -237,4 +238,28 @@ TEST_F(PanelTest, AnOpenTrayShowsOpenAndNoTitlesUntilTheDiscIsBack) {
     EXPECT_EQ(cells(1, 8, 13), "Evening Songs");
     EXPECT_EQ(cells(2, 8, 4), "Dusk");
     EXPECT_EQ(cells(23, 59, 11), "Disc(48:30)");
+}
+
+TEST_F(PanelTest, AWideFontKeepsLeftOfTheLabelsAndTheNextFontLeavesNothingOfIt) {
+    // Glyphs of 8 columns: "00:0" would end on column 59, where the labels begin.
+    std::string wide = "4,95,,\r\n";
+    for (int k = 0; k < 95 * 4; ++k) wide += "\"XXXXXXXX\"\r\n";
+    load_big_font(app().font, rig.write_file("wide.fnt", wide));
+    request_refresh(app());
+    rig.pass();
+    for (int row = 22; row <= 25; ++row) {
+        EXPECT_EQ(cells(row, 28, 24), std::string(24, 'X')) << row;
+        EXPECT_EQ(cells(row, 52, 7), std::string(7, ' ')) << row;
+        EXPECT_EQ(cells(row, 7, 8), std::string(8, 'X')) << row;
+        EXPECT_EQ(cells(row, 15, 5), std::string(5, ' ')) << row;
+    }
+    EXPECT_EQ(cells(23, 59, 22), "Disc(48:30) * Drive(D)");
+    EXPECT_EQ(cells(24, 59, 22), "Volume(99) Repeat(---)");
+    // The built-in font is narrower: the wide one's cells go when it is drawn.
+    load_big_font(app().font, "");
+    request_refresh(app());
+    rig.pass();
+    for (int row = 22; row <= 25; ++row)
+        for (int column = 1; column <= 58; ++column)
+            EXPECT_NE(screen_cell(app().screen, row, column).ch, 'X') << row << "," << column;
 }
