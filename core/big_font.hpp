@@ -19,6 +19,8 @@ struct BigFont {
     std::string normal_command;
     std::string alt_command;
     bool from_file = false;  // the two commands are run only for a font read from a file
+    std::string path;        // the file it was read from
+    std::vector<std::string> refused;  // its commands the user would not have run
     // Where the characters the font lacks are drawn from; none: they are drawn as their base
     // letter or a blank. Kept when another font is loaded.
     UnifontTable* unifont = nullptr;

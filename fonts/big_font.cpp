@@ -164,6 +164,7 @@ void load_big_font(BigFont& font, const std::string& name) {
         throw TrapError(error.number, error.location, path + ": " + error.what());
     }
     loaded.from_file = true;
+    loaded.path = path;
     font = std::move(loaded);
 }
 

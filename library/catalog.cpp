@@ -265,7 +265,15 @@ std::string catalog_top_file(const App& app) {
 
 std::string catalog_top_title(const App& app) {
     if (!catalog_has_top_entry(app)) return "";
-    return std::string(tail_from(app.lyrics.text[static_cast<size_t>(app.catalog.first_line)], CATALOG_TITLE_COLUMN));
+    const std::string& text = app.lyrics.text[static_cast<size_t>(app.catalog.first_line)];
+    // A long name pushes its title right of the title column: the title follows the name.
+    const int number = entry_number(text);
+    if (number >= 1 && number <= MAX_LYRIC_LINES) {
+        const std::string name = utf8_to_cp437(app.catalog.file_names[static_cast<size_t>(number)]);
+        const std::string before = catalog_entry(number, name, "");
+        if (text.compare(0, before.size(), before) == 0) return text.substr(before.size());
+    }
+    return std::string(tail_from(text, CATALOG_TITLE_COLUMN));
 }
 
 void edit_catalog_entry(App& app) {

@@ -8,6 +8,7 @@
 #include "cdrom/requests.hpp"
 #include "core/app.hpp"
 #include "core/track_bounds.hpp"
+#include "fonts/font_commands.hpp"
 #include "library/lyrics_file.hpp"
 #include "platform/system/cp437.hpp"
 #include "player/drive_note.hpp"
@@ -120,7 +121,7 @@ void draw_mouse_bar(App& app) {
 // program of the user's system (no shell), and what it prints is kept off the screen.
 void run_font_command(App& app, const std::string& command) {
     std::vector<std::string> words = split_command_words(command);
-    if (words.empty()) return;
+    if (words.empty() || !font_command_allowed(app, command)) return;
     for (auto& word : words) word = cp437_to_utf8(word);
     app.dev.commands.run_quietly(words);
 }

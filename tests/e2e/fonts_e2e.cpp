@@ -122,7 +122,7 @@ TEST(FontsEndToEnd, AltEOpensTheEditorWherePageUpSetsACellOfTheGlyph) {
     ASSERT_TRUE(t.wait_cells(5, 1, 4, "█ █ ")) << t.capture();
 }
 
-TEST(FontsEndToEnd, AFontFilesCommandRunsAtStartUpWithItsOutputKeptOffTheScreen) {
+TEST(FontsEndToEnd, AFontInTheSettingsFolderRunsItsCommandUnaskedWithItsOutputKeptOffTheScreen) {
     TmuxHarness t;
     t.env["TUNEDEK_CDROM"] = "empty";
     t.write_file("config/tunedek/tunedek.fnt",
@@ -136,6 +136,22 @@ TEST(FontsEndToEnd, AFontFilesCommandRunsAtStartUpWithItsOutputKeptOffTheScreen)
     const std::string screen = t.capture();
     EXPECT_EQ(screen.find("SHOUTED"), std::string::npos) << screen;
     EXPECT_EQ(screen.find("LOUDER"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("This font runs"), std::string::npos) << screen;  // the user's own font
+}
+
+TEST(FontsEndToEnd, AWideFontKeepsItsLargeDigitsLeftOfThePanelsLabels) {
+    TmuxHarness t;
+    t.env["TUNEDEK_CDROM"] = "empty";
+    // A wide font: each glyph eight columns of "X", so "Disc" would end on column 59.
+    std::string wide = "4,95,,\r\n";
+    for (int k = 0; k < 95 * 4; ++k) wide += "\"XXXXXXXX\"\r\n";
+    t.write_file("config/tunedek/tunedek.fnt", wide);
+    t.start();
+    ASSERT_TRUE(t.wait_for("M=Mode(")) << t.capture();
+    ASSERT_TRUE(t.wait_cells(22, 28, 8, "XXXXXXXX")) << t.capture();
+    EXPECT_EQ(t.cells(23, 59, 4), "Disc") << t.capture();
+    EXPECT_EQ(t.cells(24, 59, 6), "Volume") << t.capture();
+    EXPECT_EQ(t.cells(22, 52, 7), std::string(7, ' ')) << t.capture();
 }
 
 TEST(FontsEndToEnd, FrereJacquesKeepsItsAccentedLetterInTheKaraokeLine) {

@@ -10,6 +10,7 @@
 #include "fonts/big_font.hpp"
 #include "player/main_loop.hpp"
 #include "player/transport.hpp"
+#include "support/clocked_input.hpp"
 #include "support/test_rig.hpp"
 #include "tui/draw.hpp"
 #include "tui/error_trap.hpp"
@@ -160,8 +161,10 @@ TEST(PanelHeight, FiftyLinesMoveThePanelDown) {
     EXPECT_EQ(rig.row(50).substr(58, 22), "H=Help M=Mode(PlayLst)");
 }
 
+
 TEST(PanelHeight, AFontFilesCommandsRunQuietlyAsProgramsForEachHeight) {
     TestRig rig("empty");
+    rig.input.keys = {"Y", "Y"};  // each command is allowed once
     // Word splitting as a shell does it, and é carried as UTF-8 to the program.
     rig.write_file("tunedek.fnt", " 1 , 1 ,load25 'my fonts/f\xC3\xA9.psf' $HOME;x,load50 -h 50\r\n\"x\"\r\n");
     const auto previous = std::filesystem::current_path();
@@ -262,4 +265,70 @@ TEST_F(PanelTest, AWideFontKeepsLeftOfTheLabelsAndTheNextFontLeavesNothingOfIt) 
     for (int row = 22; row <= 25; ++row)
         for (int column = 1; column <= 58; ++column)
             EXPECT_NE(screen_cell(app().screen, row, column).ch, 'X') << row << "," << column;
+}
+
+TEST(PanelHeight, AFontOutsideTheSettingsFolderRunsItsCommandOnlyOnceAllowed) {
+    DialogRig d("empty");
+    TestRig& rig = d.rig;
+    rig.write_file("tunedek.fnt", " 1 , 1 ,setfont big.psf,setfont small.psf\r\n\"x\"\r\n");
+    std::string asked;
+    d.input.on_wait = [&] {
+        for (int row = 4; row <= 8 && asked.empty(); ++row)
+            if (d.row(row).find("This font runs") != std::string::npos) asked = d.row(row) + d.row(row + 1);
+    };
+    d.input.keys = {"", "N"};
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(rig.dir);
+    d.start();
+    std::filesystem::current_path(previous);
+    EXPECT_TRUE(rig.commands.commands.empty());
+    EXPECT_NE(asked.find("This font runs `setfont big.psf` when the screen changes height. Allow? Y/N"),
+              std::string::npos)
+        << asked;
+    // A no holds for the run: the same command is not asked about again.
+    set_screen_height(*d.app);
+    EXPECT_TRUE(rig.commands.commands.empty());
+    // Another command of the file is asked about on its own; a yes runs it and is remembered.
+    d.app->settings.numeric[SET_VIDEO].value = 2;
+    d.app->player.alt_video = 1;
+    d.input.keys = {"Y"};
+    set_screen_height(*d.app);
+    ASSERT_EQ(rig.commands.commands.size(), 1u);
+    EXPECT_EQ(rig.commands.commands[0], (std::vector<std::string>{"setfont", "small.psf"}));
+    EXPECT_TRUE(std::filesystem::exists(rig.dir / "config" / "tunedek" / "font-commands.allowed"));
+
+    // The next run asks again about the command refused, and not about the one allowed.
+    // A script that runs out throws: a question asked again cannot wait for ever.
+    DialogRig next("empty");
+    next.start();
+    next.app->settings.folder = d.app->settings.folder;  // the same user's
+    load_big_font(next.app->font, (rig.dir / "tunedek.fnt").string());
+    next.input.keys = {"N"};
+    set_screen_height(*next.app);
+    EXPECT_TRUE(next.input.keys.empty());
+    EXPECT_TRUE(next.rig.commands.commands.empty());
+    next.app->settings.numeric[SET_VIDEO].value = 2;
+    next.app->player.alt_video = 1;
+    set_screen_height(*next.app);
+    EXPECT_EQ(next.rig.commands.commands.size(), 1u);
+    // The same command in another file is that file's to be allowed.
+    std::filesystem::create_directories(rig.dir / "other");
+    std::filesystem::copy(rig.dir / "tunedek.fnt", rig.dir / "other" / "tunedek.fnt");
+    load_big_font(next.app->font, (rig.dir / "other" / "tunedek.fnt").string());
+    next.input.keys = {"N"};
+    set_screen_height(*next.app);
+    EXPECT_TRUE(next.input.keys.empty());
+    EXPECT_EQ(next.rig.commands.commands.size(), 1u);
+}
+
+TEST(PanelHeight, AFontInTheUsersSettingsFolderRunsItsCommandUnasked) {
+    TestRig rig("empty");
+    std::filesystem::create_directories(rig.dir / "config" / "tunedek");
+    rig.write_file("config/tunedek/tunedek.fnt", " 1 , 1 ,setfont mine.psf,\r\n\"x\"\r\n");
+    rig.start();
+    load_big_font(rig.app->font, (rig.dir / "config" / "tunedek" / "tunedek.fnt").string());
+    rig.commands.commands.clear();
+    set_screen_height(*rig.app);
+    ASSERT_EQ(rig.commands.commands.size(), 1u);
+    EXPECT_EQ(rig.commands.commands[0], (std::vector<std::string>{"setfont", "mine.psf"}));
 }
