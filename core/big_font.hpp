@@ -20,6 +20,7 @@ struct BigFont {
     std::string alt_command;
     bool from_file = false;  // the two commands are run only for a font read from a file
     std::string path;        // the file it was read from
+    uint32_t generation = 0;  // counts the loads, so that what a font drew knows it changed
     std::vector<std::string> refused;  // its commands the user would not have run
     // Where the characters the font lacks are drawn from; none: they are drawn as their base
     // letter or a blank. Kept when another font is loaded.

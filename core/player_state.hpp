@@ -83,6 +83,7 @@ struct PlayerState {
     int16_t shown_bar = -1;
     int16_t shown_tick = 0;
     std::string shown_time_text;
+    uint32_t shown_font = 0;  // the font load the panel's large fields were drawn in; 0 before any
     // The drive's own word in the disc title's place (see show_drive_note), and the restarts seen.
     std::string shown_drive_note;
     uint32_t seen_restarts = 0;

@@ -140,6 +140,7 @@ void load_big_font(BigFont& font, const std::string& name) {
         loaded.height = BUILT_IN_FONT_HEIGHT;
         loaded.count = BUILT_IN_FONT_COUNT;
         read_glyphs(loaded, BUILT_IN_FONT_LINES, 0);
+        loaded.generation = font.generation + 1;
         font = std::move(loaded);
         return;
     }
@@ -165,6 +166,7 @@ void load_big_font(BigFont& font, const std::string& name) {
     }
     loaded.from_file = true;
     loaded.path = path;
+    loaded.generation = font.generation + 1;
     font = std::move(loaded);
 }
 

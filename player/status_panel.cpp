@@ -24,6 +24,8 @@ constexpr uint8_t SMALL_BLOCK = 254;
 constexpr uint8_t DOUBLE_RULE = 205;
 constexpr uint8_t SINGLE_RULE = 196;
 constexpr int16_t OPEN_TRAY_SLOT = 9;
+// Rows 1 and 2 hold 64 cells of titles, from column 8 to the clock and the play state.
+constexpr size_t TITLE_WIDTH = 64;
 
 int16_t panel(const App& app, int offset) { return static_cast<int16_t>(app.layout.panel_row + offset); }
 
@@ -62,11 +64,26 @@ constexpr int16_t TRACK_FIELD_COLUMN = 7, TRACK_FIELD_RIGHT = 19;
 constexpr int16_t TIME_FIELD_COLUMN = 28, TIME_FIELD_RIGHT = 58;
 constexpr int LARGE_ROWS = 4;
 
-// The field is blanked first: what another font or a longer text left there goes.
-void draw_large(App& app, int16_t column, int16_t right, std::string_view text, int colour) {
+void blank_large_field(App& app, int16_t column, int16_t right) {
     screen_color(app.screen, 7, 0);
     const std::string blank(static_cast<size_t>(right - column + 1), ' ');
     for (int r = 1; r <= LARGE_ROWS; ++r) print_at(app.screen, panel(app, r), column, blank);
+}
+
+// After a font load both fields are drawn afresh on blanks: what a wider font left there goes.
+void follow_font_load(App& app) {
+    PlayerState& p = app.player;
+    if (app.font.generation == p.shown_font) return;
+    if (p.shown_font != 0) {
+        blank_large_field(app, TRACK_FIELD_COLUMN, TRACK_FIELD_RIGHT);
+        blank_large_field(app, TIME_FIELD_COLUMN, TIME_FIELD_RIGHT);
+        p.shown_track = -1;
+        p.shown_time_text.clear();
+    }
+    p.shown_font = app.font.generation;
+}
+
+void draw_large(App& app, int16_t column, int16_t right, std::string_view text, int colour) {
     screen_color(app.screen, colour, 0);
     big_text(app.screen, app.font, panel(app, 1), static_cast<int16_t>(-column), right, 0, text);
 }
@@ -126,6 +143,15 @@ void run_font_command(App& app, const std::string& command) {
     app.dev.commands.run_quietly(words);
 }
 }  // namespace
+
+void show_disc_title(App& app) {
+    const std::string& title = app.disc.disc_title;
+    put(app, 1, 8, 7, padded(title, TITLE_WIDTH));
+    // Without a disc the track title's row is free: what row 1 cannot hold (why there is no
+    // disc, naming a long path) goes on there rather than under the clock.
+    if (!disc_identified(app))
+        put(app, 2, 8, 7, padded(title.size() > TITLE_WIDTH ? title.substr(TITLE_WIDTH) : "", TITLE_WIDTH));
+}
 
 void show_entry(App& app) {
     if (app.player.entry.empty()) {
@@ -232,7 +258,6 @@ void show_track_change(App& app) {
     screen_color(app.screen, 7, 0);
 }
 
-void show_disc_title(App& app) { put(app, 1, 8, 7, padded(app.disc.disc_title, 64)); }
 
 void show_open_tray(App& app) {
     DiscRecord& disc = app.disc;
@@ -261,6 +286,7 @@ void update_status(App& app) {
     if (p.bar_mode == BAR_LEVEL) draw_level_meter(app);
     screen_color(app.screen, 7, 0);
     if (p.full_screen) return;
+    follow_font_load(app);
     // The large time is a font's worth of cells: drawn again only when it changed (with its
     // colour) or the panel is drawn afresh.
     const std::string time = disc_identified(app) ? time_value(app) : "No Disc";

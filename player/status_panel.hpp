@@ -14,6 +14,7 @@ void show_play_state(App& app);
 void refresh_play_state(App& app);
 void show_track_change(App& app);
 // Row 1's disc title as the record holds it now: after anything that read the disc again.
+// Without a disc, what row 1 cannot hold (why there is none) goes on over row 2.
 void show_disc_title(App& app);
 // With the tray open there is no disc: rows 1 and 2 and the disc length show none.
 void show_open_tray(App& app);

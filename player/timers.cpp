@@ -190,7 +190,11 @@ void fire_event(App& app) {
 
 void toggle_stopwatch(App& app) {
     TimerState& t = app.timers;
+    // Y during a countdown cancels its event: it is no longer pending anywhere.
+    if (t.timer_value < 0 && is_countdown(t.event_time)) t.event_time.clear();
     t.timer_value = t.timer_value == 0 ? app.dev.clock.now() : 0;
+    // The timer's title says which of the two it is.
+    if (app.player.display_mode == MODE_TIMER) request_refresh(app);
 }
 
 void set_mode_timer(App& app) {

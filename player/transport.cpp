@@ -63,10 +63,8 @@ void show_disc_problem(App& app) {
     const std::string problem = utf8_to_cp437(app.dev.drives.disc_problem(app.player.drive));
     if (problem.empty() || problem == app.disc.disc_title) return;
     app.disc.disc_title = problem;
-    std::string shown = problem.substr(0, 64);
-    shown.resize(64, ' ');
+    show_disc_title(app);
     screen_color(app.screen, 7, 0);
-    print_at(app.screen, 1, 8, shown);
 }
 
 }  // namespace

@@ -244,6 +244,24 @@ TEST_F(CatalogTest, AnEditorThatCannotStartIsSaidOnABlankWorkArea) {
     for (int row = top + 3; row < top + 14; ++row) EXPECT_EQ(rig.row(row), std::string(80, ' ')) << row;
 }
 
+TEST_F(CatalogTest, TheTopEntrysTitleFollowsItsNameHoweverLong) {
+    // Names of 14 characters and more push the title right of its column.
+    const std::pair<const char*, const char*> cases[] = {
+        {"CD218267.CD", "Evening Songs"},   {"CD218267-o.CD", "Thirteen"},
+        {"CD218267-ol.CD", "Fourteen"},     {"CD218267-old.CD", "Fifteen"},
+        {"CD218267-older-still.CD", "Long and longer"},
+    };
+    for (const auto& [name, title] : cases)
+        if (std::string(name) != "CD218267.CD") rig.write_file(name, std::string(title) + "\r\n");
+    listed(0);
+    for (const auto& [name, title] : cases) {
+        app().catalog.first_line = 1;
+        while (app().catalog.first_line < store().count && catalog_top_file(app()) != name) ++app().catalog.first_line;
+        ASSERT_EQ(catalog_top_file(app()), name);
+        EXPECT_EQ(catalog_top_title(app()), title) << name;
+    }
+}
+
 TEST_F(CatalogTest, SavingWritesTheEntriesToCatalogTxtInTheLibraryNotTheCurrentFolder) {
     const auto here = std::filesystem::current_path();
     std::filesystem::create_directories(rig.dir / "elsewhere");

@@ -145,11 +145,41 @@ TEST_F(TimersTest, YStartsTheStopwatchAndClearsItAndACountdown) {
     pass({"Y"});
     EXPECT_EQ(timers().timer_value, 0);
     timers().event_time = "-10";
+    timers().event_message = "Tea is ready";
     timers().timer_value = -(d.rig.clock.now() + 10);
     pass({"Y"});
+    // Cancelled: it neither fires nor stands as pending any more.
+    EXPECT_EQ(timers().event_time, "");
     d.rig.clock.advance(20);
     pass();
-    EXPECT_EQ(timers().event_time, "-10");  // never fired
+    EXPECT_EQ(row(5).find("Tea is ready"), std::string::npos);
+    // A clock-time event stays set whatever the stopwatch does.
+    timers().event_time = "23:59:59";
+    pass({"Y"});
+    pass({"Y"});
+    EXPECT_EQ(timers().event_time, "23:59:59");
+}
+
+TEST_F(TimersTest, YOnTheTimerViewRetitlesIt) {
+    // The large title, left of the large time.
+    auto title = [&] {
+        std::string out;
+        for (int r = 5; r <= 9; ++r) out += row(r).substr(0, 40) + "\n";
+        return out;
+    };
+    timers().event_time = "-30";
+    timers().timer_value = -(d.rig.clock.now() + 30);
+    set_display_mode(app(), MODE_TIMER);
+    pass();
+    const std::string countdown = title();
+    // The countdown's title gives way to the timer's, which the stopwatch keeps.
+    pass({"Y"});
+    pass();
+    const std::string timer = title();
+    EXPECT_NE(timer, countdown);
+    pass({"Y"});
+    pass();
+    EXPECT_EQ(title(), timer);
 }
 
 TEST_F(TimersTest, AModeListWithABlankStaysOnItsTurn) {

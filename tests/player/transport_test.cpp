@@ -1,3 +1,4 @@
+#include "player/status_panel.hpp"
 #include "player/transport.hpp"
 
 #include <gtest/gtest.h>
@@ -168,6 +169,23 @@ TEST(TransportProblems, ADriveThatCannotBeReadSaysWhyWhereTheTitleStands) {
     rig.pass();
     EXPECT_TRUE(rig.app->disc.idnum.empty());
     EXPECT_NE(rig.row(1).find("missing.disc"), std::string::npos) << rig.row(1);
+}
+
+TEST(TransportProblems, AProblemTooLongForRowOneGoesOnOverRowTwoClearOfTheClock) {
+    TestRig rig("{dir}/" + std::string(24, 'x') + "/missing.disc");
+    rig.start();
+    rig.pass();
+    const std::string problem = rig.app->disc.disc_title;
+    ASSERT_GT(problem.size(), 64u);
+    ASSERT_LE(problem.size(), 128u);
+    std::string rest = problem.substr(64);
+    rest.resize(64, ' ');
+    EXPECT_EQ(rig.cells(1, 8, 64), problem.substr(0, 64));
+    EXPECT_EQ(rig.cells(2, 8, 64), rest);
+    EXPECT_EQ(rig.cells(2, 1, 7), "TRACK: ");
+    // A full redraw shows it whole again.
+    draw_frame_cleared(*rig.app);
+    EXPECT_EQ(rig.cells(2, 8, 64), rest);
 }
 
 TEST_F(TransportTest, WithTheCardAsVolumeDeviceTheVolumeGoesToItsMixer) {
