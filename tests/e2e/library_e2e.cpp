@@ -110,6 +110,62 @@ TEST_F(LibraryEndToEnd, TheEditorGetsTheFileAsOneArgumentAndTheTerminalAndThePla
     EXPECT_TRUE(t.wait_cells(4, 3, 4, "001.")) << t.capture();
 }
 
+TEST_F(LibraryEndToEnd, TheBuiltInEditorSettingRunsTheUsersEditorAndNeverAProgramCalledEdit) {
+    // An "edit" that edits nothing (as Debian's run-mailcap does for a .CD file), and the
+    // user's editor, each noting that it ran.
+    const std::string bin = t.work_dir + "/bin";
+    const std::string edit = t.write_file("bin/edit", "#!/bin/sh\ntouch '" + t.work_dir + "/edit ran'\n");
+    const std::string mine = t.write_file("bin/myeditor", "#!/bin/sh\necho \"$1\" > '" + t.work_dir + "/mine ran'\n");
+    ::chmod(edit.c_str(), 0755);
+    ::chmod(mine.c_str(), 0755);
+    const char* path = std::getenv("PATH");
+    t.env["PATH"] = bin + ":" + (path ? path : "/usr/bin:/bin");
+    t.env["VISUAL"] = "";
+    t.env["EDITOR"] = "myeditor";
+    start();
+    t.send_keys("F11");
+    ASSERT_TRUE(t.wait_for("Evening Songs")) << t.capture();
+    t.send_keys("E");
+    ASSERT_TRUE(t.wait_gone("CMD=", 10)) << t.capture();
+    ASSERT_TRUE(t.wait_for("M=Mode(Catalog)")) << t.capture();
+    EXPECT_NE(read_file(t.work_dir + "/mine ran").find(t.work_dir + "/library/CD"), std::string::npos);
+    EXPECT_FALSE(std::ifstream(t.work_dir + "/edit ran").good());
+}
+
+TEST_F(LibraryEndToEnd, AnEditorThatCannotStartIsSaidOnABlankWorkAreaAndAKeyBringsTheCatalogBack) {
+    t.write_file("library/tunedek.cfg", "TXTED = no-such-editor-anywhere\r\n");
+    start();
+    t.send_keys("F11");
+    ASSERT_TRUE(t.wait_for("Evening Songs")) << t.capture();
+    t.send_keys("E");
+    ASSERT_TRUE(t.wait_for("no-such-editor-anywhere: the text editor could not be started (setting TXTED).")) << t.capture();
+    ASSERT_TRUE(t.wait_for("Press any key...")) << t.capture();
+    // Nothing of the catalog stands around the message.
+    const std::string screen = t.capture();
+    EXPECT_EQ(screen.find("CD100000.CD"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("Morning Songs"), std::string::npos) << screen;
+    t.send_keys("x", true);
+    EXPECT_TRUE(t.wait_for("Evening Songs")) << t.capture();
+}
+
+TEST_F(LibraryEndToEnd, TheDeleteQuestionNamesTheTitleOfAnEntryWithALongName) {
+    t.write_file("library/CD" + id + "-second.CD", "The Second Pressing\r\n");
+    start();
+    t.send_keys("F11");
+    ASSERT_TRUE(t.wait_for("The Second Pressing")) << t.capture();
+    const std::string name = "CD" + id + "-second.CD";
+    for (std::string top = t.cells(4, 8, name.size()); top != name; top = t.cells(4, 8, name.size())) {
+        t.send_keys("Down");
+        ASSERT_TRUE(t.wait_cells_change(4, 8, name.size(), top)) << t.capture();
+    }
+    t.send_keys("DC");
+    ASSERT_TRUE(t.wait_for("Press: Y for Yes")) << t.capture();
+    EXPECT_TRUE(t.wait_for(": The Second Pressing")) << t.capture();
+    t.send_keys("N");
+    EXPECT_TRUE(t.wait_gone("Press: Y for Yes")) << t.capture();
+    EXPECT_TRUE(std::ifstream(t.work_dir + "/library/" + name).good());
+}
+
 TEST_F(LibraryEndToEnd, PrintInTheTrackListWritesTheDiscListingToTunedekPrinter) {
     t.env["TUNEDEK_PRINTER"] = t.work_dir + "/printer.txt";
     start();
