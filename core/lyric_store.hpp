@@ -23,6 +23,10 @@ struct LyricStore {
     // (lyric_word_starts), NO_TIME for a word sung with the one before it. Empty for a line
     // timed only as a whole.
     std::array<std::vector<int32_t>, MAX_LYRIC_LINES + 1> words;
+    // The times an LRC file wrote for each line and then each of its words ("00:17.300", "" where
+    // it wrote none): an export writes them as they were wherever they still give the line's
+    // frames, so that an unedited file comes back unchanged.
+    std::array<std::vector<std::string>, MAX_LYRIC_LINES + 1> lrc_times;
     int16_t count = 1;                                  // the last line in use; below 2 means no lyrics
     int16_t lyrics_track = LYRICS_RELOAD;               // the track whose lyrics these are; names the file
     int16_t block_start = 0, block_end = 0;             // the editor's block marks, 0 = unset

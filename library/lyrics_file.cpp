@@ -79,9 +79,10 @@ void read_lyric_lines(LyricStore& store, const std::vector<std::string>& lines, 
         if (stop_at_heading && is_song_heading(line)) break;
         if (!line.empty() && line[0] == ';') {
             const size_t k = static_cast<size_t>(words_for);
-            if (words_for > 0)
-                read_word_times_line(line, lyric_word_starts(store.text[k]).size(), store.words[k]);
-            words_for = 0;
+            // The line's word times and its times as an LRC wrote them stand right under it.
+            const bool kept = words_for > 0 && (read_word_times_line(line, lyric_word_starts(store.text[k]).size(), store.words[k]) ||
+                                                read_lrc_times_line(line, store.lrc_times[k]));
+            if (!kept) words_for = 0;
             continue;
         }
         words_for = 0;
@@ -105,6 +106,7 @@ void read_lyric_lines(LyricStore& store, const std::vector<std::string>& lines, 
         store.text[static_cast<size_t>(count)] = std::move(text);
         store.time[static_cast<size_t>(count)] = t;
         store.words[static_cast<size_t>(count)].clear();
+        store.lrc_times[static_cast<size_t>(count)].clear();
         if (t != NO_TIME) words_for = count;
     }
     store.count = count;

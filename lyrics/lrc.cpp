@@ -158,12 +158,14 @@ bool tag_key_at(std::string_view s, size_t at, size_t& end) {
 struct WordMark {
     size_t at;  // where its word starts in the line's text
     int64_t ms;
+    std::string given;  // the time as the file wrote it
 };
 
 // One line of the file as read; number 0 for a line that gives the store nothing.
 struct FileLine {
     int number = 0;
     std::vector<int64_t> times;  // its line times, as written
+    std::vector<std::string> given;  // the text of each of them
     std::string text;            // code page 437
     std::vector<WordMark> words;
     bool blank = false;  // nothing at all stood on it
@@ -194,13 +196,14 @@ void read_words(std::string_view s, size_t at, FileLine& line) {
     std::string& text = line.text;
     bool pending = false;
     int64_t pending_ms = 0;
+    std::string pending_given;
     auto append = [&](std::string_view chunk) {
         if (chunk.empty()) return;
         if (pending) {
             const bool joined = !text.empty() && !is_blank(text.back()) && text.back() != '-' &&
                                 !is_blank(chunk.front()) && chunk.front() != '-';
             if (joined) text += '-';
-            line.words.push_back({text.size(), pending_ms});
+            line.words.push_back({text.size(), pending_ms, pending_given});
             pending = false;
         }
         text += chunk;
@@ -215,6 +218,7 @@ void read_words(std::string_view s, size_t at, FileLine& line) {
         append(s.substr(run, i - run));
         pending = true;
         pending_ms = ms;
+        pending_given = std::string(s.substr(i + 1, j - i - 1));
         run = j + 1;
         i = j;
     }
@@ -244,6 +248,7 @@ FileLine read_file_line(std::string_view s, int number, Parse& parse) {
                 const TimeRead read = negative ? TIME_BAD : read_time(s, j, ms);
                 if (read == TIME_OK) {
                     line.times.push_back(ms);
+                    line.given.emplace_back(s.substr(at + 1, j - at - 1));
                     if (j < s.size() && s[j] == ']') {
                         at = j + 1;
                     } else {
@@ -279,6 +284,7 @@ FileLine read_file_line(std::string_view s, int number, Parse& parse) {
         const bool first = line.times.empty() && !tagged && unreadable == 0 && past_disc == 0;
         if (first && is_digit(s[at]) && read_time(s, j, ms) == TIME_OK && j < s.size() && s[j] == ']') {
             line.times.push_back(ms);
+            line.given.emplace_back(s.substr(at, j - at));
             parse.faults.note(FAULT_BRACKET, number);
             at = j + 1;
             continue;
@@ -290,6 +296,7 @@ FileLine read_file_line(std::string_view s, int number, Parse& parse) {
     read_words(s, at, line);
     if (line.times.empty() && !line.words.empty()) {
         line.times.push_back(line.words.front().ms);
+        line.given.push_back(line.words.front().given);
         parse.faults.note(FAULT_WORDS_ONLY, number);
     }
     // A line whose only times could not be read has no place to go, nor has a line of tags.
@@ -368,9 +375,11 @@ struct Sung {
 };
 
 // The line's word times in frames after its start, one per word of its text.
-std::vector<int32_t> word_times(const FileLine& line, int32_t start, int64_t offset, Faults& faults) {
+std::vector<int32_t> word_times(const FileLine& line, int32_t start, int64_t offset, Faults& faults,
+                                std::vector<std::string>& given) {
     const std::vector<size_t> starts = lyric_word_starts(line.text);
     std::vector<int32_t> words(starts.size(), NO_TIME);
+    given.assign(starts.size(), "");
     bool any = false;
     for (size_t m = 0; m < line.words.size(); ++m) {
         const size_t begin = line.words[m].at;
@@ -386,9 +395,13 @@ std::vector<int32_t> word_times(const FileLine& line, int32_t start, int64_t off
             after = 0;
         }
         words[static_cast<size_t>(word - starts.begin())] = after;
+        given[static_cast<size_t>(word - starts.begin())] = line.words[m].given;
         any = true;
     }
-    if (!any) return {};
+    if (!any) {
+        given.clear();
+        return {};
+    }
     int32_t last = 0;
     for (int32_t& t : words) {
         if (t == NO_TIME) continue;
@@ -469,6 +482,13 @@ std::vector<std::string> read_lrc(std::string_view bytes, LyricStore& store) {
         // A time of 0 marks the catalog's lines, and a lyrics file cannot hold it.
         const int32_t start = std::max(lrc_ms_to_frames(ms), 1);
         store.time[k] = start;
+        // The times as written go along, so that an export writes them as they were; an offset
+        // moves every time, and then they are written anew.
+        const bool as_written = parse.offset_ms == 0 && !line.times.empty();
+        if (as_written) {
+            const size_t which = static_cast<size_t>(std::find(line.times.begin(), line.times.end(), s.ms) - line.times.begin());
+            store.lrc_times[k] = {which < line.given.size() ? line.given[which] : ""};
+        }
         if (line.text.empty()) {
             store.text[k] = CLEAR_LINE;
             continue;
@@ -479,7 +499,10 @@ std::vector<std::string> read_lrc(std::string_view bytes, LyricStore& store) {
         const int64_t first = *std::min_element(line.times.begin(), line.times.end());
         const int32_t base = std::max(lrc_ms_to_frames(std::max<int64_t>(first - parse.offset_ms, 0)), 1);
         Faults ignored;
-        store.words[k] = word_times(line, base, parse.offset_ms, s.ms == first ? parse.faults : ignored);
+        std::vector<std::string> given;
+        store.words[k] = word_times(line, base, parse.offset_ms, s.ms == first ? parse.faults : ignored, given);
+        // A repeat of the line sings its words at other times than the file wrote.
+        if (as_written && s.ms == first) store.lrc_times[k].insert(store.lrc_times[k].end(), given.begin(), given.end());
     }
     store.count = static_cast<int16_t>(kept);
     if (kept < MAX_LYRIC_LINES) store.text[kept + 1].clear();
@@ -489,6 +512,19 @@ std::vector<std::string> read_lrc(std::string_view bytes, LyricStore& store) {
 }
 
 namespace {
+// The time of `frames` as the file wrote it, while what it wrote still gives those frames.
+std::string time_text(const std::vector<std::string>& given, size_t index, int32_t frames) {
+    if (index < given.size() && !given[index].empty()) {
+        size_t at = 0;
+        int64_t ms = 0;
+        const std::string& text = given[index];
+        if (read_time(text, at, ms) == TIME_OK && at == text.size() &&
+            std::max(lrc_ms_to_frames(ms), 1) == std::max(frames, 1))
+            return text;
+    }
+    return lrc_time_text(frames);
+}
+
 // Written alone on a line, the text reads back as this text, with no time or tag taken from it.
 bool reads_as_text(const std::string& text) {
     if (text.empty() || text == CLEAR_LINE) return false;
@@ -538,7 +574,8 @@ std::vector<std::string> write_lrc(const LyricStore& store, const LrcHeader& hea
             out.push_back(cp437_to_utf8(text));
             continue;
         }
-        std::string line = "[" + lrc_time_text(time) + "]";
+        const std::vector<std::string>& given = store.lrc_times[static_cast<size_t>(k)];
+        std::string line = "[" + time_text(given, 0, time) + "]";
         if (text == CLEAR_LINE) {
             out.push_back(line);
             continue;
@@ -551,7 +588,7 @@ std::vector<std::string> write_lrc(const LyricStore& store, const LrcHeader& hea
             std::string_view before = std::string_view(text).substr(from, starts[w] - from);
             // The hyphen between two syllables timed apart is the tag itself in LRC.
             if (w > 0 && !before.empty() && before.back() == '-') before.remove_suffix(1);
-            line += cp437_to_utf8(before) + "<" + lrc_time_text(time + words[w]) + ">";
+            line += cp437_to_utf8(before) + "<" + time_text(given, w + 1, time + words[w]) + ">";
             from = starts[w];
         }
         out.push_back(line + cp437_to_utf8(std::string_view(text).substr(from)));
@@ -593,6 +630,17 @@ std::string lrc_of_synced(const std::vector<SyncedText>& pieces) {
     }
     if (open) out += "\n";
     return out;
+}
+
+bool lrc_times_needed(const LyricStore& store, int k) {
+    const std::vector<std::string>& given = store.lrc_times[static_cast<size_t>(k)];
+    const int32_t time = store.time[static_cast<size_t>(k)];
+    if (given.empty() || time == NO_TIME) return false;
+    if (time_text(given, 0, time) != lrc_time_text(time)) return true;
+    const std::vector<int32_t>& words = line_word_times(store, k);
+    for (size_t w = 0; w < words.size(); ++w)
+        if (words[w] != NO_TIME && time_text(given, w + 1, time + words[w]) != lrc_time_text(time + words[w])) return true;
+    return false;
 }
 
 bool lyrics_timed(const LyricStore& store) {

@@ -43,5 +43,9 @@ struct LrcHeader {
 // them. Reading the result gives the same lines, times and word times again.
 std::vector<std::string> write_lrc(const LyricStore& store, const LrcHeader& header);
 
+// Line k's times as an LRC wrote them say more than its frames do (17.300 where the frame
+// alone would give 17.31), so a lyrics file keeps them for a later export.
+bool lrc_times_needed(const LyricStore& store, int k);
+
 // The file name ends in ".lrc", in any case.
 bool is_lrc_name(std::string_view name);

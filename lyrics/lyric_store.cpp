@@ -9,6 +9,7 @@
 #include "core/screen_layout.hpp"
 #include "library/disc_identity.hpp"
 #include "library/library_text.hpp"
+#include "lyrics/lrc.hpp"
 #include "platform/screen/text_screen.hpp"
 #include "platform/system/files.hpp"
 #include "tui/draw.hpp"
@@ -111,6 +112,7 @@ std::vector<std::string> lyrics_file_lines(const App& app, const LyricStore& sto
         lines.push_back(timed ? format_template(TIME_COLUMN, store.time[static_cast<size_t>(k)]) + text : text);
         const std::vector<int32_t>& words = line_word_times(store, k);
         if (timed && !words.empty()) lines.push_back(word_times_line(words));
+        if (timed && lrc_times_needed(store, k)) lines.push_back(lrc_times_line(store.lrc_times[static_cast<size_t>(k)]));
     }
     return lines;
 }
@@ -124,6 +126,7 @@ void lyric_store_clear(LyricStore& store) {
     store.time[0] = 1;
     store.count = 1;
     for (std::vector<int32_t>& words : store.words) words.clear();
+    for (std::vector<std::string>& given : store.lrc_times) given.clear();
     store.lines_dropped = 0;
     store.placeholder = false;
     store.id_tags.clear();
@@ -175,6 +178,29 @@ std::string word_times_line(const std::vector<int32_t>& words) {
     std::string line = WORD_TIMES_MARK;
     for (int32_t t : words) line += t == NO_TIME ? std::string(" -") : " " + std::to_string(t);
     return line;
+}
+
+std::string lrc_times_line(const std::vector<std::string>& times) {
+    std::string line = LRC_TIMES_MARK;
+    for (const std::string& t : times) line += " " + (t.empty() ? std::string("-") : t);
+    return line;
+}
+
+bool read_lrc_times_line(std::string_view line, std::vector<std::string>& times) {
+    const std::string_view mark = LRC_TIMES_MARK;
+    if (line.substr(0, mark.size()) != mark) return false;
+    times.clear();
+    size_t at = mark.size();
+    while (at < line.size()) {
+        while (at < line.size() && blank(line[at])) ++at;
+        if (at >= line.size()) break;
+        size_t end = at;
+        while (end < line.size() && !blank(line[end])) ++end;
+        const std::string_view item = line.substr(at, end - at);
+        times.emplace_back(item == "-" ? std::string_view() : item);
+        at = end;
+    }
+    return true;
 }
 
 bool read_word_times_line(std::string_view line, size_t word_count, std::vector<int32_t>& words) {

@@ -41,6 +41,12 @@ constexpr const char* WORD_TIMES_MARK = ";WORDS:";
 std::string word_times_line(const std::vector<int32_t>& words);
 // The word times of such a line when it holds `word_count` of them; false otherwise.
 bool read_word_times_line(std::string_view line, size_t word_count, std::vector<int32_t>& words);
+// And the times an LRC wrote for the line and its words (LyricStore::lrc_times) in another:
+// ";LRC:" and each time as written, "-" where it wrote none.
+constexpr const char* LRC_TIMES_MARK = ";LRC:";
+std::string lrc_times_line(const std::vector<std::string>& times);
+// False when the line is no such line.
+bool read_lrc_times_line(std::string_view line, std::vector<std::string>& times);
 
 // Draws lines first_line.. into every row of the work area: a gutter of ". " for an untimed
 // line (a green arrow in the Lyrics view beside the line now sung) and the text in 77 columns.

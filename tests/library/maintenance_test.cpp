@@ -264,6 +264,25 @@ TEST_F(MaintenanceTest, AnLrcWithAHeadingBeforeItsFirstTimeKeepsItsTimesInTheLyr
     EXPECT_EQ(back.time[3], 300);
 }
 
+TEST_F(MaintenanceTest, AnLrcImportedAndExportedUneditedComesBackAsItWas) {
+    // Through the track's lyrics file, which keeps in frames what the LRC gave in milliseconds.
+    const std::string lrc = "[ti:Third]\r\n[al:Twelve Songs]\r\n[length:03:44]\r\n[00:17.300]<00:17.300>Hel<00:17.650>lo\r\n"
+                            "[00:18.30]Two\r\n[00:20.00]<00:20.00>Three <00:21.00>four\r\n";
+    app().disc.disc_title = "Twelve Songs";
+    app().disc.track_titles[3] = "Third";
+    write("song.lrc", lrc);
+    app().player.current_track = 3;
+    type("song.lrc");
+    import_lyrics(app());
+    EXPECT_NE(read("CD218267.T03").find(";LRC: 00:17.300 00:17.300 00:17.650\r\n"), std::string::npos);
+    EXPECT_NE(read("CD218267.T03").find(";LRC: 00:18.30\r\n"), std::string::npos);  // frame 1373 is nearer 18.31
+    EXPECT_EQ(read("CD218267.T03").find(";LRC: 00:20.00"), std::string::npos);    // its frames say as much
+    read_track_lyrics(app(), app().lyrics, 3);
+    type("out.lrc");
+    export_lyrics(app());
+    EXPECT_EQ(read("out.lrc").substr(read("out.lrc").find("[00:17")), lrc.substr(lrc.find("[00:17")));
+}
+
 TEST_F(MaintenanceTest, ExportToAnLrcNameWritesEnhancedLrcThatImportsAsTheSameLyrics) {
     app().disc.disc_title = "Twelve Songs";
     app().disc.track_titles[3] = "Third";

@@ -243,6 +243,32 @@ TEST(WriteLrc, UntimedLinesAreExportedUntimedAsTheyWereRead) {
     EXPECT_EQ(write_lrc(store, LrcHeader{}), (std::vector<std::string>{"[00:05.00]A", "[00:05.00]12:30] came"}));
 }
 
+TEST(WriteLrc, TimesAreWrittenAsTheFileGaveThemWhileTheyStillFit) {
+    // 17.300 is frame 1298, which is nearer 17.31: only what the file wrote says 17.300.
+    const char* const files[] = {
+        "[00:17.300]Three digits\n[00:18.30]Two\n[0:19.5]One\n[00:21]None\n",
+        "[00:10.004]<00:10.004>Hel<00:10.412>lo <00:11.1>world\n",
+        "[00:05.00]Once\n[00:17.305]Twice\n",
+    };
+    for (const char* file : files) {
+        LyricStore store;
+        read_lrc(file, store);
+        std::string exported;
+        for (const std::string& line : write_lrc(store, LrcHeader{})) exported += line + "\n";
+        EXPECT_EQ(exported, file);
+    }
+    // A line timed anew, or a word moved, is written from its frames.
+    LyricStore store;
+    read_lrc("[00:17.300]<00:17.300>A <00:18.300>B\n[00:20.300]C\n", store);
+    store.time[2] += 1;
+    store.words[1][1] += 2;
+    EXPECT_EQ(write_lrc(store, LrcHeader{}),
+              (std::vector<std::string>{"[00:17.300]<00:17.300>A <00:18.33>B", "[00:20.32]C"}));
+    // An offset moves every time: they are all written anew.
+    read_lrc("[offset:+100]\n[00:17.300]A\n", store);
+    EXPECT_EQ(write_lrc(store, LrcHeader{}), (std::vector<std::string>{"[00:17.20]A"}));
+}
+
 TEST(WriteLrc, ExportThenImportGivesTheSameStore) {
     const char* lrc =
         "Untimed first\n"

@@ -78,7 +78,7 @@ TEST_F(LyricsLookupTest, AsksForATrackWithoutLyricsAndWritesTheAnswerToTheLibrar
     net.hold = false;
     rig.pass(2);
     EXPECT_EQ(file_bytes(lyrics_file(1)), "; TITLE: First Song\r\n; CD   : The Band / An Album\r\n; ------\r\n"
-                                          "      75 First line\r\n     188 Second line\r\n;WORDS: 0 37\r\n");
+                                          "      75 First line\r\n     188 Second line\r\n;WORDS: 0 37\r\n;LRC: 00:02.50 00:02.50 00:03.00\r\n");
     EXPECT_EQ(app().lyrics.text[2], "Second line");
     EXPECT_EQ(app().lyrics.words[2], (std::vector<int32_t>{0, 37}));
     EXPECT_EQ(app().disc.has_lyrics[1], 1);
