@@ -11,6 +11,10 @@ struct DiscRecord {
     int32_t disc_length = 0;
     std::string disc_title;
     std::array<std::string, 101> track_titles;  // 0..100
+    // A track's title as a source gave it apart from its performer (a title that holds " / "
+    // itself): it stands while the track's title still ends in it, and "" leaves the title to be
+    // read as "Performer / Title", as gnudb and a user write them.
+    std::array<std::string, 101> title_parts;
     std::array<int16_t, 101> has_lyrics{};
     int16_t album = 0;
     int16_t info_file_exists = 0;  // the information file was there when the record was read

@@ -22,6 +22,8 @@ namespace {
 constexpr const char* INFO_EXTENSION = ".CD";
 constexpr const char* ALBUM_EXTENSION = ".ALB";
 constexpr const char* SONG_HEADING = "@SONG: ";
+// A track's title kept apart from its performer: ";TITLE nn: " and the title.
+constexpr const char* TITLE_PART_MARK = ";TITLE ";
 constexpr int16_t TITLE_SLOTS = 100;
 
 int16_t title_tracks(int16_t track_count) { return std::clamp<int16_t>(track_count, 0, TITLE_SLOTS); }
@@ -87,6 +89,14 @@ std::vector<std::string> info_file_lines(const DiscRecord& disc, const PlayList&
     for (int16_t track = 1; track <= title_tracks(track_count); ++track)
         lines.push_back(disc.track_titles[static_cast<size_t>(track)]);
     lines.push_back(playlist_line(list));
+    // After the PlayList, where readers that know nothing of them stop: the titles that hold
+    // " / " themselves, so that they are not read as "Performer / Title".
+    for (int16_t track = 1; track <= title_tracks(track_count); ++track) {
+        std::string performer, title;
+        split_track_title(disc, track, performer, title);
+        if (!disc.title_parts[static_cast<size_t>(track)].empty() && title == disc.title_parts[static_cast<size_t>(track)])
+            lines.push_back(TITLE_PART_MARK + format_template("##", track) + ": " + title);
+    }
     return lines;
 }
 
@@ -113,6 +123,7 @@ void read_info_lines(DiscRecord& disc, PlayList& list, int16_t track_count, int1
     if (disc.idnum.empty()) return;
     for (int16_t track = 1; track <= MAX_TITLE_TRACKS; ++track)
         disc.track_titles[static_cast<size_t>(track)] = default_track_title(track);
+    disc.title_parts.fill("");
     disc.disc_title = default_disc_title(disc);
     disc.edit_request = 0;
     const std::string path = find_library_file(disc, INFO_EXTENSION, data_path);
@@ -139,6 +150,14 @@ void read_info_lines(DiscRecord& disc, PlayList& list, int16_t track_count, int1
         parse_playlist_line(list, playlist_text, track_count, current_track, setting(settings, SET_PRG) == 1);
     } else {
         fill_all_tracks(list, track_count, current_track);
+    }
+    const std::string mark = TITLE_PART_MARK;
+    for (size_t k = playlist_index + 1; k < lines.size(); ++k) {
+        const std::string& line = lines[k];
+        if (line.size() < mark.size() + 4 || line.compare(0, mark.size(), mark) != 0 || line[mark.size() + 2] != ':') continue;
+        const auto track = static_cast<int>(value_ignoring_blanks(line.substr(mark.size(), 2)));
+        if (track < 1 || track > MAX_TITLE_TRACKS) continue;
+        disc.title_parts[static_cast<size_t>(track)] = line.substr(std::min(line.size(), mark.size() + 4));
     }
 }
 }  // namespace

@@ -77,8 +77,11 @@ bool fill_carried_titles(DiscRecord& disc, const CarriedTitles& titles, int16_t 
         if (title.empty()) continue;
         const CarriedText* text = track_text(titles.sources[from], t);
         const std::string performer = record_text(text->performer, PART_LIMIT);
+        const std::string own = record_text(title);
         disc.track_titles[static_cast<size_t>(t)] =
             record_text(performer.empty() || performer == disc_performer ? title : performer_title(performer, title));
+        // Kept apart only where splitting the joined title would cut the title itself.
+        disc.title_parts[static_cast<size_t>(t)] = own.find(" / ") != std::string::npos ? own : "";
         filled = true;
     }
     disc.titles_carried = filled ? 1 : 0;
@@ -95,8 +98,30 @@ TrackNames track_names(const DiscRecord& disc, int16_t track) {
     if (track < 0 || static_cast<size_t>(track) >= disc.track_titles.size()) return names;
     const std::string& title = disc.track_titles[static_cast<size_t>(track)];
     if (title == default_track_title(track)) return names;
-    const size_t at = title.find(" / ");
-    names.title = at == std::string::npos ? title : title.substr(at + 3);
-    if (at != std::string::npos) names.artist = title.substr(0, at);
+    std::string performer;
+    split_track_title(disc, track, performer, names.title);
+    if (!performer.empty()) names.artist = performer;
     return names;
+}
+
+void split_track_title(const DiscRecord& disc, int16_t track, std::string& performer, std::string& title) {
+    performer.clear();
+    title.clear();
+    if (track < 0 || static_cast<size_t>(track) >= disc.track_titles.size()) return;
+    const std::string& whole = disc.track_titles[static_cast<size_t>(track)];
+    const std::string& part = disc.title_parts[static_cast<size_t>(track)];
+    if (!part.empty() && whole == part) {
+        title = whole;
+        return;
+    }
+    const std::string joined_tail = " / " + part;
+    if (!part.empty() && whole.size() > joined_tail.size() &&
+        whole.compare(whole.size() - joined_tail.size(), joined_tail.size(), joined_tail) == 0) {
+        performer = whole.substr(0, whole.size() - joined_tail.size());
+        title = part;
+        return;
+    }
+    const size_t at = whole.find(" / ");
+    title = at == std::string::npos ? whole : whole.substr(at + 3);
+    if (at != std::string::npos) performer = whole.substr(0, at);
 }

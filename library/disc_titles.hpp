@@ -36,3 +36,6 @@ struct TrackNames {
     std::string artist, title, album;
 };
 TrackNames track_names(const DiscRecord& disc, int16_t track);
+// The performer and title of track `track`'s title: as its source gave them apart while that
+// still holds, else split at the first " / ".
+void split_track_title(const DiscRecord& disc, int16_t track, std::string& performer, std::string& title);

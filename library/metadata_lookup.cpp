@@ -435,6 +435,7 @@ void lookup_cancel(LookupState& lookup, NetService& net) {
 void apply_release(DiscRecord& disc, const ReleaseChoice& release, int16_t track_count) {
     disc.disc_title = default_disc_title(disc);
     for (int16_t t = 1; t <= MAX_TITLE_TRACKS; ++t) disc.track_titles[static_cast<size_t>(t)] = default_track_title(t);
+    disc.title_parts.fill("");
     CarriedTitles titles;
     titles.sources[0] = release.titles;
     // The discs of a set are told apart by their titles.

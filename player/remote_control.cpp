@@ -7,6 +7,7 @@
 #include "cdrom/requests.hpp"
 #include "core/app.hpp"
 #include "core/track_bounds.hpp"
+#include "library/disc_titles.hpp"
 #include "platform/drives/mpris.hpp"
 #include "platform/drives/request_codes.hpp"
 #include "library/playlist_edit.hpp"
@@ -74,6 +75,17 @@ bool same_as_sent(const std::string& sent, const std::string& title) {
     return at == sent.size();
 }
 
+// The drive splits a title at its first " / ": a title that holds one itself goes with its own
+// performer (or none) in front. False for every other title, which goes as it is shown.
+bool sent_apart(const DiscRecord& disc, size_t track, std::string& text) {
+    if (disc.title_parts[track].empty()) return false;
+    std::string performer, title;
+    split_track_title(disc, static_cast<int16_t>(track), performer, title);
+    if (title.find(" / ") == std::string::npos) return false;
+    text = performer + " / " + title;
+    return true;
+}
+
 bool titles_unchanged(const App& app, int32_t lead_out) {
     const PlayerState& p = app.player;
     const RemoteState& remote = app.remote;
@@ -83,8 +95,10 @@ bool titles_unchanged(const App& app, int32_t lead_out) {
         remote.sent.highest_track != p.track_count || remote.sent.tracks.size() != count ||
         !same_as_sent(remote.sent.disc, disc.disc_title))
         return false;
+    std::string apart;
     for (size_t k = 1; k <= count; ++k)
-        if (!same_as_sent(remote.sent.tracks[k - 1], disc.track_titles[k])) return false;
+        if (!same_as_sent(remote.sent.tracks[k - 1], sent_apart(disc, k, apart) ? apart : disc.track_titles[k]))
+            return false;
     return true;
 }
 }  // namespace
@@ -100,8 +114,9 @@ void send_disc_titles(App& app) {
     titles.lead_out = lead_out;
     titles.highest_track = static_cast<uint8_t>(p.track_count);
     titles.disc = cp437_to_utf8(disc.disc_title);
-    for (int16_t k = 1; k <= p.track_count && k < static_cast<int16_t>(disc.track_titles.size()); ++k)
-        titles.tracks.push_back(cp437_to_utf8(disc.track_titles[static_cast<size_t>(k)]));
+    std::string apart;
+    for (size_t k = 1; k <= static_cast<size_t>(p.track_count) && k < disc.track_titles.size(); ++k)
+        titles.tracks.push_back(cp437_to_utf8(sent_apart(disc, k, apart) ? apart : disc.track_titles[k]));
     RemoteState& remote = app.remote;
     app.dev.drives.send_player_titles(titles);
     remote.sent = std::move(titles);

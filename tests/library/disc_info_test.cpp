@@ -1,4 +1,5 @@
 #include "library/disc_info.hpp"
+#include "library/disc_titles.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -241,6 +242,35 @@ TEST_F(DiscInfoTest, WrittenFileReadsBackTheSame) {
     EXPECT_EQ(disc.track_titles[2], std::string(70, 'b'));
     EXPECT_EQ(disc.track_titles[3], "");
     EXPECT_EQ(steps_of(app().playlist), (std::vector<int16_t>{3, 0, 1, 3}));
+}
+
+TEST_F(DiscInfoTest, ATitleHoldingASlashKeepsItsPerformerApartAfterThePlayList) {
+    identify();
+    DiscRecord& disc = app().disc;
+    disc.disc_title = "The Band / Best Of";
+    disc.track_titles[1] = "Either / Or";
+    disc.title_parts[1] = "Either / Or";
+    disc.track_titles[2] = "Guest / Either / Or";
+    disc.title_parts[2] = "Either / Or";
+    disc.track_titles[3] = "Guest / Plain";
+    app().playlist.step_count = 1;
+    app().playlist.steps[1] = 2;
+    write_disc_info_file(app());
+    // Readers that stop at the PlayList see the titles as before.
+    EXPECT_EQ(file(INFO_NAME), "The Band / Best Of\r\nEither / Or\r\nGuest / Either / Or\r\nGuest / Plain\r\n  2\r\n"
+                               ";TITLE  1: Either / Or\r\n;TITLE  2: Either / Or\r\n");
+    disc = DiscRecord{};
+    identify();
+    EXPECT_EQ(track_names(disc, 1).title, "Either / Or");
+    EXPECT_EQ(track_names(disc, 1).artist, "The Band");
+    EXPECT_EQ(track_names(disc, 2).title, "Either / Or");
+    EXPECT_EQ(track_names(disc, 2).artist, "Guest");
+    EXPECT_EQ(track_names(disc, 3).title, "Plain");
+    // A file of the older form splits at the slash as it always did.
+    rig.write_file(INFO_NAME, "The Band / Best Of\r\nEither / Or\r\n\r\n\r\n  1\r\n");
+    disc = DiscRecord{};
+    identify();
+    EXPECT_EQ(track_names(disc, 1).title, "Or");
 }
 
 TEST_F(DiscInfoTest, WritingReplacesADifferentlyCasedFile) {

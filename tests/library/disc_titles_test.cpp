@@ -160,3 +160,32 @@ TEST(IdentifyDisc, LetsAnInformationFileWinOverWhatTheDiscCarries) {
     EXPECT_EQ(r.app().disc.track_titles[2], "Track 2");
     EXPECT_EQ(r.app().disc.titles_carried, 0);
 }
+
+TEST(TrackNames, ATitleGivenApartFromItsPerformerIsNeverSplitAtItsOwnSlash) {
+    CarriedTitles titles;
+    TitleSource& tags = titles.sources[TITLES_FROM_TAGS];
+    tags.disc = {"An Album", "The Band"};
+    tags.tracks = {{"Either / Or", ""}, {"Either / Or", "Guest"}, {"Plain", "Guest"}};
+    DiscRecord disc = untitled_record();
+    fill_carried_titles(disc, titles, 3);
+    ASSERT_EQ(disc.track_titles[1], "Either / Or");
+    ASSERT_EQ(disc.track_titles[2], "Guest / Either / Or");
+    struct Case {
+        int16_t track;
+        TrackNames want;
+    };
+    const Case cases[] = {
+        {1, {"The Band", "Either / Or", "An Album"}},
+        {2, {"Guest", "Either / Or", "An Album"}},
+        {3, {"Guest", "Plain", "An Album"}},
+    };
+    for (const Case& c : cases) {
+        const TrackNames got = track_names(disc, c.track);
+        EXPECT_EQ(got.artist, c.want.artist) << c.track;
+        EXPECT_EQ(got.title, c.want.title) << c.track;
+    }
+    // A title typed anew (or from gnudb) is "Performer / Title" again.
+    disc.track_titles[1] = "Someone / Else";
+    EXPECT_EQ(track_names(disc, 1).artist, "Someone");
+    EXPECT_EQ(track_names(disc, 1).title, "Else");
+}

@@ -6,6 +6,7 @@
 #include "core/pass_wait.hpp"
 #include "core/track_bounds.hpp"
 #include "platform/drives/mpris.hpp"
+#include "platform/drives/player_titles.hpp"
 #include "support/test_rig.hpp"
 
 namespace {
@@ -187,4 +188,24 @@ TEST_F(RemoteControlTest, LoopAndShuffleAreTheRepeatModeAndTheJumbledList) {
     remote(REMOTE_SHUFFLE, 0);
     EXPECT_FALSE(app().playlist.programmed);
     EXPECT_FALSE(app().remote.sent_shuffle);
+}
+
+TEST_F(RemoteControlTest, ATitleHoldingASlashReachesTheBusWithItsOwnPerformer) {
+    DiscRecord& disc = app().disc;
+    disc.disc_title = "The Band / An Album";
+    disc.track_titles[1] = "Either / Or";
+    disc.title_parts[1] = "Either / Or";
+    disc.track_titles[2] = "Guest / Either / Or";
+    disc.title_parts[2] = "Either / Or";
+    disc.track_titles[3] = "Guest / Plain";  // typed: performer and title
+    send_disc_titles(app());
+    ASSERT_GE(app().remote.sent.tracks.size(), 3u);
+    // As the drive server splits them for MPRIS: at the first " / ".
+    const std::pair<std::string, std::string> want[] = {{"", "Either / Or"}, {"Guest", "Either / Or"}, {"Guest", "Plain"}};
+    for (size_t k = 0; k < 3; ++k) {
+        std::string performer, title;
+        split_performer(app().remote.sent.tracks[k], performer, title);
+        EXPECT_EQ(performer, want[k].first) << k;
+        EXPECT_EQ(title, want[k].second) << k;
+    }
 }
