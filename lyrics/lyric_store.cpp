@@ -186,35 +186,37 @@ std::string lrc_times_line(const std::vector<std::string>& times) {
     return line;
 }
 
-bool read_lrc_times_line(std::string_view line, std::vector<std::string>& times) {
-    const std::string_view mark = LRC_TIMES_MARK;
+namespace {
+// The blank-separated items after `mark` at the line's start; false when it does not start so.
+bool marked_items(std::string_view line, std::string_view mark, std::vector<std::string_view>& items) {
     if (line.substr(0, mark.size()) != mark) return false;
-    times.clear();
+    items.clear();
     size_t at = mark.size();
     while (at < line.size()) {
         while (at < line.size() && blank(line[at])) ++at;
         if (at >= line.size()) break;
         size_t end = at;
         while (end < line.size() && !blank(line[end])) ++end;
-        const std::string_view item = line.substr(at, end - at);
-        times.emplace_back(item == "-" ? std::string_view() : item);
+        items.push_back(line.substr(at, end - at));
         at = end;
     }
     return true;
 }
+}  // namespace
+
+bool read_lrc_times_line(std::string_view line, std::vector<std::string>& times) {
+    std::vector<std::string_view> items;
+    if (!marked_items(line, LRC_TIMES_MARK, items)) return false;
+    times.clear();
+    for (std::string_view item : items) times.emplace_back(item == "-" ? std::string_view() : item);
+    return true;
+}
 
 bool read_word_times_line(std::string_view line, size_t word_count, std::vector<int32_t>& words) {
-    const std::string_view mark = WORD_TIMES_MARK;
-    if (line.substr(0, mark.size()) != mark) return false;
+    std::vector<std::string_view> items;
+    if (!marked_items(line, WORD_TIMES_MARK, items)) return false;
     std::vector<int32_t> read;
-    size_t at = mark.size();
-    while (at < line.size()) {
-        while (at < line.size() && blank(line[at])) ++at;
-        if (at >= line.size()) break;
-        size_t end = at;
-        while (end < line.size() && !blank(line[end])) ++end;
-        const std::string_view item = line.substr(at, end - at);
-        at = end;
+    for (std::string_view item : items) {
         if (item == "-") {
             read.push_back(NO_TIME);
             continue;

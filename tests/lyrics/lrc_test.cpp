@@ -40,6 +40,15 @@ struct Read {
     explicit Read(std::string_view bytes) { problems = read_lrc(bytes, store); }
 };
 
+// The file read into a store and exported from it, without a header.
+std::string exported_again(const char* file) {
+    LyricStore store;
+    read_lrc(file, store);
+    std::string exported;
+    for (const std::string& line : write_lrc(store, LrcHeader{})) exported += line + "\n";
+    return exported;
+}
+
 bool mentions(const std::vector<std::string>& problems, const std::string& part) {
     for (const std::string& p : problems)
         if (p.find(part) != std::string::npos) return true;
@@ -227,13 +236,7 @@ TEST(WriteLrc, UntimedLinesAreExportedUntimedAsTheyWereRead) {
         "[Chorus]\nBy someone\n[00:01.00]A\n[00:02.00]B\n",
         "[00:05.00]A\n[00:06.00]B\nwith B\nand with B\n",
     };
-    for (const char* file : files) {
-        LyricStore store;
-        read_lrc(file, store);
-        std::string exported;
-        for (const std::string& line : write_lrc(store, LrcHeader{})) exported += line + "\n";
-        EXPECT_EQ(exported, file);
-    }
+    for (const char* file : files) EXPECT_EQ(exported_again(file), file);
     // Text that would read back as a time keeps the time it is sung at.
     LyricStore store;
     store.text[1] = "A";
@@ -250,13 +253,7 @@ TEST(WriteLrc, TimesAreWrittenAsTheFileGaveThemWhileTheyStillFit) {
         "[00:10.004]<00:10.004>Hel<00:10.412>lo <00:11.1>world\n",
         "[00:05.00]Once\n[00:17.305]Twice\n",
     };
-    for (const char* file : files) {
-        LyricStore store;
-        read_lrc(file, store);
-        std::string exported;
-        for (const std::string& line : write_lrc(store, LrcHeader{})) exported += line + "\n";
-        EXPECT_EQ(exported, file);
-    }
+    for (const char* file : files) EXPECT_EQ(exported_again(file), file);
     // A line timed anew, or a word moved, is written from its frames.
     LyricStore store;
     read_lrc("[00:17.300]<00:17.300>A <00:18.300>B\n[00:20.300]C\n", store);
