@@ -139,6 +139,27 @@ TEST(FontsEndToEnd, AFontInTheSettingsFolderRunsItsCommandUnaskedWithItsOutputKe
     EXPECT_EQ(screen.find("This font runs"), std::string::npos) << screen;  // the user's own font
 }
 
+TEST(FontsEndToEnd, AFontOutsideTheSettingsFolderAsksBeforeItsCommandRunsAndKeepsAYes) {
+    // Kept in the library folder, where older versions looked for it: someone else's folder,
+    // perhaps, so its command waits for the user's word.
+    TmuxHarness t;
+    t.env["TUNEDEK_CDROM"] = "empty";
+    const std::string command = "sh -c 'echo ran >> \"loader ran\"'";
+    t.write_file("library/tunedek.fnt", " 1 , 1 ," + command + ",\r\n\"x\"\r\n");
+    t.start();
+    ASSERT_TRUE(t.wait_for("This font runs `sh -c 'echo ran >> \"loader ran\"'` when the screen changes")) << t.capture();
+    EXPECT_TRUE(t.wait_for("Allow? Y/N")) << t.capture();
+    EXPECT_FALSE(fs::exists(t.work_dir + "/loader ran"));
+    t.send_keys("y", true);
+    ASSERT_TRUE(t.wait_gone("This font runs")) << t.capture();
+    ASSERT_TRUE(t.wait_for("M=Mode(")) << t.capture();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!fs::exists(t.work_dir + "/loader ran") && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(fs::exists(t.work_dir + "/loader ran"));
+    EXPECT_NE(read_file(t.work_dir + "/config/tunedek/font-commands.allowed").find(command), std::string::npos);
+}
+
 TEST(FontsEndToEnd, AWideFontKeepsItsLargeDigitsLeftOfThePanelsLabels) {
     TmuxHarness t;
     t.env["TUNEDEK_CDROM"] = "empty";
