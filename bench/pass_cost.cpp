@@ -18,6 +18,7 @@
 #include <string>
 #include <thread>
 
+#include "bench/lyric_bench.hpp"
 #include "cdrom/requests.hpp"
 #include "core/app.hpp"
 #include "core/pass_wait.hpp"
@@ -37,25 +38,6 @@ double thread_cpu_seconds() {
     ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
-
-// No keys; a wait lasts as long as asked, as the terminal's wait does when nobody types.
-class IdleInput final : public InputDevice {
-public:
-    bool wait_input(double seconds) override {
-        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-        return false;
-    }
-    std::string poll_key() override { return ""; }
-    uint8_t shift_flags() override { return 0; }
-    bool mouse_present() override { return false; }
-    MouseState mouse() override { return {}; }
-    void show_mouse(bool) override {}
-};
-
-class NoJoystick final : public Joystick {
-public:
-    uint8_t buttons() override { return 0; }
-};
 
 struct Figures {
     long passes = 0;
