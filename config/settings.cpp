@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/system/cp437.hpp"
+#include "platform/system/unicode_text.hpp"
 #include "platform/system/files.hpp"
 #include "platform/system/places.hpp"
 #include "tui/messages.hpp"
@@ -66,7 +67,7 @@ void read_setting_line(SettingsTable& settings, const std::string& line) {
     if (key == "PATH") {
         settings.path = value;
     } else if (key == "JOY") {
-        settings.joy = utf8_to_cp437(value);
+        settings.joy = value;
     } else if (key == "TXTED") {
         const size_t begin = value.find_first_not_of(' ');
         settings.txted = begin == std::string::npos ? "" : value.substr(begin);

@@ -1,4 +1,5 @@
 #include "core/screen_layout.hpp"
+#include "platform/system/cp437.hpp"
 
 const std::string BLANK_LINE(80, ' ');
-const std::string RULE_LINE(80, static_cast<char>(205));
+const std::string RULE_LINE = cp437_glyph(205, 80);

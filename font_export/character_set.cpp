@@ -3,6 +3,7 @@
 #include <unordered_map>
 
 #include "platform/system/cp437.hpp"
+#include "platform/system/unicode_text.hpp"
 #include "platform/system/files.hpp"
 
 namespace {

@@ -10,6 +10,7 @@
 #include "font_export/character_set.hpp"
 #include "font_export/conversion.hpp"
 #include "platform/system/cp437.hpp"
+#include "platform/system/unicode_text.hpp"
 #include "platform/system/files.hpp"
 #include "tui/error_trap.hpp"
 #include "tui/text.hpp"

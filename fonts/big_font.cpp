@@ -7,6 +7,7 @@
 
 #include "fonts/built_in_font.hpp"
 #include "platform/system/cp437.hpp"
+#include "platform/system/unicode_text.hpp"
 #include "platform/system/files.hpp"
 #include "tui/error_trap.hpp"
 #include "tui/text.hpp"
@@ -148,15 +149,18 @@ void load_big_font(BigFont& font, const std::string& name) {
     std::vector<std::string> lines = read_text_lines(path, SETUP_FILE_LIMIT);
     // An editor's byte-order mark stands before the header's digits; it is no part of them.
     if (!lines.empty() && lines[0].rfind(UTF8_BYTE_ORDER_MARK, 0) == 0) lines[0].erase(0, UTF8_BYTE_ORDER_MARK.size());
-    if (is_utf8_font(lines))
+    // The glyphs' cells are code-page-437 codes; the commands are text, UTF-8 like any other.
+    const bool utf8 = is_utf8_font(lines);
+    const std::string header = lines.empty() ? "" : utf8 ? lines[0] : cp437_to_utf8(lines[0]);
+    if (utf8)
         for (auto& line : lines) line = utf8_to_cp437(line);
     try {
         if (lines.empty()) throw TrapError(ERR_INPUT_PAST_END, 0, "font file is empty");
         size_t pos = 0;
-        const std::string height = read_field(lines[0], pos);
-        const std::string count = read_field(lines[0], pos);
-        loaded.normal_command = read_field(lines[0], pos);
-        loaded.alt_command = read_field(lines[0], pos);
+        const std::string height = read_field(header, pos);
+        const std::string count = read_field(header, pos);
+        loaded.normal_command = read_field(header, pos);
+        loaded.alt_command = read_field(header, pos);
         loaded.height = header_number(height, MAX_FONT_HEIGHT);
         loaded.count = header_number(count, MAX_FONT_GLYPHS);
         read_glyphs(loaded, lines, 1);
@@ -176,8 +180,7 @@ void save_big_font(const BigFont& font, const std::string& name) {
     // Written in UTF-8, as every file the program writes: a UTF-8 editor shows the blocks, and
     // no glyph (not even a control code's) can split a line.
     std::vector<std::string> lines;
-    lines.push_back(number_text(height) + "," + number_text(count) + "," + cp437_to_utf8(font.normal_command) + "," +
-                    cp437_to_utf8(font.alt_command));
+    lines.push_back(number_text(height) + "," + number_text(count) + "," + font.normal_command + "," + font.alt_command);
     for (int16_t k = 1; k <= count; ++k) {
         lines.push_back(";ASCII" + number_text(k));
         for (int16_t r = 1; r <= height; ++r) lines.push_back("\"" + cp437_to_utf8(glyph_row(font, r, k)) + "\"");

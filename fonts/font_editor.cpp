@@ -4,6 +4,7 @@
 #include <string>
 
 #include "config/settings.hpp"
+#include "platform/system/cp437.hpp"
 #include "core/app.hpp"
 #include "core/screen_layout.hpp"
 #include "fonts/big_font.hpp"
@@ -120,7 +121,7 @@ void draw_current_glyph(App& app) {
     const FontEditorState& e = app.font_editor;
     TextScreen& screen = app.screen;
     screen_color(screen, 14, 1);
-    big_text(screen, app.font, STRIP_ROW, 1, 80, -1, cp437_to_utf8(std::string(1, static_cast<char>(e.glyph + 31))));
+    big_text(screen, app.font, STRIP_ROW, 1, 80, -1, cp437_glyph(static_cast<uint8_t>(e.glyph + 31)));
     if (pointer_on_glyph(app)) {
         screen_color(screen, 4, 3);
         screen_locate(screen, STRIP_ROW + e.pointer_row - 1, e.pointer_column);
@@ -144,7 +145,7 @@ void draw_info(App& app) {
     screen_color(app.screen, 7, 0);
     const int code = e.glyph + 31;
     print_at(app.screen, NAV_ROW, INFO_COLUMN,
-             "Font Editor   Chr#=[" + std::string(1, static_cast<char>(code)) + "] ASCII=[" +
+             "Font Editor   Chr#=[" + cp437_glyph(static_cast<uint8_t>(code)) + "] ASCII=[" +
                  format_template("###", code) + "] Width=[" + number_text(glyph_width(app.font, e.glyph)) + "] ");
 }
 
@@ -163,7 +164,7 @@ void draw_chart(App& app) {
         }
     }
     screen_color(app.screen, 7, 0);
-    print_at(app.screen, BRUSH_ROW, 2, e.brush);
+    print_at(app.screen, BRUSH_ROW, 2, cp437_to_utf8(e.brush));
 }
 
 void draw_changing_parts(App& app) {
@@ -302,7 +303,7 @@ void editor_click(App& app) {
             e.pointer_column = static_cast<int16_t>(column);
         }
     } else if (row >= BRUSH_ROW && row < CHART_ROW + CHART_ROWS && column >= 1 && column <= CHART_COLUMNS) {
-        place_brush(app, static_cast<char>(screen_cell(app.screen, row, column, app.screen.active_page).ch));
+        place_brush(app, static_cast<char>(screen_cell(app.screen, row, column, app.screen.active_page).code()));
     }
 }
 }  // namespace

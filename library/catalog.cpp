@@ -14,6 +14,7 @@
 #include "library/file_patterns.hpp"
 #include "lyrics/lyric_store.hpp"
 #include "platform/system/cp437.hpp"
+#include "platform/system/unicode_text.hpp"
 #include "platform/system/files.hpp"
 #include "tui/draw.hpp"
 #include "tui/error_trap.hpp"
@@ -77,7 +78,7 @@ FirstLine read_first_line(const std::string& path, std::string& line, std::strin
     text = text.substr(0, text.find('\n'));
     if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
     if (text.substr(0, 3) == UTF8_BOM) text.remove_prefix(3);
-    line = utf8_to_cp437(text);
+    line = decode_text_line(text);
     return FirstLine::READ;
 }
 
@@ -161,8 +162,7 @@ void scan_catalog(App& app) {
     std::vector<std::string> names;
     int16_t count = 0;
     int skipped = 0;
-    if (!list_matching(p.data_path, catalog_pattern(catalog.catalog_type), names, catalog.problem))
-        catalog.problem = utf8_to_cp437(catalog.problem);
+    list_matching(p.data_path, catalog_pattern(catalog.catalog_type), names, catalog.problem);
     for (const std::string& name : names) {
         if (count >= MAX_LYRIC_LINES) break;
         if (ends_with_ignoring_case(name, ".BMP")) continue;
@@ -175,7 +175,7 @@ void scan_catalog(App& app) {
         std::string title = read == FirstLine::READ ? catalog_title(line) : "(cannot be read: " + problem + ")";
         if (all_types && name.size() >= 10 && (name[9] == 'T' || name[9] == 't')) title = "__" + title;
         ++count;
-        store.text[static_cast<size_t>(count)] = catalog_entry(count, utf8_to_cp437(name), title);
+        store.text[static_cast<size_t>(count)] = catalog_entry(count, name, title);
         store.time[static_cast<size_t>(count)] = 0;
         catalog.file_names[static_cast<size_t>(count)] = name;
     }
@@ -283,7 +283,7 @@ void edit_catalog_entry(App& app) {
     if (command.empty()) return;
     const std::string path = app.player.data_path + name;
     screen_color(app.screen, 7, 0);
-    print_at(app.screen, 4, 1, "CMD=" + utf8_to_cp437(joined(command) + " " + path));
+    print_at(app.screen, 4, 1, "CMD=" + joined(command) + " " + path);
     app.dev.display.present(app.screen);
     // The file is one argument, whatever its name holds: no shell ever sees it.
     command.push_back(path);
@@ -293,7 +293,7 @@ void edit_catalog_entry(App& app) {
         // On a blank work area: over the catalog's rows the message could not be read.
         clear_work_area(app.screen, app.layout, app.font, app.player, "");
         print_at(app.screen, static_cast<int16_t>(app.layout.work_top + 2), 2,
-                 utf8_to_cp437(command[0]) + ": the text editor could not be started (setting TXTED).");
+                 command[0] + ": the text editor could not be started (setting TXTED).");
         press_any_key(app);
         return;
     }

@@ -5,10 +5,13 @@
 #include "core/disc_record.hpp"
 #include "library/disc_info.hpp"
 #include "platform/system/cp437.hpp"
+#include "platform/system/unicode_text.hpp"
 
 namespace {
 // A performer or title before they are joined and cut to the record's limit.
 constexpr size_t PART_LIMIT = 4 * TITLE_LIMIT;
+// Bytes a column may take before a title is measured: a letter with many marks on it.
+constexpr size_t LONGEST_KEPT_CLUSTER = 64;
 
 std::string_view trimmed(std::string_view text) {
     const size_t begin = text.find_first_not_of(" \t");
@@ -36,10 +39,14 @@ const CarriedText* track_text(const TitleSource& source, int16_t track) {
 }  // namespace
 
 std::string record_text(std::string_view utf8, size_t limit) {
-    // Cut long before converting: a 100 KB title costs no more than a short one.
-    const size_t keep = limit >= utf8.size() ? utf8.size() : std::min(utf8.size(), limit * 4 + 8);
-    const std::string cp437 = utf8_to_cp437(trimmed(utf8.substr(0, keep)));
-    return std::string(trimmed(std::string_view(cp437).substr(0, limit)));
+    // Cut long before measuring: a 100 KB title costs no more than a short one. What is cut
+    // there may end inside a cluster, which then is not kept.
+    const size_t keep = std::min(utf8.size(), limit * LONGEST_KEPT_CLUSTER + 8);
+    const std::string nfc = to_nfc(trimmed(utf8.substr(0, keep)));
+    std::string_view kept = cut_to_columns(nfc, static_cast<int>(limit));
+    if (keep < utf8.size() && kept.size() == nfc.size() && !kept.empty())
+        kept.remove_suffix(kept.size() - cluster_offset(kept, cluster_count(kept) - 1));
+    return std::string(trimmed(kept));
 }
 
 std::string performer_title(std::string_view performer, std::string_view title) {

@@ -14,9 +14,9 @@ struct DiscRecord;
 // The longest title the record takes from outside: what the title editor and the track list hold.
 constexpr size_t TITLE_LIMIT = 64;
 
-// Text from outside (UTF-8) as the record holds it: code page 437, blanks around it trimmed, cut
-// to `limit` characters. A control character stays one character, which the screen shows as its
-// glyph and a saved file writes as that glyph.
+// Text from outside (UTF-8) as the record holds it: in NFC, blanks around it trimmed, cut to
+// `limit` columns without splitting a character. A control character stays one character, which
+// the screen shows as its glyph.
 std::string record_text(std::string_view utf8, size_t limit = TITLE_LIMIT);
 // A disc title as information files hold it: "Performer / Title", or whichever of them is given.
 std::string performer_title(std::string_view performer, std::string_view title);

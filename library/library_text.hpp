@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-// A library file's lines in code page 437. Throws TrapError.
+// A library file's lines as UTF-8. Throws TrapError.
 std::vector<std::string> read_library_text(const std::string& path);
-// Replaces `path` with the code-page-437 `lines` written as UTF-8. Throws TrapError.
+// Replaces `path` with `lines`, in UTF-8. Throws TrapError.
 void write_library_text(const std::string& path, const std::vector<std::string>& lines);

@@ -18,6 +18,7 @@
 #include "lyrics/lrc.hpp"
 #include "lyrics/lyric_store.hpp"
 #include "platform/system/cp437.hpp"
+#include "platform/system/unicode_text.hpp"
 #include "platform/system/files.hpp"
 #include "tui/messages.hpp"
 #include "tui/text.hpp"
@@ -162,7 +163,7 @@ void load_track_lyrics(App& app, LyricStore& store, LyricView& view) {
     if (read == LYRICS_FROM_SOURCE && !source.problems.empty()) {
         const std::string name = source.where.substr(source.where.rfind('/') + 1);
         std::vector<std::string> notes;
-        for (const std::string& problem : source.problems) notes.push_back(utf8_to_cp437(name + ": " + problem));
+        for (const std::string& problem : source.problems) notes.push_back(name + ": " + problem);
         set_row_notes(app.lookup, std::move(notes), app.dev.clock.now(), SOURCE_NOTE_SECONDS);
     }
     if (read != LYRICS_FROM_ALBUM) return;

@@ -13,6 +13,7 @@
 #include "lyrics/lrc.hpp"
 #include "lyrics/lyric_store.hpp"
 #include "platform/system/cp437.hpp"
+#include "platform/system/unicode_text.hpp"
 #include "platform/system/files.hpp"
 #include "tui/draw.hpp"
 #include "tui/error_trap.hpp"
@@ -80,8 +81,8 @@ std::string current_lyrics_name(const App& app) {
     return library_file_name(app.disc, track_extension(app.player.current_track));
 }
 
-// A typed name in the program's code page, as the file system spells it.
-std::string typed_path(const std::string& typed) { return cp437_to_utf8(typed); }
+// A typed name as the file system spells it.
+std::string typed_path(const std::string& typed) { return typed; }
 
 // An LRC file becomes the track's lyrics file; what it held that could not be taken is said.
 void import_lrc(App& app, const std::string& source, const std::string& target) {
@@ -91,7 +92,7 @@ void import_lrc(App& app, const std::string& source, const std::string& target) 
     std::vector<std::string> problems = read_lrc(bytes, store);
     store.lyrics_track = app.player.current_track;
     if (store.count < 1) {
-        problems.insert(problems.begin(), cp437_to_utf8(source) + " holds no lyrics.");
+        problems.insert(problems.begin(), source + " holds no lyrics.");
     } else {
         trapped(app, [&] { save_lyrics(app, store, target); });
         mark_lyrics(app, 1);
@@ -114,7 +115,7 @@ std::string ask_name(App& app, int offset, int16_t width, const std::string& pro
 bool delete_lyrics_dialog(App& app, const std::string& song, const std::string& path) {
     title(app, msg(app, MSG_DELETE_LYRIC));
     say_marked(app, 7, msg(app, MSG_TRACK_LABEL), song);
-    say_marked(app, 8, msg(app, MSG_ID_LABEL), utf8_to_cp437(path));
+    say_marked(app, 8, msg(app, MSG_ID_LABEL), path);
     say_marked(app, 10, msg(app, MSG_DELETE_LYRIC_QUESTION));
     if (!confirmed(app)) return false;
     trapped(app, [&] { delete_file(path); });
@@ -126,7 +127,7 @@ void delete_disc_dialog(App& app, const std::string& disc_title, const std::stri
     PlayerState& p = app.player;
     title(app, msg(app, MSG_DELETE_CD));
     say_marked(app, 7, msg(app, MSG_CD_LABEL), disc_title);
-    say_marked(app, 8, msg(app, MSG_ID_LABEL), utf8_to_cp437(p.data_path + file_stem) + ".*");
+    say_marked(app, 8, msg(app, MSG_ID_LABEL), p.data_path + file_stem + ".*");
     say_marked(app, 10, msg(app, MSG_DELETE_CD_QUESTION));
     say_marked(app, 11, msg(app, MSG_DELETE_CD_NOTE));
     if (!confirmed(app)) return;
@@ -156,10 +157,10 @@ void show_file_problems(App& app, const std::string& heading, const std::vector<
     screen_color(app.screen, 15, 0);
     const int shown = std::min<int>(static_cast<int>(problems.size()), PROBLEM_ROWS);
     for (int k = 0; k < shown; ++k) {
-        std::string line = utf8_to_cp437(problems[static_cast<size_t>(k)]);
+        std::string line = problems[static_cast<size_t>(k)];
         if (k == PROBLEM_ROWS - 1 && problems.size() > static_cast<size_t>(PROBLEM_ROWS))
             line = "... and " + std::to_string(problems.size() - static_cast<size_t>(k)) + " more.";
-        say(app, PROBLEM_FIRST_ROW + k, line.substr(0, PROBLEM_WIDTH));
+        say(app, PROBLEM_FIRST_ROW + k, std::string(cut_to_columns(line, PROBLEM_WIDTH)));
     }
     press_any_key(app);
     title(app, "");

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <exception>
 
+#include "platform/system/unicode_text.hpp"
 #include "core/disc_record.hpp"
 #include "library/disc_info.hpp"
 #include "library/disc_titles.hpp"
@@ -15,7 +16,7 @@ namespace {
 using Json = nlohmann::json;
 
 // What a reply may hold of one text before the record cuts it to its own limits.
-std::string cut(const std::string& text) { return text.substr(0, CARRIED_TEXT_LIMIT); }
+std::string cut(const std::string& text) { return std::string(utf8_prefix(text, CARRIED_TEXT_LIMIT)); }
 
 std::string text_at(const Json& object, const char* key) {
     if (!object.is_object()) return "";

@@ -7,6 +7,7 @@
 #include "library/catalog.hpp"
 #include "library/disc_identity.hpp"
 #include "platform/system/cp437.hpp"
+#include "platform/system/unicode_text.hpp"
 #include "tui/draw.hpp"
 #include "tui/error_trap.hpp"
 #include "tui/messages.hpp"
@@ -93,7 +94,7 @@ std::vector<std::string> catalog_listing(App& app) {
 
 std::string listing_bytes(const std::vector<std::string>& lines) {
     std::string bytes;
-    for (const std::string& line : encode_text_lines(lines)) bytes += line + LINE_END;
+    for (const std::string& line : lines) bytes += printable_text(line) + LINE_END;
     return bytes + FORM_FEED;
 }
 

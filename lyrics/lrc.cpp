@@ -9,6 +9,7 @@
 #include "lyrics/lyric_store.hpp"
 #include "platform/system/cp437.hpp"
 #include "platform/system/text_encoding.hpp"
+#include "platform/system/unicode_text.hpp"
 
 namespace {
 // No disc plays longer: a later time belongs to no line of it.
@@ -79,7 +80,7 @@ std::vector<std::string> sentences(const Faults& faults) {
         std::string text = counted(kind.count, WORDING[k].one, WORDING[k].many) + " " + WORDING[k].what;
         if (k == FAULT_LATIN1) text += code_page_name(faults.code_page);
         if (k != FAULT_PAST_LAST) text += " (line " + std::to_string(kind.first_line) + ")";
-        out.push_back(text);
+        out.push_back(with_control_glyphs(text));
     }
     return out;
 }
@@ -352,7 +353,7 @@ std::string program_text(std::string_view raw, int number, Faults& faults) {
         line = code_page_to_utf8(line, faults.code_page);
         faults.note(FAULT_LATIN1, number);
     }
-    return utf8_to_cp437(line);
+    return to_nfc(line);
 }
 
 // The code page of the lines that are not UTF-8, judged on them together: a lyric site wrote
@@ -539,7 +540,7 @@ bool reads_as_text(const std::string& text) {
 std::vector<std::string> write_lrc(const LyricStore& store, const LrcHeader& header) {
     std::vector<std::string> out;
     auto tag = [&](const std::string& key, const std::string& value) {
-        if (!value.empty()) out.push_back("[" + key + ":" + cp437_to_utf8(value) + "]");
+        if (!value.empty()) out.push_back("[" + key + ":" + with_control_glyphs(value) + "]");
     };
     tag("ti", header.title);
     tag("ar", header.artist);
@@ -571,7 +572,7 @@ std::vector<std::string> write_lrc(const LyricStore& store, const LrcHeader& hea
                                line_word_times(store, k).empty();
         if (time != NO_TIME) untimed_at = time;
         if (time == NO_TIME || as_before) {
-            out.push_back(cp437_to_utf8(text));
+            out.push_back(with_control_glyphs(text));
             continue;
         }
         const std::vector<std::string>& given = store.lrc_times[static_cast<size_t>(k)];
@@ -588,10 +589,10 @@ std::vector<std::string> write_lrc(const LyricStore& store, const LrcHeader& hea
             std::string_view before = std::string_view(text).substr(from, starts[w] - from);
             // The hyphen between two syllables timed apart is the tag itself in LRC.
             if (w > 0 && !before.empty() && before.back() == '-') before.remove_suffix(1);
-            line += cp437_to_utf8(before) + "<" + time_text(given, w + 1, time + words[w]) + ">";
+            line += with_control_glyphs(before) + "<" + time_text(given, w + 1, time + words[w]) + ">";
             from = starts[w];
         }
-        out.push_back(line + cp437_to_utf8(std::string_view(text).substr(from)));
+        out.push_back(line + with_control_glyphs(std::string_view(text).substr(from)));
     }
     return out;
 }

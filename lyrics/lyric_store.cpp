@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/system/unicode_text.hpp"
+#include "platform/system/cp437.hpp"
 #include "core/app.hpp"
 #include "core/pass_wait.hpp"
 #include "core/screen_layout.hpp"
@@ -35,9 +37,7 @@ const std::vector<int32_t> NO_WORDS;
 bool blank(char c) { return c == ' ' || c == '\t'; }
 
 std::string fitted(std::string_view text, size_t width) {
-    std::string out(text.substr(0, width));
-    out.resize(width, ' ');
-    return out;
+    return fit_to_columns(text, static_cast<int>(width));
 }
 
 void put(TextScreen& screen, int row, int column, int colour, std::string_view text) {
@@ -270,7 +270,7 @@ void draw_lyric_window(App& app, const LyricStore& store, int16_t first_line) {
         if (time == NO_TIME) {
             put(screen, row, 1, 7, ". ");
         } else if (mode == MODE_LYRICS && time < p.track_offset && lyric_time(store, n + 1) > p.track_offset) {
-            put(screen, row, 1, 2, std::string{static_cast<char>(ARROW_RIGHT), ' '});
+            put(screen, row, 1, 2, cp437_glyph(ARROW_RIGHT) + " ");
         } else {
             put(screen, row, 1, 7, "  ");
         }

@@ -13,6 +13,7 @@
 #include "library/lyrics_file.hpp"
 #include "lyrics/lrc.hpp"
 #include "platform/system/cp437.hpp"
+#include "platform/system/unicode_text.hpp"
 #include "platform/system/terminal_session.hpp"
 #include "player/environment_table.hpp"
 #include "player/remote_control.hpp"
@@ -83,9 +84,9 @@ constexpr const char* USAGE_END =
     "\n"
     "Every key, setting and file: man tunedek (man ./build/tunedek.1 in a build).\n";
 
-// Code page 437 text as a line of standard output: glyphs in UTF-8, never a control byte.
+// A text as a line of standard output, exactly but for control codes, shown as their glyphs.
 void say(const std::string& text) {
-    const std::string line = cp437_to_utf8(text) + "\n";
+    const std::string line = printable_text(text) + "\n";
     std::fwrite(line.data(), 1, line.size(), stdout);
     std::fflush(stdout);
 }
@@ -146,7 +147,7 @@ std::string track_entry(const App& app, int16_t track) {
         mark = uses == 1 ? "+" : (uses > 1 ? "*" : " ");
     }
     const bool lyrics = app.disc.has_lyrics[static_cast<size_t>(track)] != 0;
-    std::string title = track_title(app, track).substr(0, TRACK_TITLE_WIDTH);
+    const std::string title(cut_to_columns(track_title(app, track), TRACK_TITLE_WIDTH));
     return trim_right(format_template("###.", track) + mark + track_time_text(app, track) + (lyrics ? " * " : " - ") +
                       title);
 }
@@ -195,12 +196,6 @@ void wait_for_song_end(App& app) {
     }
 }
 
-void say_utf8(const std::string& line) {
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
-
 // LRC:n: the track's lyrics as an LRC file on standard output; a word on standard error when
 // there are none, so a script's file stays empty.
 void print_track_lrc(App& app, int n) {
@@ -215,7 +210,7 @@ void print_track_lrc(App& app, int n) {
         std::fprintf(stderr, "No lyrics for track %d.\n", track);
         return;
     }
-    for (const std::string& line : write_lrc(store, lrc_header_of(app, static_cast<int16_t>(track)))) say_utf8(line);
+    for (const std::string& line : write_lrc(store, lrc_header_of(app, static_cast<int16_t>(track)))) say(line);
 }
 
 void set_drive_letter(PlayerState& p) { p.drive_letter = std::string(1, static_cast<char>('A' + p.drive)); }
@@ -241,7 +236,7 @@ CommandLine normalised(const std::string& line) {
     if (begin == std::string::npos) return out;
     out.raw = line.substr(begin);
     out.raw = out.raw.substr(0, out.raw.find_first_of(std::string("\r\0", 2)));
-    out.upper = to_upper(utf8_to_cp437(out.raw));
+    out.upper = to_upper(out.raw);
     return out;
 }
 
@@ -269,8 +264,9 @@ bool run_words(App& app, const std::string& line) {
 }  // namespace
 
 std::string command_code(const std::string& word) {
-    std::string code = word.substr(0, 4);
-    code.resize(4, ' ');
+    // Four characters, however many bytes they take.
+    std::string code = word.substr(0, cluster_offset(word, 4));
+    code.append(4 - std::min<size_t>(4, cluster_count(code)), ' ');
     return code;
 }
 
@@ -321,7 +317,7 @@ bool run_batch_command(App& app, const std::string& word) {
         say("No DISC in drive (" + p.drive_letter + ":)!");
         // Why, when the drive knows: a sheet it cannot read, a runtime folder it may not use.
         const std::string problem = drives.disc_problem(p.drive);
-        if (!problem.empty()) say(utf8_to_cp437(problem));
+        if (!problem.empty()) say(problem);
         return end_program(app, 1);
     }
 

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <strings.h>
 
+#include "platform/system/unicode_text.hpp"
 #include "core/app.hpp"
 #include "library/disc_identity.hpp"
 #include "library/disc_ids.hpp"
@@ -167,8 +168,7 @@ void show_row_note(App& app) {
     const bool standing = !lookup.note.empty() && app.dev.clock.now() < lookup.note_until;
     if (!standing && !lookup.note_shown) return;
     if (!standing) lookup.note.clear();
-    std::string text = (standing ? lookup.note : app.disc.disc_title).substr(0, NOTE_WIDTH);
-    text.resize(NOTE_WIDTH, ' ');
+    const std::string text = fit_to_columns(standing ? lookup.note : app.disc.disc_title, NOTE_WIDTH);
     screen_color(app.screen, standing ? NOTE_COLOUR : 7, 0);
     print_at(app.screen, NOTE_ROW, NOTE_COLUMN, text);
     screen_color(app.screen, 7, 0);

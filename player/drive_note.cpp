@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/system/unicode_text.hpp"
 #include "core/app.hpp"
 #include "tui/draw.hpp"
 
@@ -20,8 +21,7 @@ void show_drive_note(App& app) {
         note = DRIVE_RESTARTED;
     if (note.empty() && p.shown_drive_note.empty()) return;
     // Put again on every update while it stands: a redraw of the frame writes the title over it.
-    std::string text = (note.empty() ? app.disc.disc_title : note).substr(0, 64);
-    text.resize(64, ' ');
+    const std::string text = fit_to_columns(note.empty() ? app.disc.disc_title : note, 64);
     screen_color(app.screen, note.empty() ? 7 : 14, 0);
     print_at(app.screen, 1, 8, text);
     screen_color(app.screen, 7, 0);

@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/system/cp437.hpp"
 #include "cdrom/sound_blaster.hpp"
 #include "core/app.hpp"
 #include "platform/screen/text_screen.hpp"
 #include "tui/text.hpp"
 
 namespace {
-constexpr char RULE = static_cast<char>(205), BLOCK = static_cast<char>(254);
+constexpr uint8_t RULE = 205, BLOCK = 254;
 constexpr int RULE_COLOUR = 2, RED = 12, YELLOW = 14;
 constexpr int METER_ROW = 3, METER_COLUMN = 3;
 
@@ -26,7 +27,7 @@ void draw_level_meter(App& app) {
         r = n - LEVEL_YELLOW_MAX;
         n = LEVEL_YELLOW_MAX;
     }
-    const auto run = [](int count, char ch) { return std::string(static_cast<size_t>(std::max(count, 0)), ch); };
+    const auto run = [](int count, uint8_t code) { return cp437_glyph(code, static_cast<size_t>(std::max(count, 0))); };
     const std::pair<int, std::string> pieces[] = {
         {RULE_COLOUR, run(LEVEL_HALF_WIDTH - n - r, RULE)}, {RED, run(r, BLOCK)}, {YELLOW, run(n, BLOCK)},
         {RULE_COLOUR, "]["}, {YELLOW, run(n, BLOCK)}, {RED, run(r, BLOCK)},

@@ -14,6 +14,7 @@
 #include "lyrics/lrc.hpp"
 #include "lyrics/lyric_store.hpp"
 #include "platform/system/cp437.hpp"
+#include "platform/system/unicode_text.hpp"
 #include "platform/system/files.hpp"
 #include "platform/system/trap_error.hpp"
 #include "player/disc_lookup.hpp"
@@ -67,7 +68,7 @@ void take_lyrics(App& app) {
     try {
         write_lyrics_file(app, found, lrclib.track, path);
     } catch (const TrapError& error) {
-        note(app, LRCLIB_FAILED_TEXT + utf8_to_cp437(error.what()));
+        note(app, std::string(LRCLIB_FAILED_TEXT) + error.what());
         return;
     }
     if (static_cast<size_t>(lrclib.track) < app.disc.has_lyrics.size())
@@ -95,7 +96,7 @@ void configure_lyrics_lookup(App& app) {
 LrclibQuery lrclib_query_of(const App& app, int16_t track) {
     if (track < 1 || track > app.player.track_count) return {};
     const TrackNames names = track_names(app.disc, track);
-    LrclibQuery query{cp437_to_utf8(names.artist), cp437_to_utf8(names.title), cp437_to_utf8(names.album), 0};
+    LrclibQuery query{names.artist, names.title, names.album, 0};
     const int32_t frames = track_end_frame(app, track) - app.player.toc.entries[static_cast<size_t>(track)].start;
     query.duration = frames > 0 ? (frames + 37) / 75 : 0;
     if (query.artist.empty() || query.title.empty() || query.album.empty() || query.duration <= 0) return {};
@@ -124,7 +125,7 @@ void lyrics_lookup_pass(App& app) {
             say_in_lyrics_views(app, LRCLIB_NOT_FOUND_TEXT);
             break;
         case LRCLIB_FAILED:
-            say_in_lyrics_views(app, LRCLIB_FAILED_TEXT + utf8_to_cp437(lrclib.failure));
+            say_in_lyrics_views(app, LRCLIB_FAILED_TEXT + lrclib.failure);
             // A service that does not answer is not asked again for every track of the run.
             if (lrclib.no_answer) lrclib.given_up = true;
             break;

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <string>
 
+#include "platform/system/unicode_text.hpp"
 #include "cdrom/requests.hpp"
 #include "config/config_screen.hpp"
 #include "core/app.hpp"
@@ -329,7 +330,7 @@ void playlist_hover(App& app) {
     if (track >= 0 && static_cast<size_t>(track) < app.disc.track_titles.size())
         text = message_text(app.messages, MESSAGE_TRACK) + trim_right(number_text(track)) + "; " +
                app.disc.track_titles[static_cast<size_t>(track)];
-    text.resize(HOVER_WIDTH, ' ');
+    text = fit_to_columns(text, HOVER_WIDTH);
     screen_color(app.screen, 7, 0);
     print_at(app.screen, static_cast<int16_t>(app.layout.work_top + app.layout.work_rows - 1), 4, text);
 }

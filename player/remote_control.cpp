@@ -12,6 +12,7 @@
 #include "platform/drives/request_codes.hpp"
 #include "library/playlist_edit.hpp"
 #include "platform/system/cp437.hpp"
+#include "platform/system/unicode_text.hpp"
 #include "player/status_panel.hpp"
 #include "player/transport.hpp"
 
@@ -113,10 +114,10 @@ void send_disc_titles(App& app) {
     titles.drive = p.drive;
     titles.lead_out = lead_out;
     titles.highest_track = static_cast<uint8_t>(p.track_count);
-    titles.disc = cp437_to_utf8(disc.disc_title);
+    titles.disc = disc.disc_title;
     std::string apart;
     for (size_t k = 1; k <= static_cast<size_t>(p.track_count) && k < disc.track_titles.size(); ++k)
-        titles.tracks.push_back(cp437_to_utf8(sent_apart(disc, k, apart) ? apart : disc.track_titles[k]));
+        titles.tracks.push_back(sent_apart(disc, k, apart) ? apart : disc.track_titles[k]);
     RemoteState& remote = app.remote;
     app.dev.drives.send_player_titles(titles);
     remote.sent = std::move(titles);

@@ -24,6 +24,7 @@
 #include "platform/screen/terminal_screen.hpp"
 #include "platform/sound/open_sound_card.hpp"
 #include "platform/system/cp437.hpp"
+#include "platform/system/unicode_text.hpp"
 #include "platform/system/open_printer.hpp"
 #include "platform/system/places.hpp"
 #include "platform/system/terminal_session.hpp"
@@ -214,7 +215,7 @@ int tunedek_main(int argc, char** argv) {
     }
     if (!started) {
         print_kept_reports(app);
-        if (!cd_driver_present(*drives)) std::printf("%s\n", cp437_to_utf8(message_text(app.messages, 1)).c_str());
+        if (!cd_driver_present(*drives)) std::printf("%s\n", printable_text(message_text(app.messages, 1)).c_str());
         return app.player.exit_code;
     }
     if (!session.enter()) {

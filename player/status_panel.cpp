@@ -11,6 +11,7 @@
 #include "fonts/font_commands.hpp"
 #include "library/lyrics_file.hpp"
 #include "platform/system/cp437.hpp"
+#include "platform/system/unicode_text.hpp"
 #include "player/drive_note.hpp"
 #include "player/level_meter.hpp"
 #include "tui/draw.hpp"
@@ -35,9 +36,7 @@ void put(App& app, int row, int column, int colour, std::string_view text) {
 }
 
 std::string padded(const std::string& text, size_t width) {
-    std::string out = text.substr(0, width);
-    out.resize(width, ' ');
-    return out;
+    return fit_to_columns(text, static_cast<int>(width));
 }
 
 std::string five_digits(int32_t value) {
@@ -127,9 +126,9 @@ void draw_mouse_bar(App& app) {
     const int16_t mode = app.player.display_mode;
     if (bar == BAR_MODES && mode >= 1 && mode <= 12) {
         const std::string& picture = message_text(app.messages, 15);
-        const size_t at = static_cast<size_t>(6 * mode + 1 - 3);
+        const std::string_view piece = cluster_substr(picture, static_cast<size_t>(6 * mode + 1 - 3), 5);
         screen_color(app.screen, 15, 3);
-        if (at < picture.size()) print_at(app.screen, 3, static_cast<int16_t>(6 * mode + 1), picture.substr(at, 5));
+        if (!piece.empty()) print_at(app.screen, 3, static_cast<int16_t>(6 * mode + 1), piece);
     }
     screen_color(app.screen, 7, 0);
 }
@@ -139,7 +138,6 @@ void draw_mouse_bar(App& app) {
 void run_font_command(App& app, const std::string& command) {
     std::vector<std::string> words = split_command_words(command);
     if (words.empty() || !font_command_allowed(app, command)) return;
-    for (auto& word : words) word = cp437_to_utf8(word);
     app.dev.commands.run_quietly(words);
 }
 }  // namespace
@@ -185,7 +183,7 @@ void refresh_panel(App& app) {
 }
 
 void draw_frame(App& app) {
-    std::string small_block(1, static_cast<char>(SMALL_BLOCK));
+    const std::string small_block = cp437_glyph(SMALL_BLOCK);
     put(app, 1, 1, 4, small_block);
     put(app, 1, 2, 15, "DISC: ");
     put(app, 2, 1, 15, "TRACK: ");
@@ -279,9 +277,9 @@ void update_status(App& app) {
     show_drive_note(app);
     p.track_offset = p.position.disc_frames - p.track_start;
     if (p.bar_mode == BAR_TICKER) {
-        put(app, 3, p.shown_tick + 3, 2, std::string(1, static_cast<char>(DOUBLE_RULE)));
+        put(app, 3, p.shown_tick + 3, 2, cp437_glyph(DOUBLE_RULE));
         p.shown_tick = static_cast<int16_t>(((p.position.disc_frame % 75) + 75) % 75);
-        put(app, 3, p.shown_tick + 3, 10, std::string(1, static_cast<char>(DOUBLE_RULE)));
+        put(app, 3, p.shown_tick + 3, 10, cp437_glyph(DOUBLE_RULE));
     }
     if (p.bar_mode == BAR_LEVEL) draw_level_meter(app);
     screen_color(app.screen, 7, 0);
@@ -308,18 +306,22 @@ void update_status(App& app) {
     if (bar != p.shown_bar || p.redraw) {
         p.shown_bar = bar;
         // Built in place: the bar moves while the disc plays, and a pass allocates nothing.
-        std::array<char, 80> row{};
+        std::array<char, 3 * 80> row{};
         const auto done = static_cast<size_t>(bar);
-        row[0] = '<';
-        row[1] = '|';
-        std::fill_n(row.begin() + 2, done, static_cast<char>(DOUBLE_RULE));
-        row[2 + done] = 'O';
-        put(app, panel(app, 0), 1, 10, std::string_view(row.data(), 3 + done));
-        std::fill_n(row.begin(), 75 - done, static_cast<char>(SINGLE_RULE));
-        row[75 - done] = '|';
-        row[76 - done] = '>';
+        size_t used = 0;
+        const auto add = [&row, &used](std::string_view text, size_t times) {
+            for (size_t k = 0; k < times; ++k, used += text.size()) std::copy(text.begin(), text.end(), row.begin() + used);
+        };
+        const Cell double_rule(DOUBLE_RULE), single_rule(SINGLE_RULE);
+        add("<|", 1);
+        add(double_rule.glyph(), done);
+        add("O", 1);
+        put(app, panel(app, 0), 1, 10, std::string_view(row.data(), used));
+        used = 0;
+        add(single_rule.glyph(), 75 - done);
+        add("|>", 1);
         screen_foreground(app.screen, 2);
-        screen_print(app.screen, std::string_view(row.data(), 77 - done));
+        screen_print(app.screen, std::string_view(row.data(), used));
     }
     screen_color(app.screen, 7, 0);
 }

@@ -12,6 +12,7 @@
 #include "library/disc_info.hpp"
 #include "library/playlist_edit.hpp"
 #include "platform/system/cp437.hpp"
+#include "platform/system/unicode_text.hpp"
 #include "player/main_loop.hpp"
 #include "player/status_panel.hpp"
 #include "tui/draw.hpp"
@@ -60,7 +61,7 @@ int16_t step_track(const App& app, int16_t step) { return app.playlist.steps[sta
 // Why a drive shows no disc (a sheet it cannot read, a file that is missing) stands where the
 // disc title would, so the user learns it without looking anywhere else.
 void show_disc_problem(App& app) {
-    const std::string problem = utf8_to_cp437(app.dev.drives.disc_problem(app.player.drive));
+    const std::string problem = app.dev.drives.disc_problem(app.player.drive);
     if (problem.empty() || problem == app.disc.disc_title) return;
     app.disc.disc_title = problem;
     show_disc_title(app);

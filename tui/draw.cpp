@@ -11,14 +11,16 @@
 #include "platform/screen/text_screen.hpp"
 #include "platform/system/cp437.hpp"
 #include "tui/unifont.hpp"
+#include "platform/system/unicode_text.hpp"
 
 namespace {
 bool on_screen(const TextScreen& screen, int row) { return row >= 1 && row <= screen.rows; }
 
-int16_t centred_column(std::string_view text) { return static_cast<int16_t>(41 - static_cast<int>(text.size() / 2)); }
+int16_t centred_column(std::string_view text) { return static_cast<int16_t>(41 - text_columns(text) / 2); }
 
 // Large-font output is clipped to the screen: a glyph that reaches past column 80 or below
-// the last row must not spill onto the next row the way ordinary printing does.
+// the last row must not spill onto the next row the way ordinary printing does. The font's
+// cells are code-page-437 codes.
 void put_clipped(TextScreen& screen, int row, int column, std::string_view text) {
     if (!on_screen(screen, row) || column > SCREEN_COLUMNS) return;
     size_t skip = 0;
@@ -29,7 +31,7 @@ void put_clipped(TextScreen& screen, int row, int column, std::string_view text)
     }
     const size_t room = static_cast<size_t>(SCREEN_COLUMNS - column + 1);
     screen_locate(screen, row, column);
-    screen_print(screen, text.substr(skip, room));
+    for (char code : text.substr(skip, room)) screen_put_char(screen, static_cast<uint8_t>(code));
 }
 
 // BASIC's MID$: the part of `text` from 1-based `start`, at most `length` characters.

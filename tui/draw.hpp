@@ -9,11 +9,11 @@
 struct TextScreen;
 struct BigFont;
 
-// Column 0 centres the text (41 - length / 2). A row off the screen prints nothing.
+// Column 0 centres the text (41 - columns / 2). A row off the screen prints nothing.
 void print_at(TextScreen& screen, int16_t row, int16_t& column, std::string_view text);
 void print_at(TextScreen& screen, int16_t row, int column, std::string_view text);
 // "@" yellow, "#" light grey, "$" bright white, "%" red background, "&" bright white on blue,
-// "!" next row at the same column. Column 0 centres by the full length, markup included;
+// "!" next row at the same column. Column 0 centres by the full width, markup included;
 // a row of 0 or less starts at the current cursor.
 void print_markup(TextScreen& screen, int16_t& row, int16_t& column, std::string_view text);
 void print_markup(TextScreen& screen, int row, int column, std::string_view text);

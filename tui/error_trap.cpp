@@ -6,6 +6,7 @@
 #include "core/app.hpp"
 #include "core/pass_wait.hpp"
 #include "platform/system/cp437.hpp"
+#include "platform/system/unicode_text.hpp"
 #include "tui/draw.hpp"
 #include "tui/input.hpp"
 #include "tui/text.hpp"
@@ -60,18 +61,20 @@ std::string error_dialog(App& app, const TrapError& error) {
     screen_color(app.screen, 15, 0);
     print_at(app.screen, static_cast<int16_t>(row + 2), 1, error_text(error.number, error.location));
     // Which file it was, and what is wrong with it.
-    const std::string detail = utf8_to_cp437(error.what());
+    const std::string detail = error.what();
     if (!detail.empty()) {
         screen_color(app.screen, 7, 0);
-        // Wrapped at a blank where there is one, over the rows above the question.
+        // Wrapped at a blank where there is one, over the rows above the question; the rows
+        // count columns, and a cut never splits a character.
         std::string rest = detail;
         const int last_row = app.layout.work_top + 11;
         for (int detail_row = row + 3; !rest.empty() && detail_row <= std::max(row + 4, last_row); ++detail_row) {
-            size_t cut = rest.size();
-            if (cut > DETAIL_WIDTH) {
-                const size_t blank = rest.rfind(' ', DETAIL_WIDTH);
-                cut = blank != std::string::npos && blank > 0 ? blank : DETAIL_WIDTH;
+            size_t cut = cut_to_columns(rest, DETAIL_WIDTH).size();
+            if (cut < rest.size()) {
+                const size_t blank = rest.rfind(' ', cut);
+                if (blank != std::string::npos && blank > 0) cut = blank;
             }
+            if (cut == 0) cut = grapheme_length(rest, 0);
             print_at(app.screen, static_cast<int16_t>(detail_row), 1, rest.substr(0, cut));
             rest.erase(0, cut);
             if (!rest.empty() && rest[0] == ' ') rest.erase(0, 1);
@@ -141,9 +144,8 @@ void press_any_key(App& app, double seconds) {
 }
 
 std::string trap_report_line(const TrapError& error) {
-    std::string line = "tunedek: " + cp437_to_utf8("ERROR" + number_text(error.number) + "at line " +
-                                                   number_text(error.location) + ": " +
-                                                   error_text(error.number, error.location));
+    std::string line = "tunedek: ERROR" + number_text(error.number) + "at line " + number_text(error.location) + ": " +
+                       error_text(error.number, error.location);
     std::string detail = error.what();
     // One line, whatever a file name holds.
     for (char& c : detail)

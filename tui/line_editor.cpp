@@ -7,6 +7,8 @@
 #include "core/app.hpp"
 #include "core/pass_wait.hpp"
 #include "platform/screen/text_screen.hpp"
+#include "platform/system/cp437.hpp"
+#include "platform/system/unicode_text.hpp"
 #include "tui/draw.hpp"
 #include "tui/input.hpp"
 #include "tui/text.hpp"
@@ -21,29 +23,24 @@ constexpr int FIELD_FOREGROUND = 15, FIELD_BACKGROUND = 1, DONE_FOREGROUND = 7, 
 struct Field {
     int16_t row = 1;
     int16_t column = 1;
-    int width = 1;
+    int width = 1;  // in columns
     bool padded = false;
     std::string text;
     std::string starting_text;
-    int p = 1;  // cursor position in the field, 1..width
+    int p = 1;  // the cursor's character (grapheme cluster) in the field, 1-based
     bool done = false;
 };
 
-// BASIC's LEFT$ and MID$ (from a 1-based position to the end).
+// BASIC's LEFT$ and MID$ (from a 1-based position to the end), by characters.
 std::string left(const std::string& text, int count) {
-    return text.substr(0, static_cast<size_t>(std::clamp(count, 0, static_cast<int>(text.size()))));
+    return text.substr(0, cluster_offset(text, static_cast<size_t>(std::max(count, 0))));
 }
 
 std::string from(const std::string& text, int position) {
-    if (position < 1) position = 1;
-    if (static_cast<size_t>(position) > text.size()) return {};
-    return text.substr(static_cast<size_t>(position - 1));
+    return text.substr(cluster_offset(text, static_cast<size_t>(std::max(position, 1) - 1)));
 }
 
-std::string cut(std::string text, int width) {
-    if (text.size() > static_cast<size_t>(width)) text.resize(static_cast<size_t>(width));
-    return text;
-}
+std::string cut(const std::string& text, int width) { return std::string(cut_to_columns(text, std::max(width, 0))); }
 
 std::string to_lower(std::string text) {
     for (char& c : text)
@@ -51,43 +48,64 @@ std::string to_lower(std::string text) {
     return text;
 }
 
-bool printable(char c) {
-    const auto code = static_cast<unsigned char>(c);
-    return (code >= 32 && code <= 126) || (code >= 128 && code <= 254);
+// A key that types: a printable ASCII character, or a character beyond ASCII in UTF-8.
+bool printable(const std::string& key) {
+    if (key.size() == 1) return key[0] >= 32 && key[0] <= 126;
+    return !key.empty() && key[0] != '\0' && is_valid_utf8(key);
 }
 
-// A padded field always holds exactly its width, so the cursor column is the text position.
+// The column (0-based, from the field's start) of the cursor at character `p`: past the end of
+// the text each position is one blank wide.
+int cursor_offset(const Field& f, int p) {
+    const size_t count = cluster_count(f.text);
+    const int before = std::max(p - 1, 0);
+    if (static_cast<size_t>(before) <= count) return text_columns(left(f.text, before));
+    return text_columns(f.text) + before - static_cast<int>(count);
+}
+
+// The last character the cursor may stand on: its column still inside the field.
+int last_position(const Field& f) {
+    int p = 1;
+    while (cursor_offset(f, p + 1) < f.width) ++p;
+    return p;
+}
+
+int clamp_position(const Field& f, int p) { return std::clamp(p, 1, last_position(f)); }
+
+// A padded field always holds exactly its width in columns.
 void settle(Field& f) {
     f.text = cut(f.text, f.width);
-    if (f.padded) f.text.resize(static_cast<size_t>(f.width), ' ');
+    if (f.padded) f.text = fit_to_columns(f.text, f.width);
+    f.p = clamp_position(f, f.p);
 }
 
 void draw_field(App& app, const Field& f, int foreground, int background) {
     mouse_hide(app);
     app.screen.cursor_visible = false;
     screen_color(app.screen, foreground, background);
-    std::string shown = f.text;
-    shown.resize(static_cast<size_t>(f.width), ' ');
     // The field never runs onto the next row.
     const int room = SCREEN_COLUMNS - f.column + 1;
-    print_at(app.screen, f.row, f.column, cut(shown, std::max(room, 0)));
+    print_at(app.screen, f.row, f.column, fit_to_columns(f.text, std::min(f.width, std::max(room, 0))));
     mouse_show(app);
 }
 
 void place_cursor(App& app, const Field& f) {
     TextScreen& screen = app.screen;
-    screen_locate(screen, f.row, std::min<int>(f.column + f.p - 1, SCREEN_COLUMNS));
+    screen_locate(screen, f.row, std::min<int>(f.column + cursor_offset(f, f.p), SCREEN_COLUMNS));
     screen.cursor_visible = true;
     screen.cursor_shape = app.editor.insert_mode ? CURSOR_BLOCK : CURSOR_LINE;
 }
 
-// Types `piece` at the cursor as one insertion (or overwrite of the character there).
+// Types `piece` at the cursor as one insertion (or overwrite of the character there). A
+// combining mark typed after its letter joins it, and the text is kept in NFC.
 void type_at_cursor(App& app, Field& f, const std::string& piece) {
     if (piece.empty()) return;
     const int rest = app.editor.insert_mode ? f.p : f.p + 1;
-    f.text = left(f.text, f.p - 1) + piece + from(f.text, rest);
+    const std::string before = left(f.text, f.p - 1);
+    const std::string typed = to_nfc(before + piece);
+    f.text = typed + from(f.text, rest);
+    f.p += static_cast<int>(cluster_count(typed)) - static_cast<int>(cluster_count(before));
     settle(f);
-    f.p = std::min(f.p + static_cast<int>(piece.size()), f.width);
 }
 
 void end_with(Field& f, LineEditorState& state, std::string_view code) {
@@ -95,8 +113,9 @@ void end_with(Field& f, LineEditorState& state, std::string_view code) {
     f.done = true;
 }
 
-void character_key(App& app, Field& f, char c) {
+void character_key(App& app, Field& f, const std::string& key) {
     LineEditorState& state = app.editor;
+    const char c = key.size() == 1 ? key[0] : '\0';
     switch (c) {
         case KEY_BACKSPACE:
             if (f.p > 1) {
@@ -106,7 +125,7 @@ void character_key(App& app, Field& f, char c) {
                 f.text.clear();
             }
             break;
-        case KEY_TAB: f.p = std::min(f.p + TAB_STEP, f.width); return;
+        case KEY_TAB: f.p = clamp_position(f, f.p + TAB_STEP); return;
         case KEY_ENTER: end_with(f, state, EXIT_ENTER); return;
         case KEY_ESC: end_with(f, state, EXIT_ESC); return;
         case KEY_CTRL_ENTER:
@@ -115,8 +134,8 @@ void character_key(App& app, Field& f, char c) {
             f.done = true;
             return;
         default:
-            if (!printable(c)) return;
-            type_at_cursor(app, f, std::string(1, c));
+            if (!printable(key)) return;
+            type_at_cursor(app, f, key);
             return;
     }
     settle(f);
@@ -128,13 +147,9 @@ void extended_key_action(App& app, Field& f, int scan_code) {
         case SCAN_DELETE: f.text = left(f.text, f.p - 1) + from(f.text, f.p + 1) + " "; break;
         case SCAN_SHIFT_TAB: f.p = std::max(f.p - TAB_STEP, 1); return;
         case SCAN_LEFT: f.p = std::max(f.p - 1, 1); return;
-        case SCAN_RIGHT: f.p = std::min(f.p + 1, f.width); return;
+        case SCAN_RIGHT: f.p = clamp_position(f, f.p + 1); return;
         case SCAN_CTRL_LEFT: f.p = 1; return;
-        case SCAN_CTRL_RIGHT: {
-            const int length = static_cast<int>(trim_right(f.text).size());
-            f.p = std::clamp(length < f.width ? length + 1 : length, 1, f.width);
-            return;
-        }
+        case SCAN_CTRL_RIGHT: f.p = clamp_position(f, static_cast<int>(cluster_count(trim_right(f.text))) + 1); return;
         case SCAN_INSERT: state.insert_mode = static_cast<int16_t>(1 - state.insert_mode); return;
         case SCAN_ALT_U: f.text = to_upper(f.text); break;
         case SCAN_ALT_L: f.text = to_lower(f.text); break;
@@ -177,16 +192,15 @@ void extended_key_action(App& app, Field& f, int scan_code) {
 }
 
 void handle_key(App& app, Field& f, const std::string& key) {
-    if (key.size() == 1) character_key(app, f, key[0]);
     if (key.size() == 2 && key[0] == '\0') extended_key_action(app, f, static_cast<unsigned char>(key[1]));
+    else character_key(app, f, key);
 }
 }  // namespace
 
 std::string padded_field_text(std::string_view text, int16_t width) {
     const size_t first = text.find_first_not_of(' ');
-    std::string field(first == std::string_view::npos ? std::string_view{} : text.substr(first));
-    field.resize(static_cast<size_t>(std::max<int16_t>(width, 0)), ' ');
-    return field;
+    return fit_to_columns(first == std::string_view::npos ? std::string_view{} : text.substr(first),
+                          std::max<int16_t>(width, 0));
 }
 
 std::string line_editor(App& app, int16_t row, int16_t& column, int16_t width, std::string_view prompt,
@@ -211,7 +225,7 @@ std::string line_editor(App& app, int16_t row, int16_t& column, int16_t width, s
     f.text = f.padded ? padded_field_text(text, static_cast<int16_t>(f.width)) : text;
     column = static_cast<int16_t>(std::abs(column));
     print_at(app.screen, row, column, prompt);
-    column = static_cast<int16_t>(std::min<size_t>(column + prompt.size(), SCREEN_COLUMNS));
+    column = static_cast<int16_t>(std::min(column + text_columns(prompt), static_cast<int>(SCREEN_COLUMNS)));
     f.column = column;
     f.starting_text = f.text;
     draw_field(app, f, FIELD_FOREGROUND, FIELD_BACKGROUND);

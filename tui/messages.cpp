@@ -4,10 +4,11 @@
 #include <vector>
 
 #include "platform/system/cp437.hpp"
+#include "platform/system/unicode_text.hpp"
 #include "platform/system/files.hpp"
 
 namespace {
-// Code page 437: 179 is the bar separator, 254 the stop square, 240 the pause sign.
+// The bar separator, the stop square and the pause sign are the glyphs of code page 437.
 // clang-format off
 const std::array<std::string, BUILT_IN_MESSAGES + 1> BUILT_IN = {
         "",
@@ -26,13 +27,13 @@ const std::array<std::string, BUILT_IN_MESSAGES + 1> BUILT_IN = {
         "CatalogUtilHlpTimer  UnitScnFontEd Calendr",
         "     Intro",
         "       Prg",
-        " -+\xB3" "PlayL\xB3" "CDInf\xB3" "Lyrcs\xB3" "Karao\xB3" "Track\xB3" "CDTtl\xB3" "FrqBr\xB3"
-        "Scope\xB3" "Confg\xB3" "About\xB3" "Catlg\xB3" "Utils ",
-        " -+\xB3" "0123456789\xB3" "[<-\xB3" "<<<\xB3" "<<\xB3" "\xFE" "\xB3" "\xF0" "\xB3" ">\xB3" ">>\xB3"
-        ">>>\xB3" "->]\xB3" "+-\xB3" "INTRO\xB3" "AB\xB3" "REPT\xB3" "TIME\xB3" "EJECT\xB3" "-VOL+",
+        " -+│" "PlayL│" "CDInf│" "Lyrcs│" "Karao│" "Track│" "CDTtl│" "FrqBr│"
+        "Scope│" "Confg│" "About│" "Catlg│" "Utils ",
+        " -+│" "0123456789│" "[<-│" "<<<│" "<<│" "■" "│" "≡" "│" ">│" ">>│"
+        ">>>│" "->]│" "+-│" "INTRO│" "AB│" "REPT│" "TIME│" "EJECT│" "-VOL+",
         " -+|0123456789|@71|@73|@75S| |P@77|@81|@79|+-|IIIII|AB|RRRR|TTTT|XXXXX|[[=]]",
-        " -+\xB3" "0123456789JC\xB3" "DEL\xB3" "PRG\xB3" "LOAD\xB3" "SAVE\xB3" "PRINT\xB3" "EDIT\xB3" "FULL\xB3"
-        "HELP\xB3" "VID\xB3" "-VOL+\xB3" "-DRV+\xB3" "QUIT",
+        " -+│" "0123456789JC│" "DEL│" "PRG│" "LOAD│" "SAVE│" "PRINT│" "EDIT│" "FULL│"
+        "HELP│" "VID│" "-VOL+│" "-DRV+│" "QUIT",
         " -+|0123456789JC|@83|GGG|LLLL|WWWW|?????|EEEE|FFFF|HHHH|VVV|[[=]]|<<~>>|QQQQ",
         "Quit?",
         "Set Event",
@@ -149,7 +150,7 @@ void load_message_file(MessageTable& table, const std::string& file_name) {
     const std::vector<std::string> lines = read_text_lines(locate(file_name), SETUP_FILE_LIMIT);
     std::array<std::string, MESSAGE_FILE_MAX_LINES + 1> loaded;
     const size_t count = std::min(lines.size(), static_cast<size_t>(MESSAGE_FILE_MAX_LINES));
-    for (size_t k = 1; k <= count; ++k) loaded[k] = utf8_to_cp437(lines[k - 1]);
+    for (size_t k = 1; k <= count; ++k) loaded[k] = decode_mixed_text(lines[k - 1]);
     table.loaded = std::move(loaded);
     table.lines_read = static_cast<int16_t>(count);
     table.use_loaded = true;
@@ -160,7 +161,6 @@ void use_built_in_messages(MessageTable& table) { table.use_loaded = false; }
 std::string message_slot(const MessageTable& table, int16_t number, int width, int slot) {
     const std::string& text = message_text(table, number);
     if (width <= 0 || slot < 0) return "";
-    const size_t at = static_cast<size_t>(slot) * static_cast<size_t>(width);
-    if (at >= text.size()) return "";
-    return text.substr(at, static_cast<size_t>(width));
+    // Slots count characters, so a translation in any script keeps its fields apart.
+    return std::string(cluster_substr(text, static_cast<size_t>(slot) * static_cast<size_t>(width), static_cast<size_t>(width)));
 }

@@ -15,7 +15,7 @@
 
 namespace {
 constexpr const char* TITLE = "Calculator";
-constexpr const char* HINT = "Enter Num, Opr (+-*/=), SPACE=\xF1, BKSPC=Erase Digit. ESC when done!";
+constexpr const char* HINT = "Enter Num, Opr (+-*/=), SPACE=±, BKSPC=Erase Digit. ESC when done!";
 constexpr int HINT_ROW = 20, NUMBER_ROW = 12, NUMBER_COLUMN = 1, NUMBER_RIGHT = 80;
 constexpr int KEY_COLOUR = 2;
 constexpr size_t ENTRY_DIGITS = 8;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/system/cp437.hpp"
 #include "cdrom/sound_blaster.hpp"
 #include "core/app.hpp"
 #include "platform/screen/text_screen.hpp"
@@ -14,7 +15,7 @@ constexpr const char* MIXER_TITLE = "SoundBlaster Pro / 16* Mixer";
 constexpr const char* MIXER_HELP = "#Use @UP#/@DOWN# to select Scale, @LEFT#/@RIGHT# to adjust.";
 constexpr int16_t MESSAGE_SCALE_NAMES = 107;
 constexpr int SCAN_UP = 72, SCAN_DOWN = 80, SCAN_LEFT = 75, SCAN_RIGHT = 77;
-constexpr char FULL_BLOCK = static_cast<char>(219), SHADE = static_cast<char>(177);
+constexpr uint8_t FULL_BLOCK = 219, SHADE = 177;
 constexpr int TITLE_ROW = 4, NAME_COLUMN = 12, HELP_COLUMN = 15;
 
 struct Scale {
@@ -41,8 +42,8 @@ void draw_scale(App& app, int16_t i) {
     } else {
         screen_foreground(app.screen, 7);
     }
-    screen_print(app.screen, " [" + std::string(static_cast<size_t>(3 * level), FULL_BLOCK) +
-                                 std::string(static_cast<size_t>(MIXER_BAR_WIDTH - 3 * level), SHADE) + "]");
+    screen_print(app.screen, " [" + cp437_glyph(FULL_BLOCK, static_cast<size_t>(3 * level)) +
+                                 cp437_glyph(SHADE, static_cast<size_t>(MIXER_BAR_WIDTH - 3 * level)) + "]");
 }
 
 void draw_mixer(App& app) {

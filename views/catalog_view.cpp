@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/system/unicode_text.hpp"
 #include "core/app.hpp"
 #include "library/catalog.hpp"
 #include "lyrics/lyric_store.hpp"
@@ -29,7 +30,7 @@ void draw_catalog_view(App& app) {
     if (!catalog.problem.empty() && free_row < app.layout.work_top + app.layout.work_rows) {
         screen_color(app.screen, NOTE_COLOUR, 0);
         print_at(app.screen, static_cast<int16_t>(std::max<int>(free_row, app.layout.work_top)), 3,
-                 catalog.problem.substr(0, NOTE_WIDTH));
+                 std::string(cut_to_columns(catalog.problem, NOTE_WIDTH)));
     }
     screen_color(app.screen, 7, 0);
     draw_scroll_arrows(app);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/system/cp437.hpp"
 #include "cdrom/sound_blaster.hpp"
 #include "core/app.hpp"
 #include "core/pass_wait.hpp"
@@ -65,7 +66,7 @@ void draw_freq_bars(App& app) {
         bars.peaks[at] -= PEAK_DECAY;
         const auto height = static_cast<int>(round_half_even(bars.peaks[at]));
         const int column = (f - bars.range_start) * bars.bar_width + 3;
-        const std::string blocks(static_cast<size_t>(bars.bar_width - 1), static_cast<char>(LOWER_HALF_BLOCK));
+        const std::string blocks = cp437_glyph(LOWER_HALF_BLOCK, static_cast<size_t>(bars.bar_width - 1));
         const std::string blanks(static_cast<size_t>(bars.bar_width - 1), ' ');
         for (int t = 1; t <= height + 1; ++t) {
             screen_color(app.screen, bar_colour(t), 0);

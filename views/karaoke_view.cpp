@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/system/unicode_text.hpp"
 #include "config/settings.hpp"
 #include "core/app.hpp"
 #include "lyrics/lyric_store.hpp"
@@ -75,8 +76,7 @@ void draw_karaoke_view(App& app, const LyricStore& store, LyricView& view) {
         }
         ++view.lyric_line;
     }
-    std::string next = strip_hyphens(lyric_text(store, view.lyric_line + 1)).substr(0, NEXT_LINE_WIDTH);
-    next.resize(NEXT_LINE_WIDTH, ' ');
+    const std::string next = fit_to_columns(strip_hyphens(lyric_text(store, view.lyric_line + 1)), NEXT_LINE_WIDTH);
     screen_color(app.screen, 7, 0);
     print_at(app.screen, static_cast<int16_t>(bottom), 3, next);
     const std::string& text = lyric_text(store, view.lyric_line);

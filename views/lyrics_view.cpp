@@ -1,5 +1,6 @@
 #include "views/lyrics_view.hpp"
 
+#include "platform/system/unicode_text.hpp"
 #include "cdrom/disc.hpp"
 #include "core/app.hpp"
 #include "core/pass_wait.hpp"
@@ -20,9 +21,7 @@ constexpr size_t PAGE_TEXT_WIDTH = 78;
 constexpr int32_t MARKER_SECOND = 75, MARKER_SOON = 20;
 
 std::string page_text(std::string_view text) {
-    std::string out = strip_hyphens(text).substr(0, PAGE_TEXT_WIDTH);
-    out.resize(PAGE_TEXT_WIDTH, ' ');
-    return out;
+    return fit_to_columns(strip_hyphens(text), PAGE_TEXT_WIDTH);
 }
 
 void print_line(TextScreen& screen, int row, int colour, std::string_view prefix, std::string_view text) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/system/unicode_text.hpp"
+#include "platform/system/cp437.hpp"
 #include "core/app.hpp"
 #include "platform/screen/text_screen.hpp"
 #include "tui/draw.hpp"
@@ -28,7 +30,7 @@ bool has_lyrics(const App& app, int16_t track) {
 void draw_cell(App& app, int k, int16_t number, int colour, bool marked) {
     const int top = cell_top(app, k), left = cell_left(k);
     screen_color(app.screen, marked ? MARKER_COLOUR : colour, 0);
-    print_at(app.screen, static_cast<int16_t>(top), left, std::string(CELL_WIDTH, static_cast<char>(CELL_BAR)));
+    print_at(app.screen, static_cast<int16_t>(top), left, cp437_glyph(CELL_BAR, CELL_WIDTH));
     std::string label = "    ";
     if (number > 0) label = format_template("###", number) + (has_lyrics(app, number) ? "." : " ");
     screen_color(app.screen, 15, colour);
@@ -63,7 +65,7 @@ void draw_hint(App& app) {
                (valid ? app.disc.track_titles[static_cast<size_t>(track)] : std::string());
         if (track == 0) hint += message_text(app.messages, 86);
     }
-    hint.resize(HINT_WIDTH, ' ');
+    hint = fit_to_columns(hint, HINT_WIDTH);
     screen_color(app.screen, 7, 0);
     print_at(app.screen, static_cast<int16_t>(hint_row(app)), GRID_LEFT, hint);
 }

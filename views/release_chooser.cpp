@@ -7,6 +7,7 @@
 #include "core/pass_wait.hpp"
 #include "library/disc_titles.hpp"
 #include "platform/screen/text_screen.hpp"
+#include "platform/system/unicode_text.hpp"
 #include "tui/draw.hpp"
 #include "tui/input.hpp"
 #include "tui/text.hpp"
@@ -20,9 +21,7 @@ constexpr size_t MIN_TITLE_WIDTH = 8;
 constexpr int TITLE_WIDTH = 30, ARTIST_WIDTH = 20, YEAR_WIDTH = 4, COUNTRY_WIDTH = 3, FORMAT_WIDTH = 10;
 
 std::string field(const std::string& utf8, size_t width) {
-    std::string text = record_text(utf8, width);
-    text.resize(width, ' ');
-    return text;
+    return fit_to_columns(record_text(utf8, width), static_cast<int>(width));
 }
 
 // The title, and for a set the disc that matched: "Set (Disc 2 of 2: The Rarities)". The

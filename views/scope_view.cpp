@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/system/cp437.hpp"
 #include "cdrom/sound_blaster.hpp"
 #include "core/app.hpp"
 #include "platform/screen/text_screen.hpp"
@@ -34,8 +35,8 @@ void draw_scope(App& app) {
         const int64_t v = round_half_even(bars.bins[at] / q);
         const auto y = static_cast<int64_t>(std::floor(static_cast<double>(v) / 2 + 0.5));
         bars.peaks[at] = static_cast<double>(y);
-        const char point = static_cast<char>(v % 2 == 0 ? LOWER_HALF_BLOCK : UPPER_HALF_BLOCK);
-        print_at(app.screen, static_cast<int16_t>(layout.work_top + y), x, std::string(1, point));
+        print_at(app.screen, static_cast<int16_t>(layout.work_top + y), x,
+                 cp437_glyph(v % 2 == 0 ? LOWER_HALF_BLOCK : UPPER_HALF_BLOCK));
     }
     screen_color(app.screen, 7, 0);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/system/unicode_text.hpp"
 #include "cdrom/disc.hpp"
 #include "core/app.hpp"
 #include "core/track_bounds.hpp"
@@ -84,8 +85,7 @@ void draw_track_line(App& app, int16_t track, int16_t row) {
     const bool lyrics = app.disc.has_lyrics[static_cast<size_t>(track)] != 0;
     if (lyrics) screen_foreground(screen, LYRIC_MARK_COLOUR);
     print_at(screen, row, 12, lyrics ? " * " : " - ");
-    std::string title = app.disc.track_titles[static_cast<size_t>(track)];
-    title.resize(TRACK_TITLE_WIDTH, ' ');
+    const std::string title = fit_to_columns(app.disc.track_titles[static_cast<size_t>(track)], TRACK_TITLE_WIDTH);
     screen_foreground(screen, current ? 14 : 7);
     print_at(screen, row, TRACK_TITLE_COLUMN, title);
     screen_color(screen, 7, 0);

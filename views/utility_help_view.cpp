@@ -1,5 +1,6 @@
 #include "views/utility_help_view.hpp"
 
+#include "platform/system/unicode_text.hpp"
 #include "core/app.hpp"
 #include "core/timer_state.hpp"
 #include "core/view_state.hpp"
@@ -16,9 +17,8 @@ constexpr const char* FREEDB_LABEL = "FREEDB ID= ";
 constexpr const char* MUSICBRAINZ_LABEL = "MUSICBRAINZ ID=";
 constexpr size_t ID_WIDTH = 28;
 
-std::string padded(std::string text, size_t width) {
-    text.resize(width, ' ');
-    return text;
+std::string padded(const std::string& text, size_t width) {
+    return fit_to_columns(text, static_cast<int>(width));
 }
 
 // BASIC's STR$: a blank for the sign of a positive number, no trailing blank.

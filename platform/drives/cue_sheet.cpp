@@ -15,6 +15,7 @@
 #include "platform/audio/audio_file.hpp"
 #include "platform/system/cp437.hpp"
 #include "platform/system/text_encoding.hpp"
+#include "platform/system/unicode_text.hpp"
 #include "platform/system/files.hpp"
 
 CueError::CueError(const std::string& file_name, int line_number, const std::string& why)

@@ -14,6 +14,7 @@
 
 #include "platform/drives/request_codes.hpp"
 #include "platform/system/cp437.hpp"
+#include "platform/system/unicode_text.hpp"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/system/cp437.hpp"
+#include "platform/system/unicode_text.hpp"
 
 namespace {
 
@@ -86,13 +87,13 @@ int alt_symbol_code(char32_t c) {
     return at == std::string_view::npos ? 0 : CODES[at];
 }
 
-std::string cp437_key(char32_t c) {
+// A typed character beyond ASCII as its UTF-8: any keyboard layout, a compose key, an input
+// method's text or a paste. A C1 control or a surrogate is no character.
+std::string text_key(char32_t c) {
+    if (c < 0xA0 || (c >= 0xD800 && c < 0xE000) || c > 0x10FFFF) return "";
     std::string utf8;
     append_utf8(utf8, c);
-    const std::string code = utf8_to_cp437(utf8);
-    // Only real characters: a glyph of the control range would reach the player as a control key.
-    if (code.size() == 1 && static_cast<uint8_t>(code[0]) >= 128) return code;
-    return "";
+    return utf8;
 }
 
 // A key named by its character, as the kitty protocol, modifyOtherKeys and ESC-prefixed bytes
@@ -137,7 +138,7 @@ std::string char_key(char32_t c, uint8_t mods) {
         }
     }
     if (c < 0x7F) return std::string(1, static_cast<char>(c));
-    return cp437_key(c);
+    return text_key(c);
 }
 
 // The keypad and editing keys the kitty protocol numbers in the private-use area.
@@ -541,9 +542,9 @@ size_t decode_one(KeyDecoder& d, std::string_view s, size_t i, uint8_t held) {
         if (len == INCOMPLETE) return INCOMPLETE;
         const int letter = i == 0 && len == s.size() ? eight_bit_meta_letter(cp) : 0;
         if (letter)
-            emit_two_ways(d, ext(alt_letter_code(static_cast<char>(letter))), cp437_key(cp), MOD_ALT);
+            emit_two_ways(d, ext(alt_letter_code(static_cast<char>(letter))), text_key(cp), MOD_ALT);
         else if (cp)
-            emit(d, cp437_key(cp), 0);
+            emit(d, text_key(cp), 0);
         return len;
     }
     switch (b) {

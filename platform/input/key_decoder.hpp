@@ -1,5 +1,5 @@
 #pragma once
-// Turns the bytes a terminal sends into PC key texts ("" none, one code-page-437 character, or
+// Turns the bytes a terminal sends into PC key texts ("" none, one character in UTF-8, or
 // NUL + PC scan code) and mouse state. Pure: bytes go in with the time they were read, so a
 // lone ESC can be told from the start of a sequence without any clock of its own.
 #include <cstdint>

@@ -9,7 +9,6 @@
 #include <chrono>
 #include <cmath>
 
-#include "platform/system/cp437.hpp"
 
 namespace {
 
@@ -20,8 +19,18 @@ constexpr double ROWS_REQUEST_WAIT_SECONDS = 0.3;
 
 int digits(int n) { return n >= 100 ? 3 : n >= 10 ? 2 : 1; }
 
-// The codes whose glyph has no foreground pixels.
-bool shows_no_glyph(uint8_t ch) { return ch == 0 || ch == ' ' || ch == 255; }
+// The glyphs with no foreground pixels: a blank, a no-break space, the right half of a wide one.
+bool shows_no_glyph(const Cell& cell) {
+    return cell.glyph().empty() || cell.glyph() == " " || cell.glyph() == "\xC2\xA0";
+}
+
+// Terminals agree on the width of a single narrow or East Asian wide character; for a cluster
+// of several code points or an emoji some count otherwise, so the next write moves absolutely.
+bool width_is_certain(const Cell& cell) {
+    const auto lead = static_cast<unsigned char>(cell.text[0]);
+    if (cell.size == 1 || lead < 0xE0) return cell.size <= 2;
+    return cell.size == 3;
+}
 
 }  // namespace
 
@@ -96,9 +105,12 @@ Cell TerminalScreen::shown(const Cell& cell) const {
     if (!(cell.attr & 0x80)) return cell;
     const auto steady = static_cast<uint8_t>(cell.attr & 0x7F);
     // On the PC blink shows and hides the glyph only, so a blinking blank shows nothing.
-    if (shows_no_glyph(cell.ch) || (blink_by_hand_ && blink_visible_)) return Cell{cell.ch, steady};
+    Cell steady_cell = cell;
+    steady_cell.attr = steady;
+    if (shows_no_glyph(cell) || (blink_by_hand_ && blink_visible_)) return steady_cell;
     if (!blink_by_hand_) return cell;
-    return Cell{cell.ch, static_cast<uint8_t>((steady & 0x70) | ((steady >> 4) & 7))};  // in its background
+    steady_cell.attr = static_cast<uint8_t>((steady & 0x70) | ((steady >> 4) & 7));  // in its background
+    return steady_cell;
 }
 
 void TerminalScreen::read_size() {
@@ -135,7 +147,7 @@ void TerminalScreen::move_to(std::string& out, int row, int column) {
     if (at_row_ == row && at_column_ > 0 && column > at_column_) {
         const int n = column - at_column_;
         out += n == 1 ? "\x1b[C" : "\x1b[" + std::to_string(n) + "C";
-    } else if (at_row_ == row && at_column_ > 0) {
+    } else if (at_row_ == row) {
         out += "\x1b[" + std::to_string(column) + "G";
     } else if (row == 1 && column == 1) {
         out += "\x1b[H";
@@ -249,44 +261,58 @@ void TerminalScreen::present(const TextScreen& screen) {
         }
         // Written is not changed: the frame tick rewrites its row every pass and changes two
         // cells of it, so only the span between the first and the last changed cell is looked at.
+        const size_t row_at = row * SCREEN_COLUMNS;
+        if (row_at >= page.size()) break;
         int first = 0, last = SCREEN_COLUMNS - 1;
-        const size_t row_start = row * SCREEN_COLUMNS;
-        if (!full && !blink_by_hand_ && row_start + SCREEN_COLUMNS <= page.size()) {
-            const Cell* now = page.data() + row_start;
-            const Cell* before = sent_.data() + row_start;
+        if (!full && !blink_by_hand_ && row_at + SCREEN_COLUMNS <= page.size()) {
+            const Cell* now = page.data() + row_at;
+            const Cell* before = sent_.data() + row_at;
             while (first < SCREEN_COLUMNS && now[first] == before[first]) ++first;
             if (first == SCREEN_COLUMNS) continue;
             while (last > first && now[last] == before[last]) --last;
         }
         for (int c = first; c <= last; ++c) {
-            const size_t at = static_cast<size_t>(r) * SCREEN_COLUMNS + static_cast<size_t>(c);
+            const size_t at = row_at + static_cast<size_t>(c);
             if (at >= page.size()) break;
-            const Cell cell = shown(page[at]);
+            Cell cell = shown(page[at]);
             if (!full && cell == sent_[at]) continue;
+            int column = c;
+            if (cell.width == CELL_RIGHT_HALF) {
+                // A changed right half is sent as the whole wide character, from its left half.
+                sent_[at] = cell;
+                if (c == 0 || page[at - 1].width != CELL_WIDE) continue;
+                column = c - 1;
+                cell = shown(page[at - 1]);
+            }
+            const size_t cell_at = row_at + static_cast<size_t>(column);
             // A short run of unchanged cells in the current colours costs less sent again than a move.
-            if (at_row_ == r + 1 && at_column_ > 0 && at_column_ < c + 1) {
+            if (at_row_ == r + 1 && at_column_ > 0 && at_column_ < column + 1) {
                 std::string& gap = gap_;
                 gap.clear();
                 bool same_colours = true;
-                for (int g = at_column_ - 1; g < c && same_colours; ++g) {
-                    const Cell skipped = shown(page[static_cast<size_t>(r) * SCREEN_COLUMNS + static_cast<size_t>(g)]);
-                    same_colours = skipped.attr == attr_;
-                    append_utf8(gap, cp437_to_unicode(skipped.ch));
+                for (int g = at_column_ - 1; g < column && same_colours; ++g) {
+                    const Cell skipped = shown(page[row_at + static_cast<size_t>(g)]);
+                    same_colours = skipped.attr == attr_ && skipped.width == CELL_NARROW && width_is_certain(skipped);
+                    gap += skipped.glyph();
                 }
-                const int n = c + 1 - at_column_;
+                const int n = column + 1 - at_column_;
                 const size_t move_cost = n == 1 ? 3 : 3 + static_cast<size_t>(digits(n));
                 if (same_colours && gap.size() <= move_cost) {
                     out += gap;
-                    at_column_ = c + 1;
+                    at_column_ = column + 1;
                 }
             }
-            move_to(out, r + 1, c + 1);
+            move_to(out, r + 1, column + 1);
             set_attribute(out, cell.attr);
-            append_utf8(out, cp437_to_unicode(cell.ch));
-            sent_[at] = cell;
+            out += cell.glyph();
+            sent_[cell_at] = cell;
+            const int width = cell.width == CELL_WIDE && column + 1 < SCREEN_COLUMNS ? 2 : 1;
+            if (width == 2) sent_[cell_at + 1] = shown(page[cell_at + 1]);
+            c = column + width - 1;
             // Past the last column the cursor stays put or goes on, by terminal: take it as unknown.
-            at_column_ = c + 2 > SCREEN_COLUMNS ? -1 : c + 2;
+            at_column_ = column + width + 1 > SCREEN_COLUMNS ? -1 : column + width + 1;
             if (at_column_ < 0) at_row_ = -1;
+            else if (!width_is_certain(cell)) at_column_ = -1;
         }
     }
     if (screen.cursor_visible) {

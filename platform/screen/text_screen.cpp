@@ -3,9 +3,40 @@
 #include <algorithm>
 
 #include "platform/system/cp437.hpp"
+#include "platform/system/unicode_text.hpp"
 
 namespace {
 std::vector<Cell>& active(TextScreen& s) { return s.pages[static_cast<size_t>(s.active_page)]; }
+
+Cell cluster_cell(std::string_view cluster, uint8_t attr) {
+    Cell cell;
+    const std::string shown = shown_cluster(cluster);
+    size_t keep = 0;
+    while (keep < shown.size()) {
+        char32_t cp = 0;
+        const size_t len = utf8_sequence(shown, keep, cp);
+        if (len == 0 || keep + len > CELL_BYTES) break;
+        keep += len;
+    }
+    std::copy_n(shown.data(), keep, cell.text.data());
+    cell.size = static_cast<uint8_t>(keep);
+    cell.attr = attr;
+    cell.width = cluster_columns(cluster) >= 2 ? CELL_WIDE : CELL_NARROW;
+    return cell;
+}
+
+// Writes one cell, blanking what is left of a wide character it covers half of.
+void store(std::vector<Cell>& row_start, size_t at, const Cell& cell) {
+    if (row_start[at].width == CELL_RIGHT_HALF && at % SCREEN_COLUMNS > 0) {
+        Cell& left = row_start[at - 1];
+        left = Cell(' ', left.attr);
+    }
+    if (row_start[at].width == CELL_WIDE && (at + 1) % SCREEN_COLUMNS > 0 && at + 1 < row_start.size()) {
+        Cell& right = row_start[at + 1];
+        right = Cell(' ', right.attr);
+    }
+    row_start[at] = cell;
+}
 
 void all_rows_written(TextScreen& s, size_t page) {
     s.row_writes[page].resize(static_cast<size_t>(s.rows));
@@ -29,7 +60,7 @@ void screen_init(TextScreen& screen, int16_t rows) {
 void screen_set_rows(TextScreen& screen, int16_t rows) {
     const uint8_t attr = screen_attribute(screen);
     screen.rows = rows;
-    for (auto& page : screen.pages) page.assign(static_cast<size_t>(rows) * SCREEN_COLUMNS, Cell{' ', attr});
+    for (auto& page : screen.pages) page.assign(static_cast<size_t>(rows) * SCREEN_COLUMNS, Cell(' ', attr));
     for (size_t page = 0; page < 2; ++page) all_rows_written(screen, page);
     screen.cursor_row = 1;
     screen.cursor_column = 1;
@@ -52,27 +83,67 @@ void screen_locate(TextScreen& screen, int row, int column) {
     screen.cursor_column = static_cast<int16_t>(std::clamp(column, 1, static_cast<int>(SCREEN_COLUMNS)));
 }
 
-void screen_put_char(TextScreen& screen, uint8_t ch) {
+Cell::Cell(uint8_t code, uint8_t attribute) : attr(attribute) {
+    std::string glyph;
+    append_utf8(glyph, cp437_to_unicode(code));
+    std::copy(glyph.begin(), glyph.end(), text.begin());
+    size = static_cast<uint8_t>(glyph.size());
+}
+
+uint8_t Cell::code() const {
+    if (size == 1) return static_cast<uint8_t>(text[0]);
+    const std::string code = utf8_to_cp437(glyph());
+    return code.size() == 1 ? static_cast<uint8_t>(code[0]) : '?';
+}
+
+namespace {
+void put_cell(TextScreen& screen, const Cell& cell) {
     if (screen.cursor_column > SCREEN_COLUMNS) {
         screen.cursor_column = 1;
         ++screen.cursor_row;
+    }
+    if (cell.width == CELL_WIDE && screen.cursor_column == SCREEN_COLUMNS) {
+        // No room for both halves: the last column stays blank and the character goes on below.
+        put_cell(screen, Cell(' ', screen_attribute(screen)));
+        put_cell(screen, cell);
+        return;
     }
     if (screen.cursor_row < 1 || screen.cursor_row > screen.rows) return;
     auto& page = active(screen);
     const size_t at = static_cast<size_t>(screen.cursor_row - 1) * SCREEN_COLUMNS + (screen.cursor_column - 1);
     if (at < page.size()) {
-        page[at] = Cell{ch, screen_attribute(screen)};
+        store(page, at, cell);
+        if (cell.width == CELL_WIDE) {
+            Cell right(' ', cell.attr);
+            right.size = 0;
+            right.width = CELL_RIGHT_HALF;
+            store(page, at + 1, right);
+        }
         screen_row_written(screen, screen.active_page, screen.cursor_row);
     }
-    ++screen.cursor_column;
+    screen.cursor_column = static_cast<int16_t>(screen.cursor_column + (cell.width == CELL_WIDE ? 2 : 1));
+}
+}  // namespace
+
+void screen_put_char(TextScreen& screen, uint8_t code) { put_cell(screen, Cell(code, screen_attribute(screen))); }
+
+void screen_put_cluster(TextScreen& screen, std::string_view cluster) {
+    put_cell(screen, cluster_cell(cluster, screen_attribute(screen)));
 }
 
 void screen_print(TextScreen& screen, std::string_view text) {
-    for (char c : text) screen_put_char(screen, static_cast<uint8_t>(c));
+    for (size_t i = 0; i < text.size();) {
+        // Nothing more can show once the cursor has left the page.
+        if (screen.cursor_row > screen.rows || (screen.cursor_row == screen.rows && screen.cursor_column > SCREEN_COLUMNS))
+            return;
+        const size_t len = grapheme_length(text, i);
+        screen_put_cluster(screen, text.substr(i, len));
+        i += len;
+    }
 }
 
 void screen_clear(TextScreen& screen) {
-    std::fill(active(screen).begin(), active(screen).end(), Cell{' ', screen_attribute(screen)});
+    std::fill(active(screen).begin(), active(screen).end(), Cell(' ', screen_attribute(screen)));
     all_rows_written(screen, static_cast<size_t>(screen.active_page));
     screen.cursor_row = 1;
     screen.cursor_column = 1;
@@ -89,10 +160,15 @@ Cell screen_cell(const TextScreen& screen, int row, int column, int page) {
 
 std::string screen_row_text(const TextScreen& screen, int row, int page) {
     std::string text;
-    for (int column = 1; column <= SCREEN_COLUMNS; ++column) text += static_cast<char>(screen_cell(screen, row, column, page).ch);
+    for (int column = 1; column <= SCREEN_COLUMNS; ++column) text += screen_cell(screen, row, column, page).glyph();
     return text;
 }
 
-std::string screen_row_utf8(const TextScreen& screen, int row, int page) {
-    return cp437_to_utf8(screen_row_text(screen, row, page));
+std::string screen_row_utf8(const TextScreen& screen, int row, int page) { return screen_row_text(screen, row, page); }
+
+std::string screen_row_codes(const TextScreen& screen, int row, int page) {
+    std::string codes;
+    for (int column = 1; column <= SCREEN_COLUMNS; ++column)
+        codes += static_cast<char>(screen_cell(screen, row, column, page).code());
+    return codes;
 }

@@ -1,7 +1,8 @@
 #pragma once
-// The text screen the player draws on: two pages of 80-column cells, each a code-page-437
-// byte and a DOS attribute, with one current colour pair and one cursor, as a PC's text
-// mode has them. Nothing here talks to a terminal; a ScreenDevice shows the visible page.
+// The text screen the player draws on: two pages of 80-column cells, each a grapheme cluster
+// and a DOS attribute, with one current colour pair and one cursor, as a PC's text mode has
+// them. A wide character takes two cells. Nothing here talks to a terminal; a ScreenDevice
+// shows the visible page.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -10,9 +11,24 @@
 
 constexpr int16_t SCREEN_COLUMNS = 80;
 
+// The UTF-8 a cell holds; a longer cluster is cut at a character (the file keeps it whole).
+constexpr size_t CELL_BYTES = 20;
+
+enum CellWidth : uint8_t { CELL_RIGHT_HALF = 0, CELL_NARROW = 1, CELL_WIDE = 2 };
+
 struct Cell {
-    uint8_t ch = ' ';
+    // The cluster as the terminal is sent it: valid UTF-8 with no control byte in it.
+    std::array<char, CELL_BYTES> text{' '};
+    uint8_t size = 1;
     uint8_t attr = 7;  // bit 7 blink, bits 4-6 background, bits 0-3 foreground
+    uint8_t width = CELL_NARROW;
+
+    Cell() = default;
+    // The glyph of a code-page-437 code, as the screens draw boxes, blocks and arrows.
+    explicit Cell(uint8_t code, uint8_t attribute = 7);
+    std::string_view glyph() const { return {text.data(), size}; }
+    // The code-page-437 code of the glyph, '?' when the code page has none.
+    uint8_t code() const;
     bool operator==(const Cell&) const = default;
 };
 
@@ -41,10 +57,14 @@ void screen_color(TextScreen& screen, int foreground, int background);
 void screen_foreground(TextScreen& screen, int foreground);
 uint8_t screen_attribute(const TextScreen& screen);
 void screen_locate(TextScreen& screen, int row, int column);
-// Prints code-page-437 bytes at the cursor in the current colours; a row that runs past
-// column 80 goes on at column 1 of the next row, and nothing is written below the last row.
+// Prints UTF-8 text at the cursor in the current colours, a cluster per cell (two for a wide
+// one); a row that runs past column 80 goes on at column 1 of the next row, and nothing is
+// written below the last row. A control code shows as its glyph, an invalid byte as U+FFFD.
 void screen_print(TextScreen& screen, std::string_view text);
-void screen_put_char(TextScreen& screen, uint8_t ch);
+// One grapheme cluster at the cursor.
+void screen_put_cluster(TextScreen& screen, std::string_view cluster);
+// The glyph of a code-page-437 code at the cursor.
+void screen_put_char(TextScreen& screen, uint8_t code);
 // Clears the active page in the current colours and homes the cursor.
 void screen_clear(TextScreen& screen);
 void screen_set_active_page(TextScreen& screen, int16_t page);
@@ -54,7 +74,8 @@ void screen_row_written(TextScreen& screen, int page, int row);
 
 // Reading back, for drawing code that saves and restores, and for tests.
 Cell screen_cell(const TextScreen& screen, int row, int column, int page = -1);  // -1: visible
-// The code-page-437 bytes of one row of the visible page (or of `page`).
+// The UTF-8 of one row of the visible page (or of `page`), each wide character once.
 std::string screen_row_text(const TextScreen& screen, int row, int page = -1);
-// The same row converted to UTF-8, for messages and test failures.
 std::string screen_row_utf8(const TextScreen& screen, int row, int page = -1);
+// The code-page-437 codes of one row, a cell each ('?' for a glyph the code page lacks).
+std::string screen_row_codes(const TextScreen& screen, int row, int page = -1);

@@ -3,6 +3,8 @@
 #include <array>
 #include <unordered_map>
 
+#include "platform/system/unicode_text.hpp"
+
 namespace {
 constexpr std::array<char32_t, 256> CP437 = {
     0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022, 0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640,
@@ -40,20 +42,7 @@ const std::unordered_map<char32_t, uint8_t>& reverse_table() {
     return table;
 }
 
-// Decodes one UTF-8 sequence at `i`; returns its length, or 0 when it is not valid UTF-8.
-size_t decode_utf8(std::string_view text, size_t i, char32_t& cp) {
-    const auto b0 = static_cast<unsigned char>(text[i]);
-    size_t len = b0 >= 0xF0 ? 4 : b0 >= 0xE0 ? 3 : b0 >= 0xC2 ? 2 : 0;
-    if (b0 >= 0xF5 || len == 0 || i + len > text.size()) return 0;
-    cp = b0 & (0x7F >> len);
-    for (size_t k = 1; k < len; ++k) {
-        const auto b = static_cast<unsigned char>(text[i + k]);
-        if ((b & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (b & 0x3F);
-    }
-    if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF))) return 0;
-    return len;
-}
+size_t decode_utf8(std::string_view text, size_t i, char32_t& cp) { return utf8_sequence(text, i, cp); }
 }  // namespace
 
 char32_t cp437_to_unicode(uint8_t code) { return code == 0 ? U' ' : CP437[code]; }
@@ -107,6 +96,15 @@ std::string utf16_to_utf8(std::string_view bytes, bool big_endian) {
     return out;
 }
 
+std::string cp437_glyph(uint8_t code, size_t count) {
+    std::string glyph;
+    append_utf8(glyph, cp437_to_unicode(code));
+    std::string out;
+    out.reserve(glyph.size() * count);
+    for (size_t k = 0; k < count; ++k) out += glyph;
+    return out;
+}
+
 std::string cp437_to_utf8(std::string_view text) {
     std::string out;
     out.reserve(text.size() * 2);
@@ -148,20 +146,51 @@ bool is_valid_utf8(std::string_view text) {
     return true;
 }
 
+std::string decode_mixed_text(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        char32_t cp = 0;
+        const size_t len = utf8_sequence(text, i, cp);
+        if (len == 0) {
+            append_utf8(out, cp437_to_unicode(static_cast<uint8_t>(text[i])));
+            ++i;
+        } else {
+            out += text.substr(i, len);
+            i += len;
+        }
+    }
+    return out;
+}
+
+std::string decode_text_line(std::string_view line) {
+    return is_valid_utf8(line) ? std::string(line) : cp437_to_utf8(line);
+}
+
 std::vector<std::string> decode_text_lines(std::vector<std::string> lines) {
     constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
     bool utf8 = true;
     for (const std::string& line : lines) utf8 = utf8 && is_valid_utf8(line);
-    if (!utf8) return lines;
+    if (!utf8) {
+        for (std::string& line : lines) line = cp437_to_utf8(line);
+        return lines;
+    }
     if (!lines.empty() && std::string_view(lines[0]).substr(0, BYTE_ORDER_MARK.size()) == BYTE_ORDER_MARK)
         lines[0].erase(0, BYTE_ORDER_MARK.size());
-    for (std::string& line : lines) line = utf8_to_cp437(line);
     return lines;
 }
 
 std::vector<std::string> encode_text_lines(const std::vector<std::string>& lines) {
     std::vector<std::string> out;
     out.reserve(lines.size());
-    for (const std::string& line : lines) out.push_back(cp437_to_utf8(line));
+    for (const std::string& line : lines) {
+        std::string& kept = out.emplace_back();
+        kept.reserve(line.size());
+        // A line break held inside a text is written as its glyph, so it cannot split the line.
+        for (char c : line) {
+            if (c == '\n' || c == '\r') append_utf8(kept, cp437_to_unicode(static_cast<uint8_t>(c)));
+            else kept += c;
+        }
+    }
     return out;
 }

@@ -32,7 +32,7 @@ struct ConfigScreenTest : ::testing::Test {
     }
     std::string cells(int r, int column, int length) {
         std::string out;
-        for (int c = column; c < column + length; ++c) out += static_cast<char>(screen_cell(app().screen, r, c).ch);
+        for (int c = column; c < column + length; ++c) out += static_cast<char>(screen_cell(app().screen, r, c).code());
         return out;
     }
     uint8_t attr(int r, int column) { return screen_cell(app().screen, r, column).attr; }

@@ -51,7 +51,7 @@ struct FontEditorTest : ::testing::Test {
         std::string line = rig.cells(4, 8, 73);
         return line.substr(0, line.find_last_not_of(' ') + 1);
     }
-    uint8_t ch(int row, int column) { return screen_cell(app().screen, row, column).ch; }
+    uint8_t ch(int row, int column) { return screen_cell(app().screen, row, column).code(); }
     uint8_t attr(int row, int column) { return screen_cell(app().screen, row, column).attr; }
     std::string glyph_row(int k, int r) {
         return font().rows[static_cast<size_t>(r)].substr(static_cast<size_t>(font().start[static_cast<size_t>(k)] - 1),
@@ -145,7 +145,7 @@ TEST_F(FontEditorTest, PageUpAndPageDownSetAndClearTheCellInTheLoadedFont) {
     TextScreen other;
     screen_init(other, 25);
     big_text(other, font(), 1, 1, 80, -1, "!");
-    EXPECT_EQ(screen_cell(other, 1, 2).ch, 0x81);
+    EXPECT_EQ(screen_cell(other, 1, 2).code(), 0x81);
 }
 
 TEST_F(FontEditorTest, WideningStopsAt21ColumnsAndShiftsTheLaterGlyphs) {

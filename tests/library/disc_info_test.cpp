@@ -13,6 +13,7 @@
 
 #include "core/playlist.hpp"
 #include "platform/system/cp437.hpp"
+#include "platform/system/unicode_text.hpp"
 #include "support/test_rig.hpp"
 #include "tui/error_trap.hpp"
 
@@ -212,11 +213,11 @@ TEST_F(DiscInfoTest, BinaryBytesAndLongTitlesStayAsTheFileHasThem) {
     const std::string binary("b\x01\x00\xfe\x1a", 5);
     rig.write_file(INFO_NAME, "Caf\xc3\xa9\r\n" + long_title + "\r\n" + binary + "\r\n\xff\xfe\r\n\x80\x81\x82\r\n");
     identify();
-    // Not valid UTF-8 as a whole: the file is code page 437, every byte as it stands.
-    EXPECT_EQ(app().disc.disc_title, "Caf\xc3\xa9");
+    // Not valid UTF-8 as a whole: the file is code page 437, every byte as its glyph.
+    EXPECT_EQ(app().disc.disc_title, "Caf\u251C\u2310");
     EXPECT_EQ(app().disc.track_titles[1], long_title);
-    EXPECT_EQ(app().disc.track_titles[2], binary);
-    EXPECT_EQ(app().disc.track_titles[3], "\xff\xfe");
+    EXPECT_EQ(app().disc.track_titles[2], "b\u263A \u25A0\u2192");
+    EXPECT_EQ(app().disc.track_titles[3], "\u00A0\u25A0");
     EXPECT_EQ(steps_of(app().playlist), (std::vector<int16_t>{1, 2, 3}));
     // Reading never writes the file back.
     EXPECT_EQ(file(INFO_NAME).substr(0, 5), "Caf\xc3\xa9");
@@ -300,11 +301,12 @@ TEST_F(DiscInfoTest, AnUntitledDiscKeepsItsEditedTitlesAndPlayList) {
 }
 
 TEST_F(DiscInfoTest, EveryCodePageCharacterSurvivesASaveAsUtf8) {
-    std::string all;
-    for (int code = 1; code <= 255; ++code) all += static_cast<char>(code);
+    std::string codes;
+    for (int code = 1; code <= 255; ++code) codes += static_cast<char>(code);
+    const std::string all = cp437_to_utf8(codes);
     identify();
     app().disc.disc_title = all;
-    app().disc.track_titles[2] = "Fr\x8Are " + all;  // Frère
+    app().disc.track_titles[2] = "Fr\u00E8re " + all;
     write_disc_info_file(app());
     const std::string bytes = file(INFO_NAME);
     EXPECT_TRUE(is_valid_utf8(bytes));
@@ -316,14 +318,14 @@ TEST_F(DiscInfoTest, EveryCodePageCharacterSurvivesASaveAsUtf8) {
     identify();
     EXPECT_EQ(app().disc.disc_title, all);
     EXPECT_EQ(app().disc.track_titles[1], "Track 1");
-    EXPECT_EQ(app().disc.track_titles[2], "Fr\x8Are " + all);
+    EXPECT_EQ(app().disc.track_titles[2], "Fr\u00E8re " + all);
     EXPECT_EQ(app().disc.track_titles[3], "Track 3");
 }
 
 TEST_F(DiscInfoTest, OldCodePageFilesAndAByteOrderMarkRead) {
     const std::string cases[][2] = {
-        {"Fr\x8Are\r\n\xC3\x9A\r\n", "Fr\x8Are"},  // not UTF-8 as a whole: code page 437 throughout
-        {"\xEF\xBB\xBF" "Fr\xC3\xA8re\r\n", "Fr\x8Are"},  // UTF-8 with its mark: the mark is no part of the title
+        {"Fr\x8Are\r\n\xC3\x9A\r\n", "Fr\u00E8re"},  // not UTF-8 as a whole: code page 437 throughout
+        {"\xEF\xBB\xBF" "Fr\xC3\xA8re\r\n", "Fr\u00E8re"},  // UTF-8 with its mark: the mark is no part of the title
     };
     for (const auto& [bytes, title] : cases) {
         rig.write_file(INFO_NAME, bytes);

@@ -90,12 +90,23 @@ TEST(TrackNames, SplitTheArtistFromTheTitlesAndSayNothingForDefaults) {
     }
 }
 
-TEST(RecordText, KeepsEveryCharacterOneCellWide) {
+TEST(RecordText, KeepsEveryCharacterAndCutsAtColumns) {
+    std::string emoji, marks = "e";
+    for (int k = 0; k < 10000; ++k) emoji += "\U0001F600";
+    for (int k = 0; k < 5000; ++k) marks += "\u0301";
+    std::string composed = "ab\u00E9";
+    for (int k = 0; k < 19; ++k) composed += "\u0301";
     const std::pair<std::string, std::string> cases[] = {
-        {"  Caf\xC3\xA9  ", "Caf\x82"},          // trimmed, in code page 437
-        {"\xE2\x98\x83 snow", "? snow"},         // what the code page lacks
+        {"  Caf\xC3\xA9  ", "Caf\u00E9"},         // trimmed
+        {"\xE2\x98\x83 snow", "\u2603 snow"},     // any character, not only code page 437's
+        {"Cafe\u0301 \u00C5ngstro\u0308m", "Caf\u00E9 \u00C5ngstr\u00F6m"},  // in NFC
         {"Red\x1B[31mAlert\r\nNext", "Red\x1B[31mAlert\r\nNext"},  // shown as glyphs, never sent raw
         {std::string(70, 'x'), std::string(64, 'x')},
+        {std::string(63, 'x') + "\u6771\u4EAC", std::string(63, 'x')},  // a wide character is not split
+        {std::string(62, 'x') + "\u6771\u4EAC", std::string(62, 'x') + "\u6771"},
+        {emoji, emoji.substr(0, 32 * 4)},                                  // 2 columns each
+        {std::string(63, 'x') + marks, std::string(63, 'x')},  // a letter too long to keep whole goes
+        {"ab" + marks.substr(0, 41), composed},  // e and its first acute compose, the rest stay
     };
     for (const auto& [in, want] : cases) EXPECT_EQ(record_text(in), want) << in;
     EXPECT_EQ(performer_title("A", "B"), "A / B");

@@ -160,10 +160,17 @@ TEST_F(LyricLoadTest, LoadsTheTracksOwnFileHoweverItIsCased) {
     EXPECT_TRUE(r.player().redraw);
 }
 
-TEST_F(LyricLoadTest, TextInUtf8IsReadAsCodePage437) {
-    r.write_lyrics(2, "Caf\xC3\xA9\r\n");
-    load_track_lyrics(r.app(), r.store, r.view);
-    EXPECT_EQ(r.store.text[1], "Caf\x82");
+TEST_F(LyricLoadTest, TextInUtf8StaysAndCodePage437IsReadAsItsGlyphs) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"Caf\xC3\xA9 \xD0\x81\xD0\xBB\xD0\xBA\xD0\xB0\r\n", "Caf\u00E9 \u0401\u043B\u043A\u0430"},
+        {"Caf\x82\r\n", "Caf\u00E9"},  // an old file
+    };
+    for (const auto& [bytes, want] : cases) {
+        r.write_lyrics(2, bytes);
+        r.store.lyrics_track = LYRICS_RELOAD;
+        load_track_lyrics(r.app(), r.store, r.view);
+        EXPECT_EQ(r.store.text[1], want);
+    }
 }
 
 TEST_F(LyricLoadTest, WithoutLyricsTheStoreSaysWhichFileIsMissing) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/system/cp437.hpp"
 #include "library/catalog.hpp"
 #include "support/clocked_input.hpp"
 
@@ -54,8 +55,7 @@ const char* const DISC_LISTING =
 
 TEST_F(PrintingTest, TheDiscListingByteForByte) {
     app().disc.has_lyrics[2] = app().disc.has_lyrics[11] = 1;
-    // The title as the program holds it, in code page 437.
-    app().disc.track_titles[3] = "Fr\x8Are Jacques";
+    app().disc.track_titles[3] = "Fr\u00E8re Jacques";
     EXPECT_EQ(listing_bytes(disc_info_listing(app())), DISC_LISTING);
     // Without lyrics there is no footnote.
     app().disc.has_lyrics[2] = app().disc.has_lyrics[11] = 0;

@@ -140,7 +140,7 @@ TEST(ReadLrc, BadInputIsReadAsFarAsItMakesSenseAndSaidPlainly) {
         {"[00:10.00]<00:09.00>Early <00:11.00>on", {"750 Early on <0 75>"}, "1 word time before their line's start"},
         {"[00:10.00]<00:10.00>A <00:12.00>B <00:11.00>C", {"750 A B C <0 150 150>"}, "before the word ahead"},
         {"[offset:2000]\n[00:01.00]A\n[00:03.00]B", {"1 A", "75 B"}, "1 time before the track's start"},
-        {"[00:01.00]Caf\xE9", {"75 Caf\x82"}, "1 line not in UTF-8, read as Latin-1"},
+        {"[00:01.00]Caf\xE9", {"75 Caf\u00E9"}, "1 line not in UTF-8, read as Latin-1"},
         {"[00:01.00]A\x1b[31mB\x07", {"75 A [31mB"}, "1 line with control characters"},
         {"[offset:soon]\n[00:01.00]A", {"75 A"}, "1 offset that cannot be read"},
     };
@@ -178,7 +178,7 @@ TEST(ReadLrc, ReadsAFileInTheCodePageOfItsLyricSite) {
 }
 
 TEST(ReadLrc, ByteOrderMarksAndLineEndsOfEveryKindReadAlike) {
-    const std::vector<std::string> want = {"75 A\x82", "150 B"};
+    const std::vector<std::string> want = {"75 A\u00E9", "150 B"};
     std::string utf16;
     for (char c : std::string("[00:01.00]A\xE9\n[00:02.00]B\n")) {
         utf16 += c;

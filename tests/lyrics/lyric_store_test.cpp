@@ -271,9 +271,9 @@ TEST_F(LyricWindowTest, TheBlockIsYellowOnRedAndTheCatalogLightsUpTheCurrentDisc
 }
 
 TEST_F(LyricSaveTest, EveryCodePageCharacterOfALyricLineSurvivesASaveAsUtf8) {
-    std::string all = "A";
-    for (int code = 1; code <= 255; ++code) all += static_cast<char>(code);
-    all += "Z";  // trailing blanks and controls would be trimmed
+    std::string codes;
+    for (int code = 1; code <= 255; ++code) codes += static_cast<char>(code);
+    const std::string all = "A" + cp437_to_utf8(codes) + "Z";  // trailing blanks would be trimmed
     set_line(store, 1, all);
     set_line(store, 2, "second");
     save_lyrics(r.app(), store, "");

@@ -130,7 +130,7 @@ TEST_F(LyricTimingTest, TheModeShownFollowsTheFirstLinesTime) {
         lines({"one", "two"}, {c.first_time, 200});
         std::string shown;
         d.input.on_wait = [&] {
-            if (shown.empty()) shown = screen_row_text(app().screen, 2).substr(72, 8);
+            if (shown.empty()) shown = screen_row_codes(app().screen, 2).substr(72, 8);
         };
         sync({{c.choice, "", ESC}});
         EXPECT_EQ(shown, c.shown) << c.choice;
@@ -144,7 +144,7 @@ TEST_F(LyricTimingTest, TheMarkerFollowsTheCurrentLineAndThePanelKeepsMoving) {
     const int top = app().layout.work_top;
     d.input.on_wait = [&] {
         for (int r = 0; r < 3; ++r)
-            if (screen_cell(app().screen, top + r, 1).ch == 16) marker_rows.push_back(static_cast<uint8_t>(r + 1));
+            if (screen_cell(app().screen, top + r, 1).code() == 16) marker_rows.push_back(static_cast<uint8_t>(r + 1));
         frames.push_back(player().position.disc_frames);
     };
     sync({{"I", ""}, {SPACE, ""}, {ESC}});
@@ -200,7 +200,7 @@ TEST_F(LyricTimingTest, WordSyncShowsTheWordsTimedAndTheOneToTimeNext) {
     EXPECT_NE(d.row(2).find("WORDS"), std::string::npos);
     const int row = app().layout.work_top;
     auto attr = [&](int column) { return screen_cell(app().screen, row, column).attr; };
-    EXPECT_EQ(screen_row_text(app().screen, row).substr(2, 12), "Hel-lo there");
+    EXPECT_EQ(screen_row_codes(app().screen, row).substr(2, 12), "Hel-lo there");
     EXPECT_EQ(attr(3), 0x1F);  // the line's start comes first
     key(timing, SPACE);
     EXPECT_EQ(attr(3), 0x0E);  // "Hel-" timed with the line

@@ -99,12 +99,12 @@ TEST_F(LyricsEditorTest, AStoreWithoutLyricsStartsEmptyAndEscWritesNothing) {
 TEST_F(LyricsEditorTest, ShowsTheLineNumberAndEditsEachLineInItsRow) {
     numbered_lines(store, 3);
     std::vector<std::string> shown;
-    d.input.on_wait = [&] { shown.push_back(screen_row_text(app().screen, 2).substr(72, 8)); };
+    d.input.on_wait = [&] { shown.push_back(screen_row_codes(app().screen, 2).substr(72, 8)); };
     // A wait in each field shows what the field's pass drew.
     edit({{"", DOWN, "", DOWN, ""}, typed("x"), {ESC}});
     EXPECT_EQ(shown, (std::vector<std::string>{"Line:  1", "Line:  2", "Line:  3"}));
     EXPECT_EQ(texts(store, 1, 3), (std::vector<std::string>{"L1", "L2", "x3"}));
-    EXPECT_EQ(screen_row_text(app().screen, 2).substr(72, 8), "Line:  3");
+    EXPECT_EQ(screen_row_codes(app().screen, 2).substr(72, 8), "Line:  3");
 }
 
 TEST_F(LyricsEditorTest, PagingHomeAndEndPlaceTheCurrentLine) {

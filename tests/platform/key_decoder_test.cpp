@@ -112,12 +112,15 @@ TEST(KeyDecoder, SequencesGiveThePcKeys) {
     }
 }
 
-TEST(KeyDecoder, Utf8BecomesCodePage437AndUnknownCharactersAreDropped) {
-    EXPECT_EQ(show(decode_typed("\xc3\xa9")), show({"\x82"}));    // é, typed into a field
-    EXPECT_EQ(show(decode("\xc3\x84x")), show({"\x8e", "x"}));    // Ä
-    EXPECT_EQ(show(decode("\xe2\x82\xac")), show({}));            // € has no code-page-437 byte
-    EXPECT_EQ(show(decode("\xe2\x98\xba")), show({}));            // ☺ would be a control key
-    EXPECT_EQ(show(decode("\xff" "a")), show({"a"}));             // not UTF-8
+TEST(KeyDecoder, Utf8CharactersAreKeysOfTheirOwnAndBrokenBytesAreDropped) {
+    EXPECT_EQ(show(decode_typed("\xc3\xa9")), show({"\xc3\xa9"}));                 // é, typed into a field
+    EXPECT_EQ(show(decode("\xc3\x84x")), show({"\xc3\x84", "x"}));               // Ä
+    EXPECT_EQ(show(decode("\xe2\x82\xac")), show({"\xe2\x82\xac"}));             // €, beyond code page 437
+    EXPECT_EQ(show(decode("\xd0\x81\xe6\x9d\xb1")), show({"\xd0\x81", "\xe6\x9d\xb1"}));  // a paste: Ё東
+    EXPECT_EQ(show(decode("\xf0\x9f\x98\x80")), show({"\xf0\x9f\x98\x80"}));     // an emoji
+    EXPECT_EQ(show(decode("\xc2\x9b" "a")), show({"a"}));                        // a C1 control is no key
+    EXPECT_EQ(show(decode("\xed\xa0\x80" "a")), show({"a"}));                   // nor a surrogate
+    EXPECT_EQ(show(decode("\xff" "a")), show({"a"}));                             // not UTF-8
 }
 
 TEST(KeyDecoder, SeveralKeysInOneRead) {
@@ -141,7 +144,7 @@ TEST(KeyDecoder, SequencesSplitAcrossReadsAreJoined) {
 
     key_decoder_feed(d, "\xc3", 3.000);
     key_decoder_feed(d, "\xa9", 3.001);
-    EXPECT_EQ(show(take_typed(d)), show({"\x82"}));
+    EXPECT_EQ(show(take_typed(d)), show({"\xc3\xa9"}));
 }
 
 TEST(KeyDecoder, LoneEscapeSettlesOnlyAfterTheWait) {
@@ -574,7 +577,7 @@ TEST(KeyDecoderInRealTerminals, MetaAsEscapeGivesTheAltKeysInsideAMultiplexer) {
     // into the line editor, and Alt with the letter anywhere else.
     KeyDecoder d;
     key_decoder_feed(d, "\xc3\xa4", 10.0);  // ä, Alt-D as xterm sends it
-    EXPECT_EQ(show({key_decoder_take(d, true)}), show({"\x84"}));
+    EXPECT_EQ(show({key_decoder_take(d, true)}), show({"\xc3\xa4"}));
     EXPECT_EQ(show(decode_as(TERMINAL_TMUX, "\xc3\xa4")), show({ext(32)}));
 }
 
@@ -585,20 +588,20 @@ TEST(KeyDecoder, ALetterWithItsEighthBitSetArrivingAloneIsAltOutsideTheLineEdito
     };
     const Case cases[] = {
         // The first and last letters of both ranges; Alt-Shift arrives as the capital.
-        {"\xc3\xa1", {ext(30)}, {"\xa0"}},   // á: Alt-A
-        {"\xc3\xba", {ext(44)}, {"\xa3"}},   // ú: Alt-Z
-        {"\xc3\x81", {ext(30)}, {""}},        // Á: Alt-A; not in code page 437, so nothing typed
-        {"\xc3\x9a", {ext(44)}, {""}},        // Ú: Alt-Z
-        {"\xc3\xb8", {ext(45)}, {""}},        // ø: Alt-X
-        {"\xc3\xa3", {ext(46)}, {""}},        // ã: Alt-C
-        {"\xc3\xa9", {ext(23)}, {"\x82"}},   // é: Alt-I
+        {"\xc3\xa1", {ext(30)}, {"\xc3\xa1"}},   // á: Alt-A
+        {"\xc3\xba", {ext(44)}, {"\xc3\xba"}},   // ú: Alt-Z
+        {"\xc3\x81", {ext(30)}, {"\xc3\x81"}},   // Á: Alt-A, or typed beyond code page 437
+        {"\xc3\x9a", {ext(44)}, {"\xc3\x9a"}},   // Ú: Alt-Z
+        {"\xc3\xb8", {ext(45)}, {"\xc3\xb8"}},   // ø: Alt-X
+        {"\xc3\xa3", {ext(46)}, {"\xc3\xa3"}},   // ã: Alt-C
+        {"\xc3\xa9", {ext(23)}, {"\xc3\xa9"}},   // é: Alt-I
         // Next to the ranges: characters of their own either way.
-        {"\xc3\xa0", {"\x85"}, {"\x85"}},   // à (the eighth bit of `)
-        {"\xc3\xbb", {"\x96"}, {"\x96"}},   // û (of {)
-        {"\xc3\x80", {}, {}},               // À, not in code page 437
+        {"\xc3\xa0", {"\xc3\xa0"}, {"\xc3\xa0"}},   // à (the eighth bit of `)
+        {"\xc3\xbb", {"\xc3\xbb"}, {"\xc3\xbb"}},   // û (of {)
+        {"\xc3\x80", {"\xc3\x80"}, {"\xc3\x80"}},   // À
         // Not alone: typed text, a character each, as pasted or typed fast.
-        {"\xc3\xa9\xc3\xa9", {"\x82", "\x82"}, {"\x82", "\x82"}},
-        {"a\xc3\xa9", {"a", "\x82"}, {"a", "\x82"}},
+        {"\xc3\xa9\xc3\xa9", {"\xc3\xa9", "\xc3\xa9"}, {"\xc3\xa9", "\xc3\xa9"}},
+        {"a\xc3\xa9", {"a", "\xc3\xa9"}, {"a", "\xc3\xa9"}},
     };
     for (const Case& c : cases) {
         for (const bool text_entry : {false, true}) {

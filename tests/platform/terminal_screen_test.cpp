@@ -165,7 +165,8 @@ TEST(TerminalScreen, ControlCodesAreSentAsTheirGlyphs) {
     for (int i = 0; i < 9; ++i) rig.put(3, 1 + i, codes[i], 0x07);
     rig.device.present(rig.screen);
     const std::string sent = rig.port.take();
-    EXPECT_EQ(sent, "\x1b[3;1H \u263A\u2022\u25D9\u266A\u2190\u2302\u2502\u00A0");
+    // Code 0 is a blank, as the terminal already shows it.
+    EXPECT_EQ(sent, "\x1b[3;2H\u263A\u2022\u25D9\u266A\u2190\u2302\u2502\u00A0");
     for (size_t i = 0; i < sent.size(); ++i) {
         const auto b = static_cast<unsigned char>(sent[i]);
         if (b == 0x1b) continue;

@@ -8,10 +8,10 @@ TEST(TextScreen, PrintWrapsAtColumn80AndStopsAtTheLastRow) {
     screen_color(screen, 14, 1);
     screen_locate(screen, 25, 79);
     screen_print(screen, "abcd");
-    EXPECT_EQ(screen_cell(screen, 25, 79).ch, 'a');
-    EXPECT_EQ(screen_cell(screen, 25, 80).ch, 'b');
+    EXPECT_EQ(screen_cell(screen, 25, 79).code(), 'a');
+    EXPECT_EQ(screen_cell(screen, 25, 80).code(), 'b');
     EXPECT_EQ(screen_cell(screen, 25, 80).attr, 0x1E);
-    EXPECT_EQ(screen_cell(screen, 1, 1).ch, ' ');  // nothing wrapped to the top
+    EXPECT_EQ(screen_cell(screen, 1, 1).code(), ' ');  // nothing wrapped to the top
 }
 
 TEST(TextScreen, BlinkingForegroundSetsTheBlinkBit) {
@@ -27,6 +27,6 @@ TEST(TextScreen, PagesAreSeparate) {
     screen_set_active_page(screen, 1);
     screen_locate(screen, 1, 1);
     screen_print(screen, "X");
-    EXPECT_EQ(screen_cell(screen, 1, 1).ch, ' ');  // page 0 is visible
-    EXPECT_EQ(screen_cell(screen, 1, 1, 1).ch, 'X');
+    EXPECT_EQ(screen_cell(screen, 1, 1).code(), ' ');  // page 0 is visible
+    EXPECT_EQ(screen_cell(screen, 1, 1, 1).code(), 'X');
 }

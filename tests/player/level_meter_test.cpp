@@ -74,5 +74,5 @@ TEST_F(LevelMeterTest, WithNoCardTheEmptyBusReadsAsFullScale) {
     App bare(Devices{*rig.drives, rig.display, rig.input, rig.joystick, rig.clock, rig.commands});
     screen_init(bare.screen, 25);
     draw_level_meter(bare);
-    EXPECT_EQ(screen_row_text(bare.screen, 3).substr(2, 76), meter(25, 11));
+    EXPECT_EQ(screen_row_codes(bare.screen, 3).substr(2, 76), meter(25, 11));
 }

@@ -48,7 +48,7 @@ TEST(LrclibQuery, IsTheArtistTitleAlbumAndLengthTheTitlesName) {
     const Case cases[] = {
         {"The Band / An Album", "First Song", {"The Band", "First Song", "An Album", 200}},
         {"The Band / An Album", "Guest / Second", {"Guest", "Second", "An Album", 200}},
-        {"Caf\x82 / Cr\x82me", "Ni\xA4o", {"Caf\xC3\xA9", "Ni\xC3\xB1o", "Cr\xC3\xA9me", 200}},
+        {"Caf\u00E9 / Cr\u00E9me", "Ni\u00F1o", {"Caf\xC3\xA9", "Ni\xC3\xB1o", "Cr\xC3\xA9me", 200}},
         {"An Album", "First Song", {}},        // no artist anywhere
         {"The Band / An Album", "", {}},       // no title
         {default_disc_title(app.disc), "First Song", {}},

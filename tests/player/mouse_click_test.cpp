@@ -376,11 +376,11 @@ TEST(MouseTrackList, TheArrowColumnScrollsALongListOneLineAtATime) {
     for (int k = 0; k < 5; ++k) click_at(top + 1, 1);
     EXPECT_EQ(app.views.first_line, 4);  // twenty tracks in seventeen rows: no further than 4
     // Column 1 of the first two rows holds the arrows.
-    EXPECT_EQ(screen_row_text(app.screen, top).substr(1, 3), " 4.");
-    EXPECT_EQ(screen_row_text(app.screen, top + 16).substr(1, 3), "20.");
+    EXPECT_EQ(screen_row_codes(app.screen, top).substr(1, 3), " 4.");
+    EXPECT_EQ(screen_row_codes(app.screen, top + 16).substr(1, 3), "20.");
     click_at(top, 1);
     EXPECT_EQ(app.views.first_line, 3);
-    EXPECT_EQ(screen_row_text(app.screen, top).substr(1, 3), " 3.");
+    EXPECT_EQ(screen_row_codes(app.screen, top).substr(1, 3), " 3.");
     click_at(top + 2, 5);  // the third line shown is track 5
     rig.pass();
     EXPECT_EQ(app.player.position.track, 5);

@@ -23,12 +23,12 @@ struct PanelTest : TwelveTrackTest {
 }  // namespace
 
 TEST_F(PanelTest, DrawsTheFrameAndTheFixedTexts) {
-    EXPECT_EQ(screen_cell(app().screen, 1, 1).ch, 254);
+    EXPECT_EQ(screen_cell(app().screen, 1, 1).code(), 254);
     EXPECT_EQ(attr(1, 1), 4);
     EXPECT_EQ(cells(1, 2, 6), "DISC: ");
     EXPECT_EQ(attr(1, 2), 15);
     EXPECT_EQ(cells(2, 1, 7), "TRACK: ");
-    EXPECT_EQ(screen_cell(app().screen, 3, 40).ch, 205);
+    EXPECT_EQ(screen_cell(app().screen, 3, 40).code(), 205);
     EXPECT_EQ(cells(22, 1, 5), "Track");
     EXPECT_EQ(cells(23, 59, 22), "Disc(48:30) * Drive(D)");
     EXPECT_EQ(cells(24, 59, 22), "Volume(99) Repeat(---)");
@@ -129,8 +129,8 @@ TEST(PanelNoDisc, ShowsNoDiscInTheLargeFontAndNoTrackTitle) {
     // Something of "No" stands in columns 7..19 and of "Disc" from 28, in light grey.
     bool any_no = false, any_disc = false;
     for (int row = 22; row <= 25; ++row) {
-        for (int c = 7; c <= 19; ++c) any_no |= screen_cell(rig.app->screen, row, c).ch != ' ';
-        for (int c = 28; c <= 58; ++c) any_disc |= screen_cell(rig.app->screen, row, c).ch != ' ';
+        for (int c = 7; c <= 19; ++c) any_no |= screen_cell(rig.app->screen, row, c).code() != ' ';
+        for (int c = 28; c <= 58; ++c) any_disc |= screen_cell(rig.app->screen, row, c).code() != ' ';
     }
     EXPECT_TRUE(any_no);
     EXPECT_TRUE(any_disc);

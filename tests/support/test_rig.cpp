@@ -63,7 +63,7 @@ std::string TestRig::row(int row_number) { return screen_row_utf8(app->screen, r
 
 std::string TestRig::cells(int row_number, int column, int length) {
     std::string out;
-    for (int c = column; c < column + length; ++c) out += static_cast<char>(screen_cell(app->screen, row_number, c).ch);
+    for (int c = column; c < column + length; ++c) out += static_cast<char>(screen_cell(app->screen, row_number, c).code());
     return out;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/system/cp437.hpp"
 #include "platform/screen/text_screen.hpp"
 #include "views/view_framework.hpp"
 
@@ -33,14 +34,14 @@ void ViewRig::draw_pass() {
 void ViewRig::mark(int row, int column, const std::string& text) {
     screen_color(app().screen, 7, 0);
     screen_locate(app().screen, row, column);
-    screen_print(app().screen, text);
+    screen_print(app().screen, cp437_to_utf8(text));
 }
 
 std::string ViewRig::cells(int row, int column, int length) {
     std::string out;
-    for (int c = column; c < column + length; ++c) out += static_cast<char>(screen_cell(app().screen, row, c).ch);
+    for (int c = column; c < column + length; ++c) out += static_cast<char>(screen_cell(app().screen, row, c).code());
     return out;
 }
 
 uint8_t ViewRig::attr(int row, int column) { return screen_cell(app().screen, row, column).attr; }
-uint8_t ViewRig::ch(int row, int column) { return screen_cell(app().screen, row, column).ch; }
+uint8_t ViewRig::ch(int row, int column) { return screen_cell(app().screen, row, column).code(); }

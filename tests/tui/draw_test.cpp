@@ -54,7 +54,7 @@ struct DrawTest : ::testing::Test {
         screen_color(screen, 7, 0);
     }
     std::string row(int r, int from = 1, int length = 80) {
-        return screen_row_text(screen, r).substr(from - 1, length);
+        return screen_row_codes(screen, r).substr(from - 1, length);
     }
 };
 }  // namespace
@@ -139,7 +139,7 @@ TEST_F(DrawTest, MarkupCentresByTheFullLengthAndWritesBack) {
     print_markup(screen, r, c, "@Y#");
     EXPECT_EQ(c, 40);
     EXPECT_EQ(screen_cell(screen, 2, 40), (Cell{'Y', 0x0E}));
-    EXPECT_EQ(screen_cell(screen, 2, 41).ch, '.');
+    EXPECT_EQ(screen_cell(screen, 2, 41).code(), '.');
     print_markup(screen, r, c, "$long text");
     EXPECT_EQ(row(2, 40, 9), "long text");
 }

@@ -38,7 +38,7 @@ struct LineEditorTest : ::testing::Test {
         d.start();
         d.input.on_wait = [this] {
             const TextScreen& s = app().screen;
-            seen.push_back({screen_row_text(s, ROW), screen_cell(s, ROW, column).attr, s.cursor_row, s.cursor_column,
+            seen.push_back({screen_row_codes(s, ROW), screen_cell(s, ROW, column).attr, s.cursor_row, s.cursor_column,
                             s.cursor_visible, s.cursor_shape, app().player.position.disc_frames,
                             d.row(app().layout.panel_row + 2)});
         };
@@ -66,7 +66,7 @@ std::string ext(int scan) { return extended_key(scan); }
 TEST_F(LineEditorTest, APaddedFieldHoldsExactlyItsWidth) {
     print_at(app().screen, ROW, 1, std::string(80, 'X'));
     EXPECT_EQ(edit("   abcdefghijklmno", 5, 10, {ENTER}), "abcdefghij");
-    const std::string row = screen_row_text(app().screen, ROW);
+    const std::string row = screen_row_codes(app().screen, ROW);
     EXPECT_EQ(row.substr(4, 10), "abcdefghij");
     EXPECT_EQ(row.substr(0, 4), "XXXX");
     EXPECT_EQ(row[14], 'X');
@@ -122,7 +122,7 @@ TEST_F(LineEditorTest, AnUnpaddedFieldAppendsPastTheEndOfAShortText) {
 
 TEST_F(LineEditorTest, ThePromptComesFirstAndTheFieldBeginsAfterIt) {
     EXPECT_EQ(edit("x", 3, 5, {ENTER}, "Name: "), "x");
-    EXPECT_EQ(screen_row_text(app().screen, ROW).substr(2, 7), "Name: x");
+    EXPECT_EQ(screen_row_codes(app().screen, ROW).substr(2, 7), "Name: x");
     EXPECT_EQ(seen[0].cursor_column, 9);
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/system/cp437.hpp"
+#include "platform/system/unicode_text.hpp"
 #include "tui/error_trap.hpp"
 
 namespace {
@@ -48,17 +49,14 @@ TEST(BuiltInMessages, EveryNumberHasItsText) {
     EXPECT_EQ(message_text(table, 107), "Main    Line    CD      Wave    MIDI    Treble *Bass   *");
 }
 
-TEST(BuiltInMessages, BarsAreCodePage437AndKeepTheirSlotWidths) {
+TEST(BuiltInMessages, BarsAreCodePage437GlyphsAndKeepTheirSlotWidths) {
     const MessageTable table;
-    EXPECT_EQ(message_text(table, 15),
-              utf8_to_cp437(" -+│PlayL│CDInf│Lyrcs│Karao│Track│CDTtl│FrqBr│Scope│Confg│About│Catlg│Utils "));
-    EXPECT_EQ(message_text(table, 16),
-              utf8_to_cp437(" -+│0123456789│[<-│<<<│<<│■│≡│>│>>│>>>│->]│+-│INTRO│AB│REPT│TIME│EJECT│-VOL+"));
-    EXPECT_EQ(message_text(table, 18),
-              utf8_to_cp437(" -+│0123456789JC│DEL│PRG│LOAD│SAVE│PRINT│EDIT│FULL│HELP│VID│-VOL+│-DRV+│QUIT"));
-    EXPECT_EQ(message_text(table, 16)[3], '\xB3');
-    EXPECT_EQ(message_text(table, 16).substr(26, 3), "\xFE\xB3\xF0");
-    for (int16_t n = 15; n <= 19; ++n) EXPECT_EQ(message_text(table, n).size(), 76u) << n;
+    EXPECT_EQ(message_text(table, 15), " -+│PlayL│CDInf│Lyrcs│Karao│Track│CDTtl│FrqBr│Scope│Confg│About│Catlg│Utils ");
+    EXPECT_EQ(message_text(table, 16), " -+│0123456789│[<-│<<<│<<│■│≡│>│>>│>>>│->]│+-│INTRO│AB│REPT│TIME│EJECT│-VOL+");
+    EXPECT_EQ(message_text(table, 18), " -+│0123456789JC│DEL│PRG│LOAD│SAVE│PRINT│EDIT│FULL│HELP│VID│-VOL+│-DRV+│QUIT");
+    EXPECT_EQ(message_slot(table, 16, 1, 3), "│");
+    EXPECT_EQ(message_slot(table, 16, 2, 13), "■│");  // slots count characters, not bytes
+    for (int16_t n = 15; n <= 19; ++n) EXPECT_EQ(text_columns(message_text(table, n)), 76) << n;
     EXPECT_EQ(message_text(table, 8).size(), 7u * 3);
     EXPECT_EQ(message_text(table, 9).size(), 10u * 8);
     EXPECT_EQ(message_text(table, 10).size(), 6u * 7);
@@ -128,11 +126,11 @@ TEST_F(MessageFileTest, LinesAreTakenWholeWithEitherLineEnd) {
     EXPECT_EQ(table.lines_read, 4);
 }
 
-TEST_F(MessageFileTest, Utf8IsReadAsCodePage437AndCodePage437BytesStay) {
+TEST_F(MessageFileTest, Utf8StaysAndCodePage437BytesAreReadAsTheirGlyphs) {
     // "\xE2\x94\x82" is the UTF-8 of the vertical bar, 179 in code page 437.
-    load_message_file(table, write("tunedek.msg", std::string("a\xE2\x94\x82") + "b\r\nc\xB3" + "d\r\n"));
-    EXPECT_EQ(message_text(table, 1), std::string("a\xB3") + "b");
-    EXPECT_EQ(message_text(table, 2), std::string("c\xB3") + "d");
+    load_message_file(table, write("tunedek.msg", std::string("a\xE2\x94\x82") + "b\r\nc\xB3" + "d \xD0\x81\r\n"));
+    EXPECT_EQ(message_text(table, 1), "a│b");
+    EXPECT_EQ(message_text(table, 2), "c│d Ё");
 }
 
 TEST_F(MessageFileTest, TheNameIsFoundWhateverItsCase) {

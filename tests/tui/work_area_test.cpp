@@ -42,12 +42,12 @@ struct WorkAreaTest : ::testing::Test {
 TEST_F(WorkAreaTest, BlanksTheWorkAreaInTheCurrentColoursAndMarksARedraw) {
     screen_color(screen, 12, 1);
     clear_work_area(screen, layout, font, player, "");
-    EXPECT_EQ(screen_row_text(screen, 3), std::string(80, 'x'));
+    EXPECT_EQ(screen_row_codes(screen, 3), std::string(80, 'x'));
     for (int row = 4; row <= 20; ++row) {
-        EXPECT_EQ(screen_row_text(screen, row), BLANK_LINE) << row;
+        EXPECT_EQ(screen_row_codes(screen, row), BLANK_LINE) << row;
         EXPECT_EQ(screen_cell(screen, row, 80).attr, 0x1C) << row;
     }
-    EXPECT_EQ(screen_row_text(screen, 21), std::string(80, 'x'));
+    EXPECT_EQ(screen_row_codes(screen, 21), std::string(80, 'x'));
     EXPECT_TRUE(player.redraw);
     EXPECT_EQ(player.shown_mode, -1);
     EXPECT_EQ(player.drawn_top, -1);
@@ -57,8 +57,8 @@ TEST_F(WorkAreaTest, BlanksTheWorkAreaInTheCurrentColoursAndMarksARedraw) {
 
 TEST_F(WorkAreaTest, DrawsTheTitleLargeInCyanAtRowFiveColumnTwo) {
     clear_work_area(screen, layout, font, player, "AA");
-    EXPECT_EQ(screen_row_text(screen, 5).substr(0, 6), " AAAA ");
-    EXPECT_EQ(screen_row_text(screen, 6).substr(0, 6), " aaaa ");
+    EXPECT_EQ(screen_row_codes(screen, 5).substr(0, 6), " AAAA ");
+    EXPECT_EQ(screen_row_codes(screen, 6).substr(0, 6), " aaaa ");
     EXPECT_EQ(screen_cell(screen, 5, 2), (Cell{'A', 0x03}));
     EXPECT_EQ(screen_cell(screen, 6, 79), (Cell{' ', 0x03}));  // the title's line is cleared in cyan
     EXPECT_EQ(screen_cell(screen, 7, 2), (Cell{' ', 0x07}));
@@ -68,6 +68,6 @@ TEST_F(WorkAreaTest, DrawsTheTitleLargeInCyanAtRowFiveColumnTwo) {
 TEST_F(WorkAreaTest, AWorkAreaReachingTheBottomRowStopsThere) {
     layout.work_rows = 22;  // panel hidden
     clear_work_area(screen, layout, font, player, "");
-    EXPECT_EQ(screen_row_text(screen, 25), BLANK_LINE);
-    EXPECT_EQ(screen_row_text(screen, 1), std::string(80, 'x'));
+    EXPECT_EQ(screen_row_codes(screen, 25), BLANK_LINE);
+    EXPECT_EQ(screen_row_codes(screen, 1), std::string(80, 'x'));
 }

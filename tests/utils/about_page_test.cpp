@@ -25,7 +25,7 @@ TEST_F(AboutPageTest, ShowsTheNameLargeTheVersionAndTheWayOn) {
     screen_init(want, 25);
     screen_color(want, 11, 1);
     big_text(want, rig.app->font, 5, 4, 0, 0, "TUNEDEK");
-    for (int c = 4; c < 50; ++c) EXPECT_EQ(rig.cells(6, c, 1)[0], static_cast<char>(screen_cell(want, 6, c).ch)) << c;
+    for (int c = 4; c < 50; ++c) EXPECT_EQ(rig.cells(6, c, 1)[0], static_cast<char>(screen_cell(want, 6, c).code())) << c;
     EXPECT_EQ(attr(6, 5) & 0x0F, 11);
     EXPECT_EQ(rig.cells(7, 50, 25), "Version: 1.30 - Dec 21/96");
     EXPECT_EQ(attr(7, 50), 0x17);

@@ -27,7 +27,7 @@ struct CalculatorTest : ::testing::Test {
         screen_init(want, 25);
         big_text(want, app().font, 12, 1, 80, 0, text);
         for (int row = 12; row < 12 + app().font.height; ++row)
-            if (screen_row_text(want, row) != screen_row_text(app().screen, row)) return false;
+            if (screen_row_codes(want, row) != screen_row_codes(app().screen, row)) return false;
         return true;
     }
 };
@@ -111,7 +111,7 @@ TEST_F(CalculatorTest, OpeningAgainGoesOnWithTheHalfTypedNumberAndItsOperator) {
     calculator(app());
     EXPECT_EQ(calc().result, 5.0f);
     EXPECT_TRUE(shows(" 5"));
-    EXPECT_EQ(screen_row_text(app().screen, 20).substr(7, 66),
+    EXPECT_EQ(screen_row_codes(app().screen, 20).substr(7, 66),
               "Enter Num, Opr (+-*/=), SPACE=\xF1, BKSPC=Erase Digit. ESC when done!");
 }
 

@@ -49,7 +49,7 @@ TEST_F(CalendarTest, StartsOnTodaysMonthWithTodayBright) {
     TextScreen want;
     screen_init(want, 25);
     big_text(want, app().font, 5, 2, 0, 0, "Tue Dec 22/26");
-    for (int row = 5; row <= 9; ++row) EXPECT_EQ(screen_row_text(app().screen, row), screen_row_text(want, row)) << row;
+    for (int row = 5; row <= 9; ++row) EXPECT_EQ(screen_row_codes(app().screen, row), screen_row_codes(want, row)) << row;
 }
 
 TEST_F(CalendarTest, FebruaryHas29DaysInALeapYearAnd28Otherwise) {

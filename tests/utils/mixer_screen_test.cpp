@@ -34,7 +34,7 @@ struct MixerTest : ::testing::Test {
     }
     std::string cells(int row, int column, int length) {
         std::string out;
-        for (int c = column; c < column + length; ++c) out += static_cast<char>(screen_cell(app->screen, row, c).ch);
+        for (int c = column; c < column + length; ++c) out += static_cast<char>(screen_cell(app->screen, row, c).code());
         return out;
     }
     uint8_t attr(int row, int column) { return screen_cell(app->screen, row, column).attr; }
@@ -49,7 +49,7 @@ struct MixerTest : ::testing::Test {
 }  // namespace
 
 TEST_F(MixerTest, InitDrawsNothing) {
-    EXPECT_EQ(screen_row_text(app->screen, 4), std::string(80, ' '));
+    EXPECT_EQ(screen_row_codes(app->screen, 4), std::string(80, ' '));
     EXPECT_TRUE(ports.log.empty());
 }
 
@@ -136,16 +136,16 @@ TEST_F(MixerTest, TheCardAtTheBasePortIsTheOneShown) {
     screen_init(other.screen, 25);
     other.player.sb_base = 0x240;
     mixer_screen(other, MIXER_DRAW);
-    EXPECT_EQ(screen_row_text(other.screen, 12).substr(19, 48), bar(3));
+    EXPECT_EQ(screen_row_codes(other.screen, 12).substr(19, 48), bar(3));
 }
 
 TEST_F(MixerTest, OtherEventsDoNothing) {
     mixer_screen(*app, MIXER_DRAW);
     ports.log.clear();
-    const std::string before = screen_row_text(app->screen, 6);
+    const std::string before = screen_row_codes(app->screen, 6);
     for (int event : {static_cast<int>(MIXER_CLICK), 71, 79, 59, 1000}) mixer_screen(*app, event);
     EXPECT_TRUE(ports.log.empty()) << describe(ports.log);
-    EXPECT_EQ(screen_row_text(app->screen, 6), before);
+    EXPECT_EQ(screen_row_codes(app->screen, 6), before);
     EXPECT_EQ(app->mixer.selected, 1);
 }
 
@@ -153,5 +153,5 @@ TEST_F(MixerTest, WithNoCardTheEmptyPortsReadAsFullLevels) {
     App bare(Devices{*rig.drives, rig.display, rig.input, rig.joystick, rig.clock, rig.commands});
     screen_init(bare.screen, 25);
     mixer_screen(bare, MIXER_DRAW);
-    for (int i = 1; i <= 7; ++i) EXPECT_EQ(screen_row_text(bare.screen, 2 * i + 4).substr(19, 48), bar(15)) << i;
+    for (int i = 1; i <= 7; ++i) EXPECT_EQ(screen_row_codes(bare.screen, 2 * i + 4).substr(19, 48), bar(15)) << i;
 }

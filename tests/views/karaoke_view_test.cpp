@@ -37,7 +37,7 @@ struct KaraokeViewTest : ::testing::Test {
         screen_color(want, KTEXT, KBACK);
         big_text(want, r.app().font, BOX_TOP, 1, 80, BOX_BOTTOM, text);
         for (int row = BOX_TOP; row <= BOX_BOTTOM; ++row) {
-            EXPECT_EQ(screen_row_text(r.app().screen, row), screen_row_text(want, row)) << text << " row " << row;
+            EXPECT_EQ(screen_row_codes(r.app().screen, row), screen_row_codes(want, row)) << text << " row " << row;
             for (int column = 1; column <= 80; ++column)
                 ASSERT_EQ(screen_cell(r.app().screen, row, column).attr, screen_cell(want, row, column).attr)
                     << text << " at " << row << "," << column;

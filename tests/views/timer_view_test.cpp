@@ -60,13 +60,13 @@ TEST_F(TimerViewTest, EnteringClearsUnderTheTitleAndTheTimeFollowsOnTheNextPass)
     draw_view(v.app(), v.views, v.timers);
     TextScreen want = expected("Timer:", "");
     for (int row = 4; row <= 20; ++row)
-        EXPECT_EQ(screen_row_text(v.app().screen, row), screen_row_text(want, row)) << row;
+        EXPECT_EQ(screen_row_codes(v.app().screen, row), screen_row_codes(want, row)) << row;
     p.redraw = false;
     p.shown_mode = p.display_mode;
     v.draw_pass();
     want = expected("Timer:", "01:05");
     for (int row = 4; row <= 20; ++row)
-        EXPECT_EQ(screen_row_text(v.app().screen, row), screen_row_text(want, row)) << row;
+        EXPECT_EQ(screen_row_codes(v.app().screen, row), screen_row_codes(want, row)) << row;
     EXPECT_EQ(v.attr(5, 80), 7);
     bool yellow = false;
     for (int column = 52; column <= 79; ++column)
@@ -80,12 +80,12 @@ TEST_F(TimerViewTest, ACountdownHasItsOwnTitleAndCountsDown) {
     v.draw_pass();
     TextScreen want = expected("Countdown:", "");
     for (int row = 4; row <= 10; ++row)
-        EXPECT_EQ(screen_row_text(v.app().screen, row), screen_row_text(want, row)) << row;
+        EXPECT_EQ(screen_row_codes(v.app().screen, row), screen_row_codes(want, row)) << row;
     v.rig.clock.advance(10);
     v.draw_pass();
     const TextScreen at_20 = expected("Countdown:", "00:20");
     for (int row = 5; row <= 9; ++row)
-        EXPECT_EQ(screen_row_text(v.app().screen, row).substr(51), screen_row_text(at_20, row).substr(51)) << row;
+        EXPECT_EQ(screen_row_codes(v.app().screen, row).substr(51), screen_row_codes(at_20, row).substr(51)) << row;
 }
 
 TEST_F(TimerViewTest, TheTimeIsRedrawnOnEveryPass) {
@@ -96,5 +96,5 @@ TEST_F(TimerViewTest, TheTimeIsRedrawnOnEveryPass) {
     v.draw_pass();
     const TextScreen want = expected("", "01:30");
     for (int row = 5; row <= 9; ++row)
-        EXPECT_EQ(screen_row_text(v.app().screen, row).substr(51), screen_row_text(want, row).substr(51)) << row;
+        EXPECT_EQ(screen_row_codes(v.app().screen, row).substr(51), screen_row_codes(want, row).substr(51)) << row;
 }

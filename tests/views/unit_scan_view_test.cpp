@@ -38,7 +38,7 @@ TEST_F(UnitScanTest, ListsEveryDriveBelowTheTitleOncePerEntry) {
     screen_init(want, 25);
     PlayerState scratch;
     clear_work_area(want, app.layout, app.font, scratch, "Unit Scan");
-    for (int row = 5; row <= 10; ++row) EXPECT_EQ(screen_row_text(app.screen, row), screen_row_text(want, row)) << row;
+    for (int row = 5; row <= 10; ++row) EXPECT_EQ(screen_row_codes(app.screen, row), screen_row_codes(want, row)) << row;
     EXPECT_NE(rig.row(11).find("(D:)"), std::string::npos) << rig.row(11);
     EXPECT_NE(rig.row(12).find("(E:)"), std::string::npos) << rig.row(12);
     EXPECT_EQ(rig.row(13), std::string(80, ' '));

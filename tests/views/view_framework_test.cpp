@@ -90,12 +90,12 @@ TEST_F(ViewFrameworkTest, TheCalendarShowsTheClockLargeOnlyWithThePanelHidden) {
     big_text(want, app.font, app.layout.panel_row, -2, 0, 0, v.rig.clock.time_of_day());
     for (int row = 21; row <= 24; ++row) {
         // The big text owns columns 2 to 79 of its rows.
-        EXPECT_EQ(screen_row_text(app.screen, row).substr(1, 78), screen_row_text(want, row).substr(1, 78)) << row;
+        EXPECT_EQ(screen_row_codes(app.screen, row).substr(1, 78), screen_row_codes(want, row).substr(1, 78)) << row;
         for (int column = 2; column <= 79; ++column) {
-            if (screen_cell(want, row, column).ch != ' ') {
+            if (screen_cell(want, row, column).code() != ' ') {
                 ASSERT_EQ(v.attr(row, column), 5) << row << "," << column;
             }
         }
     }
-    EXPECT_NE(screen_row_text(want, 21).substr(1, 78), std::string(78, ' '));
+    EXPECT_NE(screen_row_codes(want, 21).substr(1, 78), std::string(78, ' '));
 }
