@@ -198,9 +198,11 @@ std::string shown_cluster(std::string_view cluster) {
     if (cp >= 0x80 && cp < 0xA0) return std::string(REPLACEMENT);
     const auto category = utf8proc_category(static_cast<utf8proc_int32_t>(cp));
     if (category == UTF8PROC_CATEGORY_CN || category == UTF8PROC_CATEGORY_CS) return std::string(REPLACEMENT);
-    // A combining mark with no base would join the cell before it on the terminal.
+    // A mark or a zero-width character with no base would join the cell before it on the
+    // terminal, or take no cell at all.
     std::string out;
-    if (category == UTF8PROC_CATEGORY_MN || category == UTF8PROC_CATEGORY_ME || category == UTF8PROC_CATEGORY_MC)
+    if (category == UTF8PROC_CATEGORY_MN || category == UTF8PROC_CATEGORY_ME || category == UTF8PROC_CATEGORY_MC ||
+        utf8proc_charwidth(static_cast<utf8proc_int32_t>(cp)) == 0)
         out = "\xC2\xA0";
     for (size_t i = 0; i < cluster.size();) {
         const size_t n = utf8_sequence(cluster, i, cp);

@@ -340,3 +340,64 @@ TEST(TerminalScreen, VisiblePageIsTheOneShown) {
     rig.device.present(rig.screen);
     EXPECT_EQ(rig.port.take(), "\x1b[HP");
 }
+
+TEST(TerminalScreen, WideCharactersAndClustersAreSentWholeWithEveryMoveRight) {
+    struct Case {
+        const char* what;
+        std::string text;  // printed at row 2, column 5, white on black
+        std::string sent;
+    };
+    const Case cases[] = {
+        // A single East Asian wide character: every terminal moves two columns.
+        {"CJK", "\u6771\u4EAC|", "\x1b[2;5H\u6771\u4EAC|"},
+        {"accent", "e\u0301x", "\x1b[2;5He\u0301\x1b[6Gx"},  // after a cluster, the column is said again
+        {"emoji", "\U0001F600\u2502", "\x1b[2;5H\U0001F600\x1b[7G\u2502"},
+        {"invalid", "a\xFF" "b", "\x1b[2;5Ha\uFFFDb"},
+        {"control", "a\x1b[2Jb", "\x1b[2;5Ha\u2190[2Jb"},
+    };
+    for (const Case& c : cases) {
+        Rig rig;
+        screen_color(rig.screen, 7, 0);
+        screen_locate(rig.screen, 2, 5);
+        screen_print(rig.screen, c.text);
+        rig.device.present(rig.screen);
+        EXPECT_EQ(rig.port.take(), c.sent) << c.what;
+        rig.device.present(rig.screen);
+        EXPECT_EQ(rig.port.take(), "") << c.what;  // and not again while nothing changed
+    }
+}
+
+TEST(TerminalScreen, AChangedHalfOfAWideCharacterSendsItWholeAndAnOverwrittenOneIsCleared) {
+    Rig rig;
+    screen_color(rig.screen, 7, 0);
+    screen_locate(rig.screen, 3, 10);
+    screen_print(rig.screen, "\u6771\u4EAC");
+    rig.device.present(rig.screen);
+    rig.port.take();
+    // Only the colour of the right half changes: the character is sent from its left half.
+    rig.screen.pages[0][2 * 80 + 10].attr = 0x1F;
+    screen_row_written(rig.screen, 0, 3);
+    rig.device.present(rig.screen);
+    EXPECT_EQ(rig.port.take(), "\x1b[10G\u6771");
+    // A narrow character over the right half of 京 leaves a blank in its left half.
+    screen_locate(rig.screen, 3, 13);
+    screen_print(rig.screen, "x");
+    rig.device.present(rig.screen);
+    EXPECT_EQ(rig.port.take(), " x");
+}
+
+TEST(TerminalScreen, AScreenOfWideCharactersCostsAboutTwiceItsAsciiBytes) {
+    // The glyphs take three bytes for two columns; no cursor move is needed between them.
+    Rig ascii, wide;
+    std::string a(80, 'a'), w;
+    for (int k = 0; k < 40; ++k) w += "\u6771";
+    for (int row = 2; row <= 24; ++row) {
+        screen_locate(ascii.screen, row, 1);
+        screen_print(ascii.screen, a);
+        screen_locate(wide.screen, row, 1);
+        screen_print(wide.screen, w);
+    }
+    ascii.device.present(ascii.screen);
+    wide.device.present(wide.screen);
+    EXPECT_LE(wide.port.take().size(), 2 * ascii.port.take().size());
+}

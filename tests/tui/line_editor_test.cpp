@@ -11,6 +11,7 @@
 #include "support/clocked_input.hpp"
 #include "tui/draw.hpp"
 #include "tui/input.hpp"
+#include "platform/system/unicode_text.hpp"
 
 namespace {
 constexpr int16_t ROW = 10;
@@ -269,3 +270,55 @@ TEST_F(LineEditorTest, ThePanelKeepsMovingWhileTheFieldWaitsWithoutSpinning) {
     EXPECT_NE(seen[5].panel, seen[0].panel);
 }
 
+
+TEST_F(LineEditorTest, TypedCharactersOfAnyScriptEnterWholeAndTheFieldCountsColumns) {
+    const std::string left = ext(SCAN_LEFT), right = ext(SCAN_RIGHT), del = ext(SCAN_DELETE);
+    struct Case {
+        const char* what;
+        std::string text;
+        int16_t width;
+        std::vector<std::string> keys;
+        std::string want;
+    };
+    const Case cases[] = {
+        {"Cyrillic typed", "", 10, {"\u0401", "\u043B", "\u043A", "\u0430", ENTER}, "\u0401\u043B\u043A\u0430"},
+        {"a wide character takes two columns", "", 5, {"\u6771", "\u4EAC", "\u90FD", ENTER}, "\u6771\u4EAC"},
+        {"Backspace takes a whole wide character", "\u6771\u4EAC\u90FD", 10, {right, right, BACKSPACE, ENTER},
+         "\u6771\u90FD"},
+        {"Delete too", "\u6771\u4EAC\u90FD", 10, {right, del, ENTER}, "\u6771\u90FD"},
+        {"overwrite replaces one character", "\u6771\u4EAC", 10, {right, "x", ENTER}, "\u6771x"},
+        {"a mark typed after its letter joins it", "", 10, {"e", "\u0301", "x", ENTER}, "\u00E9x"},
+        {"a letter with its marks is one step", "a\u0301\u0302bc", 10, {right, BACKSPACE, ENTER}, "bc"},
+        {"an emoji sequence is one step", "\U0001F469\U0001F3FD\u200D\U0001F3A4z", 10, {right, "Y", ENTER},
+         "\U0001F469\U0001F3FD\u200D\U0001F3A4Y"},
+        {"Left and Right move by character", "\u6771\u4EACab", 10, {right, right, right, left, "Z", ENTER},
+         "\u6771\u4EACZb"},
+    };
+    for (const Case& c : cases) {
+        seen.clear();
+        EXPECT_EQ(edit(c.text, 1, c.width, c.keys), c.want) << c.what;
+        EXPECT_LE(text_columns(c.want), c.width) << c.what;
+    }
+}
+
+TEST_F(LineEditorTest, TheCursorStandsOnTheColumnOfItsCharacter) {
+    const std::string right = ext(SCAN_RIGHT);
+    edit("\u6771\u4EACab", 5, 10, {right, "", right, "", right, "", ENTER});
+    ASSERT_EQ(seen.size(), 4u);
+    const int16_t columns[] = {5, 7, 9, 10};  // 東 at 5-6, 京 at 7-8, a at 9, b at 10
+    for (size_t k = 0; k < 4; ++k) EXPECT_EQ(seen[k].cursor_column, columns[k]) << k;
+    EXPECT_EQ(screen_cell(app().screen, ROW, 5).glyph(), "\u6771");
+    EXPECT_EQ(screen_cell(app().screen, ROW, 6).width, CELL_RIGHT_HALF);
+    // The end of a full field of wide characters: the cursor stays on the last one.
+    seen.clear();
+    edit("\u6771\u4EAC", 5, 4, {right, right, right, "", ENTER});
+    EXPECT_EQ(seen.back().cursor_column, 7);
+}
+
+TEST_F(LineEditorTest, APasteOfPathologicalTextIsCutAtTheFieldsColumns) {
+    std::string emoji;
+    for (int k = 0; k < 10000; ++k) emoji += "\U0001F600";
+    state().clipboard = emoji;
+    const std::string got = edit("", -1, 20, {ext(SCAN_ALT_V), ENTER});
+    EXPECT_EQ(got, emoji.substr(0, 10 * 4));
+}
