@@ -2,6 +2,7 @@
 
 #include <utf8proc.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "platform/system/cp437.hpp"
@@ -53,20 +54,24 @@ size_t grapheme_length(std::string_view text, size_t at) {
 }
 
 int cluster_columns(std::string_view cluster) {
-    char32_t cp = 0;
-    if (utf8_sequence(cluster, 0, cp) == 0) return 1;
-    const int width = utf8proc_charwidth(static_cast<utf8proc_int32_t>(cp));
-    if (width >= 2) return 2;
-    // An emoji made wide by its presentation selector, or a flag of two regional indicators.
+    // An emoji sequence (joined, with a skin tone or a presentation selector, or a flag) is one
+    // wide picture; any other cluster takes what its characters take, as terminals count them:
+    // a spacing vowel sign beside its letter takes a column of its own.
+    int columns = 0;
+    bool picture = false;
     for (size_t i = 0; i < cluster.size();) {
-        char32_t next = 0;
-        const size_t len = utf8_sequence(cluster, i, next);
-        if (len == 0) break;
-        if (next == 0xFE0F && i > 0) return 2;
+        char32_t cp = 0;
+        const size_t len = utf8_sequence(cluster, i, cp);
+        if (len == 0) return 1;
+        if (i == 0) picture = utf8proc_charwidth(static_cast<utf8proc_int32_t>(cp)) == 2 ||
+                              (cp >= 0x1F1E6 && cp <= 0x1F1FF) || cp >= 0x1F000;
+        if (i > 0 && (cp == 0xFE0F || (picture && (cp == 0x200D || (cp >= 0x1F3FB && cp <= 0x1F3FF) || (cp >= 0x1F1E6 && cp <= 0x1F1FF)))))
+            return 2;
+        const auto code = static_cast<utf8proc_int32_t>(cp);
+        columns += utf8proc_category(code) == UTF8PROC_CATEGORY_MC ? 1 : std::max(0, utf8proc_charwidth(code));
         i += len;
     }
-    if (cp >= 0x1F1E6 && cp <= 0x1F1FF && cluster.size() > 4) return 2;
-    return 1;
+    return std::clamp(columns, 1, 2);
 }
 
 int text_columns(std::string_view text) {

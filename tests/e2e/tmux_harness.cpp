@@ -1,5 +1,7 @@
 #include "e2e/tmux_harness.hpp"
 
+#include <utf8proc.h>
+
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -129,15 +131,19 @@ std::string TmuxHarness::cells(int row_number, int column, int length) {
     const std::string line = row(row_number);
     std::string out;
     int cell = 1;
+    // Columns as the terminal counts them: a wide character takes two, a mark joins the
+    // character before it.
     for (size_t i = 0; i < line.size();) {
-        size_t len = 1;
-        const auto b = static_cast<unsigned char>(line[i]);
-        if (b >= 0xF0) len = 4;
-        else if (b >= 0xE0) len = 3;
-        else if (b >= 0xC0) len = 2;
-        if (cell >= column && cell < column + length) out += line.substr(i, len);
-        i += len;
-        ++cell;
+        utf8proc_int32_t cp = 0;
+        utf8proc_ssize_t len = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(line.data() + i),
+                                                static_cast<utf8proc_ssize_t>(line.size() - i), &cp);
+        if (len < 1) len = 1;
+        // A spacing vowel sign takes a column of its own, as the C library's wcwidth says.
+        const int width = cp < 0 ? 1 : utf8proc_category(cp) == UTF8PROC_CATEGORY_MC ? 1 : utf8proc_charwidth(cp);
+        const int at = width == 0 && cell > 1 ? cell - 1 : cell;
+        if (at >= column && at < column + length) out += line.substr(i, static_cast<size_t>(len));
+        i += static_cast<size_t>(len);
+        cell += width == 0 ? 0 : width;
     }
     // capture-pane drops trailing blanks
     for (; cell < column + length; ++cell)
