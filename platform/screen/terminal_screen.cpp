@@ -274,6 +274,8 @@ void TerminalScreen::present(const TextScreen& screen) {
         for (int c = first; c <= last; ++c) {
             const size_t at = row_at + static_cast<size_t>(c);
             if (at >= page.size()) break;
+            // Only a blinking cell looks other than it is held.
+            if (!full && !(page[at].attr & 0x80) && page[at] == sent_[at]) continue;
             Cell cell = shown(page[at]);
             if (!full && cell == sent_[at]) continue;
             int column = c;

@@ -10,6 +10,19 @@ std::vector<Cell>& active(TextScreen& s) { return s.pages[static_cast<size_t>(s.
 
 Cell cluster_cell(std::string_view cluster, uint8_t attr) {
     Cell cell;
+    // Most cells hold one printable character as it is: no glyph to find, nothing to add.
+    if (cluster.size() == 1 && cluster[0] >= 0x20 && cluster[0] < 0x7F) {
+        cell.text[0] = cluster[0];
+        cell.attr = attr;
+        return cell;
+    }
+    if (plain_character(cluster)) {
+        std::copy(cluster.begin(), cluster.end(), cell.text.begin());
+        cell.size = static_cast<uint8_t>(cluster.size());
+        cell.attr = attr;
+        cell.width = cluster_columns(cluster) >= 2 ? CELL_WIDE : CELL_NARROW;
+        return cell;
+    }
     const std::string shown = shown_cluster(cluster);
     size_t keep = 0;
     while (keep < shown.size()) {
@@ -84,10 +97,24 @@ void screen_locate(TextScreen& screen, int row, int column) {
 }
 
 Cell::Cell(uint8_t code, uint8_t attribute) : attr(attribute) {
-    std::string glyph;
-    append_utf8(glyph, cp437_to_unicode(code));
-    std::copy(glyph.begin(), glyph.end(), text.begin());
-    size = static_cast<uint8_t>(glyph.size());
+    if (code >= 0x20 && code < 0x7F) {
+        text[0] = static_cast<char>(code);
+        return;
+    }
+    char32_t cp = cp437_to_unicode(code);
+    // Every glyph of the code page lies below U+10000; code 0 is a blank.
+    if (cp < 0x80) {
+        text[0] = static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        text[0] = static_cast<char>(0xC0 | (cp >> 6));
+        text[1] = static_cast<char>(0x80 | (cp & 0x3F));
+        size = 2;
+    } else {
+        text[0] = static_cast<char>(0xE0 | (cp >> 12));
+        text[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        text[2] = static_cast<char>(0x80 | (cp & 0x3F));
+        size = 3;
+    }
 }
 
 uint8_t Cell::code() const {
@@ -136,6 +163,12 @@ void screen_print(TextScreen& screen, std::string_view text) {
         // Nothing more can show once the cursor has left the page.
         if (screen.cursor_row > screen.rows || (screen.cursor_row == screen.rows && screen.cursor_column > SCREEN_COLUMNS))
             return;
+        const auto b = static_cast<unsigned char>(text[i]);
+        if (b >= 0x20 && b < 0x7F && (i + 1 == text.size() || static_cast<unsigned char>(text[i + 1]) < 0x80)) {
+            put_cell(screen, Cell(b, screen_attribute(screen)));
+            ++i;
+            continue;
+        }
         const size_t len = grapheme_length(text, i);
         screen_put_cluster(screen, text.substr(i, len));
         i += len;

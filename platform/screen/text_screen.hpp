@@ -5,6 +5,7 @@
 // shows the visible page.
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,7 +13,7 @@
 constexpr int16_t SCREEN_COLUMNS = 80;
 
 // The UTF-8 a cell holds; a longer cluster is cut at a character (the file keeps it whole).
-constexpr size_t CELL_BYTES = 20;
+constexpr size_t CELL_BYTES = 21;
 
 enum CellWidth : uint8_t { CELL_RIGHT_HALF = 0, CELL_NARROW = 1, CELL_WIDE = 2 };
 
@@ -29,8 +30,20 @@ struct Cell {
     std::string_view glyph() const { return {text.data(), size}; }
     // The code-page-437 code of the glyph, '?' when the code page has none.
     uint8_t code() const;
-    bool operator==(const Cell&) const = default;
+    // Compared as three words: the renderer compares every cell of each row written.
+    bool operator==(const Cell& other) const {
+        const auto* a = reinterpret_cast<const unsigned char*>(this);
+        const auto* b = reinterpret_cast<const unsigned char*>(&other);
+        for (size_t k = 0; k < sizeof(Cell); k += 8) {
+            uint64_t x, y;
+            std::memcpy(&x, a + k, 8);
+            std::memcpy(&y, b + k, 8);
+            if (x != y) return false;
+        }
+        return true;
+    }
 };
+static_assert(sizeof(Cell) == 24, "a cell is three words with no padding");
 
 enum CursorShape : uint8_t { CURSOR_LINE = 0, CURSOR_BLOCK = 1 };
 

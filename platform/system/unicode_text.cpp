@@ -191,6 +191,15 @@ std::string printable_text(std::string_view text) {
     return out;
 }
 
+bool plain_character(std::string_view cluster) {
+    char32_t cp = 0;
+    if (utf8_sequence(cluster, 0, cp) != cluster.size() || cp < 0xA0) return false;
+    const auto code = static_cast<utf8proc_int32_t>(cp);
+    const auto category = utf8proc_category(code);
+    return category != UTF8PROC_CATEGORY_CN && category != UTF8PROC_CATEGORY_CS && category != UTF8PROC_CATEGORY_MN &&
+           category != UTF8PROC_CATEGORY_ME && category != UTF8PROC_CATEGORY_MC && utf8proc_charwidth(code) != 0;
+}
+
 std::string shown_cluster(std::string_view cluster) {
     char32_t cp = 0;
     const size_t len = utf8_sequence(cluster, 0, cp);

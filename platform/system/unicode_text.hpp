@@ -33,6 +33,8 @@ size_t cluster_count(std::string_view text);
 
 // Text read from outside in NFC; bytes that are not valid UTF-8 are kept as they are.
 std::string to_nfc(std::string_view text);
+// The cluster is one character that shown_cluster would give back as it is.
+bool plain_character(std::string_view cluster);
 // A character's glyph for the terminal: control codes as their code-page-437 symbols, an
 // invalid byte as U+FFFD. Whatever comes out is valid UTF-8 with no control byte in it.
 std::string shown_cluster(std::string_view cluster);
