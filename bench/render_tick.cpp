@@ -72,7 +72,8 @@ void measure(const char* name, const std::string& title) {
 
 int main() {
     measure("ASCII", "Evening Songs / The Quiet Band - Live at the Old Hall 1998");
-    measure("CJK", "\u6625\u306E\u6B4C \u301C \u591C\u660E\u3051\u524D / \u6708\u4EAE\u4EE3\u8868\u6211\u7684\u5FC3 "
-                   "\uD55C\uAD6D\uC5B4 \U0001F3B9 Cafe\u0301");
+    measure("CJK",
+            "\u6625\u306E\u6B4C \u301C \u591C\u660E\u3051\u524D / \u6708\u4EAE\u4EE3\u8868\u6211\u7684\u5FC3 "
+            "\uD55C\uAD6D\uC5B4 \U0001F3B9 Cafe\u0301");
     return 0;
 }

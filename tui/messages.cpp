@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "platform/system/cp437.hpp"
-#include "platform/system/unicode_text.hpp"
 #include "platform/system/files.hpp"
+#include "platform/system/unicode_text.hpp"
 
 namespace {
 // The bar separator, the stop square and the pause sign are the glyphs of code page 437.
@@ -162,5 +162,6 @@ std::string message_slot(const MessageTable& table, int16_t number, int width, i
     const std::string& text = message_text(table, number);
     if (width <= 0 || slot < 0) return "";
     // Slots count characters, so a translation in any script keeps its fields apart.
-    return std::string(cluster_substr(text, static_cast<size_t>(slot) * static_cast<size_t>(width), static_cast<size_t>(width)));
+    return std::string(
+        cluster_substr(text, static_cast<size_t>(slot) * static_cast<size_t>(width), static_cast<size_t>(width)));
 }

@@ -84,7 +84,9 @@ void screen_color(TextScreen& screen, int foreground, int background) {
     screen.background = static_cast<uint8_t>(background & 7);
 }
 
-void screen_foreground(TextScreen& screen, int foreground) { screen.foreground = static_cast<uint8_t>(foreground & 31); }
+void screen_foreground(TextScreen& screen, int foreground) {
+    screen.foreground = static_cast<uint8_t>(foreground & 31);
+}
 
 uint8_t screen_attribute(const TextScreen& screen) {
     const uint8_t blink = screen.foreground >= 16 ? 0x80 : 0;
@@ -161,7 +163,8 @@ void screen_put_cluster(TextScreen& screen, std::string_view cluster) {
 void screen_print(TextScreen& screen, std::string_view text) {
     for (size_t i = 0; i < text.size();) {
         // Nothing more can show once the cursor has left the page.
-        if (screen.cursor_row > screen.rows || (screen.cursor_row == screen.rows && screen.cursor_column > SCREEN_COLUMNS))
+        if (screen.cursor_row > screen.rows ||
+            (screen.cursor_row == screen.rows && screen.cursor_column > SCREEN_COLUMNS))
             return;
         const auto b = static_cast<unsigned char>(text[i]);
         if (b >= 0x20 && b < 0x7F && (i + 1 == text.size() || static_cast<unsigned char>(text[i + 1]) < 0x80)) {

@@ -63,9 +63,11 @@ int cluster_columns(std::string_view cluster) {
         char32_t cp = 0;
         const size_t len = utf8_sequence(cluster, i, cp);
         if (len == 0) return 1;
-        if (i == 0) picture = utf8proc_charwidth(static_cast<utf8proc_int32_t>(cp)) == 2 ||
-                              (cp >= 0x1F1E6 && cp <= 0x1F1FF) || cp >= 0x1F000;
-        if (i > 0 && (cp == 0xFE0F || (picture && (cp == 0x200D || (cp >= 0x1F3FB && cp <= 0x1F3FF) || (cp >= 0x1F1E6 && cp <= 0x1F1FF)))))
+        if (i == 0)
+            picture = utf8proc_charwidth(static_cast<utf8proc_int32_t>(cp)) == 2 || (cp >= 0x1F1E6 && cp <= 0x1F1FF) ||
+                      cp >= 0x1F000;
+        if (i > 0 && (cp == 0xFE0F || (picture && (cp == 0x200D || (cp >= 0x1F3FB && cp <= 0x1F3FF) ||
+                                                   (cp >= 0x1F1E6 && cp <= 0x1F1FF)))))
             return 2;
         const auto code = static_cast<utf8proc_int32_t>(cp);
         columns += utf8proc_category(code) == UTF8PROC_CATEGORY_MC ? 1 : std::max(0, utf8proc_charwidth(code));
@@ -170,8 +172,10 @@ std::string with_control_glyphs(std::string_view text) {
     out.reserve(text.size());
     for (char c : text) {
         const auto b = static_cast<unsigned char>(c);
-        if (b < 0x20 || b == 0x7F) append_utf8(out, cp437_to_unicode(b));
-        else out += c;
+        if (b < 0x20 || b == 0x7F)
+            append_utf8(out, cp437_to_unicode(b));
+        else
+            out += c;
     }
     return out;
 }
@@ -182,10 +186,14 @@ std::string printable_text(std::string_view text) {
     for (size_t i = 0; i < text.size();) {
         char32_t cp = 0;
         const size_t len = utf8_sequence(text, i, cp);
-        if (len == 0) out += REPLACEMENT;
-        else if (cp < 0x20 || cp == 0x7F) append_utf8(out, cp437_to_unicode(static_cast<uint8_t>(cp)));
-        else if (is_control(cp)) out += REPLACEMENT;
-        else out += text.substr(i, len);
+        if (len == 0)
+            out += REPLACEMENT;
+        else if (cp < 0x20 || cp == 0x7F)
+            append_utf8(out, cp437_to_unicode(static_cast<uint8_t>(cp)));
+        else if (is_control(cp))
+            out += REPLACEMENT;
+        else
+            out += text.substr(i, len);
         i += std::max<size_t>(len, 1);
     }
     return out;

@@ -15,16 +15,6 @@ namespace {
 // Two tracks of four minutes.
 const char* const DISC = "00:02:00\n04:02:00\nleadout 08:02:00\n";
 
-// Polls until the file holds `part`; bounded, generous for a loaded machine.
-bool wait_for_text(const std::string& path, const std::string& part, double seconds = 15) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < end) {
-        if (file_contents(path).find(part) != std::string::npos) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-}
-
 void pause_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 // A WAV file of `seconds` of silence, CD format.
@@ -154,7 +144,7 @@ TEST(LrcEndToEnd, WordSyncTimesALineWordByWordAndTheSavedFileExportsAsEnhancedLr
         t.send_keys("Space");
     }
     const std::string path = t.work_dir + "/" + library_file;
-    ASSERT_TRUE(wait_for_text(path, ";WORDS: 0 ")) << t.capture() << file_contents(path);
+    ASSERT_TRUE(wait_for_file_text(path, ";WORDS: 0 ")) << t.capture() << file_contents(path);
     const std::string file = file_contents(path);
     std::smatch m;
     ASSERT_TRUE(std::regex_search(file, m, std::regex(" *([0-9]+) One two\r\n;WORDS: 0 ([0-9]+)\r\n *([0-9]+) Three\r\n")))
@@ -171,7 +161,7 @@ TEST(LrcEndToEnd, WordSyncTimesALineWordByWordAndTheSavedFileExportsAsEnhancedLr
     t.send_keys("words.lrc", true);
     t.send_keys("Enter");
     const std::string lrc = t.work_dir + "/words.lrc";
-    ASSERT_TRUE(wait_for_text(lrc, "Three")) << t.capture();
+    ASSERT_TRUE(wait_for_file_text(lrc, "Three")) << t.capture();
     const std::string exported = file_contents(lrc);
     EXPECT_TRUE(std::regex_search(exported, std::regex("\r\n\\[(\\d\\d:\\d\\d\\.\\d\\d)\\]<\\1>One <\\d\\d:\\d\\d\\.\\d\\d>two\r\n"
                                                        "\\[\\d\\d:\\d\\d\\.\\d\\d\\]Three\r\n$")))

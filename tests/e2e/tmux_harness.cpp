@@ -350,3 +350,12 @@ std::vector<std::vector<CapturedCell>> parse_capture(const std::string& capture)
     return rows;
 }
 
+
+bool wait_for_file_text(const std::string& path, const std::string& part, double seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        if (file_contents(path).find(part) != std::string::npos) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}

@@ -63,6 +63,8 @@ std::string idnum_of(const std::string& disc);
 std::string twelve_track_disc();
 // The bytes of a file the program wrote; "" when there is none.
 std::string file_contents(const std::string& path);
+// Polls until the file holds `part`; bounded, generous for a loaded machine.
+bool wait_for_file_text(const std::string& path, const std::string& part, double seconds = 15);
 
 // One cell of the terminal as capture-pane -e gives it: the glyph and the ANSI colours
 // (0-15; -1 for the terminal's default).

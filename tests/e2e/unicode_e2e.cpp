@@ -26,15 +26,6 @@ std::string script_rip(TmuxHarness& t) {
     return t.write_file("rip/disc.cue", sheet);
 }
 
-bool wait_for_file_holding(const std::string& path, const std::string& text, double seconds = 10) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < end) {
-        if (file_contents(path).find(text) != std::string::npos) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-}
-
 void start_on_twelve_tracks(TmuxHarness& t) {
     t.env["TUNEDEK_CDROM"] = t.write_file("twelve.disc", twelve_track_disc());
     t.start();
@@ -100,7 +91,7 @@ TEST(UnicodeEndToEnd, ACyrillicTitleTypedAsTextIsShownAndSaved) {
     t.send_keys("Enter");
     t.send_keys("Escape");
     const std::string path = t.work_dir + "/library/" + INFO_NAME;
-    ASSERT_TRUE(wait_for_file_holding(path, "\r\n")) << t.capture();
+    ASSERT_TRUE(wait_for_file_text(path, "\r\n")) << t.capture();
     EXPECT_EQ(file_contents(path).rfind("\u0429\u0435\u0434\u0440\u0438\u043A \u0451\u043B\u043A\u0430\r\n", 0), 0u)
         << file_contents(path);
 }
@@ -128,6 +119,6 @@ TEST(UnicodeEndToEnd, ACjkTitleIsEditedWithTheCursorKeysAndBackspaceAcrossWideCh
     t.send_keys("Enter");
     t.send_keys("Escape");
     const std::string path = t.work_dir + "/library/" + INFO_NAME;
-    ASSERT_TRUE(wait_for_file_holding(path, "\r\n")) << t.capture();
+    ASSERT_TRUE(wait_for_file_text(path, "\r\n")) << t.capture();
     EXPECT_EQ(file_contents(path).rfind("\u6771\u90FDx\r\n", 0), 0u) << file_contents(path);
 }

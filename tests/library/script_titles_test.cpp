@@ -47,7 +47,8 @@ struct ScriptRip {
         write_ramp(two, 0, 600, 0, OGG_VORBIS);
         write_tags(one, {"", "", "", s.text, 1});
         write_tags(two, {"", "", "", s.text + " 2", 2});
-        const std::string sheet = "TITLE \"" + s.text + "\"\r\nFILE \"01.flac\" WAVE\r\n  TRACK 01 AUDIO\r\n"
+        const std::string sheet = "TITLE \"" + s.text +
+                                  "\"\r\nFILE \"01.flac\" WAVE\r\n  TRACK 01 AUDIO\r\n"
                                   "    INDEX 01 00:00:00\r\nFILE \"02.ogg\" WAVE\r\n  TRACK 02 AUDIO\r\n"
                                   "    INDEX 01 00:00:00\r\n";
         rig.write_file("rip/rip.cue", utf16 ? utf16le_with_mark(sheet) : sheet);
@@ -64,12 +65,13 @@ TEST(ScriptTitles, EveryScriptFromASheetAndTagsIsShownAndSavedExactly) {
             const std::string what = std::string(s.name) + (utf16 ? " (UTF-16 sheet)" : "");
             ScriptRip r(s, utf16);
             EXPECT_EQ(r.app().disc.disc_title, s.nfc) << what;
-            EXPECT_EQ(r.app().disc.track_titles[1], s.nfc) << what;  // FLAC
+            EXPECT_EQ(r.app().disc.track_titles[1], s.nfc) << what;         // FLAC
             EXPECT_EQ(r.app().disc.track_titles[2], s.nfc + " 2") << what;  // Ogg
             // Row 1 holds the title from column 8 on, each character in its columns, and the
             // clock stays where it stands.
             std::string cells;
-            for (int column = 8; column < 8 + s.columns; ++column) cells += screen_cell(r.app().screen, 1, column).glyph();
+            for (int column = 8; column < 8 + s.columns; ++column)
+                cells += screen_cell(r.app().screen, 1, column).glyph();
             EXPECT_EQ(cells, s.nfc) << what;
             EXPECT_EQ(screen_cell(r.app().screen, 1, 8 + s.columns).glyph(), " ") << what;
             EXPECT_EQ(screen_cell(r.app().screen, 1, 75).glyph(), ":") << what;

@@ -42,13 +42,13 @@ TEST(TextColumns, EachScriptTakesTheColumnsATerminalGivesIt) {
 
 TEST(Graphemes, ALetterWithItsMarksAnEmojiSequenceAndASyllableAreOneCharacter) {
     const std::pair<std::string, std::string> cases[] = {
-        {"e\u0301\u0302x", "e\u0301\u0302"},                                        // marks on a letter
+        {"e\u0301\u0302x", "e\u0301\u0302"},                                                // marks on a letter
         {"\U0001F469\U0001F3FD\u200D\U0001F3A4!", "\U0001F469\U0001F3FD\u200D\U0001F3A4"},  // skin tone and ZWJ
-        {"\U0001F1EF\U0001F1F5\U0001F1EC", "\U0001F1EF\U0001F1F5"},                 // a flag is a pair
-        {"\u1100\u1161\u11A8x", "\u1100\u1161\u11A8"},                              // Hangul from its jamo
-        {"\u0938\u0902x", "\u0938\u0902"},                                          // Devanagari with its sign
-        {"\r\nx", "\r"},                                                            // a control code alone
-        {"\x80\u0301", "\x80"},                                                     // an invalid byte alone
+        {"\U0001F1EF\U0001F1F5\U0001F1EC", "\U0001F1EF\U0001F1F5"},                         // a flag is a pair
+        {"\u1100\u1161\u11A8x", "\u1100\u1161\u11A8"},                                      // Hangul from its jamo
+        {"\u0938\u0902x", "\u0938\u0902"},                                                  // Devanagari with its sign
+        {"\r\nx", "\r"},                                                                    // a control code alone
+        {"\x80\u0301", "\x80"},                                                             // an invalid byte alone
     };
     for (const auto& [text, first] : cases) EXPECT_EQ(text.substr(0, grapheme_length(text, 0)), first) << text;
     EXPECT_EQ(cluster_columns("\U0001F469\U0001F3FD\u200D\U0001F3A4"), 2);
@@ -62,8 +62,10 @@ TEST(Nfc, TextFromOutsideIsComposedAndBytesThatAreNotUtf8StayWhereTheyWere) {
         {"Cafe\u0301", "Caf\u00E9"},
         {"A\u030A", "\u00C5"},
         {"\u1100\u1161", "\uAC00"},
-        {"e\xFF\u0301", "e\xFF\u0301"},                // the stray byte keeps the mark from its letter
-        {"e\u0301\x80" "a\u0308", "\u00E9\x80\u00E4"},
+        {"e\xFF\u0301", "e\xFF\u0301"},  // the stray byte keeps the mark from its letter
+        {"e\u0301\x80"
+         "a\u0308",
+         "\u00E9\x80\u00E4"},
         {"plain ASCII", "plain ASCII"},
     };
     for (const auto& [in, want] : cases) EXPECT_EQ(to_nfc(in), want) << in;
@@ -72,15 +74,15 @@ TEST(Nfc, TextFromOutsideIsComposedAndBytesThatAreNotUtf8StayWhereTheyWere) {
 TEST(ShownCluster, NoControlByteOrBrokenSequenceReachesTheTerminal) {
     const std::pair<std::string, std::string> cases[] = {
         {"A", "A"},
-        {"\x1B", "\u2190"},            // ESC as its arrow
+        {"\x1B", "\u2190"},  // ESC as its arrow
         {"\x07", "\u2022"},
         {"\x7F", "\u2302"},
-        {"\xC2\x9B", "\uFFFD"},        // a C1 control would start a sequence on some terminals
-        {"\x80", "\uFFFD"},            // a lone continuation byte
-        {"\xED\xA0\x80", "\uFFFD"},    // a surrogate
+        {"\xC2\x9B", "\uFFFD"},      // a C1 control would start a sequence on some terminals
+        {"\x80", "\uFFFD"},          // a lone continuation byte
+        {"\xED\xA0\x80", "\uFFFD"},  // a surrogate
         {"\xF4\x90\x80\x80", "\uFFFD"},
-        {"\U000E0080", "\uFFFD"},      // unassigned
-        {"\u0301", "\u00A0\u0301"},    // a mark with no letter gets a base of its own
+        {"\U000E0080", "\uFFFD"},    // unassigned
+        {"\u0301", "\u00A0\u0301"},  // a mark with no letter gets a base of its own
         {"e\u0301", "e\u0301"},
     };
     for (const auto& [cluster, want] : cases) EXPECT_EQ(shown_cluster(cluster), want) << cluster;
@@ -90,15 +92,19 @@ TEST(ShownCluster, NoControlByteOrBrokenSequenceReachesTheTerminal) {
 
 TEST(Utf8Prefix, NeverEndsInsideASequence) {
     const std::string text = "a\u00E9\u6771\U0001F600";  // 1 + 2 + 3 + 4 bytes
-    const std::pair<size_t, size_t> cases[] = {{0, 0}, {1, 1}, {2, 1}, {3, 3}, {4, 3}, {5, 3}, {6, 6},
-                                               {7, 6}, {9, 6}, {10, 10}, {20, 10}};
+    const std::pair<size_t, size_t> cases[] = {{0, 0}, {1, 1}, {2, 1}, {3, 3},   {4, 3},  {5, 3},
+                                               {6, 6}, {7, 6}, {9, 6}, {10, 10}, {20, 10}};
     for (const auto& [bytes, kept] : cases) EXPECT_EQ(utf8_prefix(text, bytes).size(), kept) << bytes;
 }
 
 TEST(TextLines, Utf8FilesStayAndOldCodePageFilesAreReadAsTheirGlyphs) {
-    EXPECT_EQ(decode_text_lines({"\xEF\xBB\xBF\xD0\x81\xD0\xBB", "x"}), (std::vector<std::string>{"\u0401\u043B", "x"}));
+    EXPECT_EQ(decode_text_lines({"\xEF\xBB\xBF\xD0\x81\xD0\xBB", "x"}),
+              (std::vector<std::string>{"\u0401\u043B", "x"}));
     EXPECT_EQ(decode_text_lines({"Fr\x8Are", "\xC3\x9A"}), (std::vector<std::string>{"Fr\u00E8re", "\u251C\u00DC"}));
     // A text that holds a line break writes it as its glyph; everything else as it is.
-    EXPECT_EQ(encode_text_lines({"a\nb\rc", "\u6771\x01"}), (std::vector<std::string>{"a\u25D9b\u266Ac", "\u6771\x01"}));
-    EXPECT_EQ(decode_mixed_text("a\xE2\x94\x82" "b\xB3"), "a\u2502b\u2502");
+    EXPECT_EQ(encode_text_lines({"a\nb\rc", "\u6771\x01"}),
+              (std::vector<std::string>{"a\u25D9b\u266Ac", "\u6771\x01"}));
+    EXPECT_EQ(decode_mixed_text("a\xE2\x94\x82"
+                                "b\xB3"),
+              "a\u2502b\u2502");
 }
