@@ -87,7 +87,7 @@ std::vector<std::string> catalog_listing(App& app) {
         app.dev.clock.date() + "         Catalog of " + catalog_type_name(app.catalog.catalog_type), RULE};
     for (int i = 1; i <= app.lyrics.count && i <= MAX_LYRIC_LINES; ++i) {
         const std::string& entry = app.lyrics.text[static_cast<size_t>(i)];
-        lines.push_back(format_template("###", i) + (entry.size() > 3 ? entry.substr(3, CATALOG_ENTRY_WIDTH) : ""));
+        lines.push_back(format_template("###", i) + (entry.size() > 3 ? std::string(cut_to_columns(std::string_view(entry).substr(3), CATALOG_ENTRY_WIDTH)) : ""));
     }
     return lines;
 }
