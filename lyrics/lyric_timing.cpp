@@ -4,6 +4,8 @@
 #include <array>
 #include <vector>
 
+#include "platform/system/cp437.hpp"
+#include "platform/system/unicode_text.hpp"
 #include "cdrom/disc.hpp"
 #include "cdrom/requests.hpp"
 #include "core/app.hpp"
@@ -164,17 +166,18 @@ void retry_line(App& app, LyricStore& store, LyricTiming& timing) {
 void draw_word_row(App& app, const LyricStore& store, const LyricTiming& timing) {
     const int row = marker_row(app, timing);
     if (row < app.layout.work_top || row >= app.layout.work_top + app.layout.work_rows) return;
-    std::string text = lyric_text(store, timing.current_line).substr(0, WORD_ROW_WIDTH);
-    text.resize(WORD_ROW_WIDTH, ' ');
+    const std::string text = fit_to_columns(lyric_text(store, timing.current_line), WORD_ROW_WIDTH);
+    // Word starts are byte offsets; the screen places them by the columns before them.
     const std::vector<size_t> starts = lyric_word_starts(text);
     const size_t next = timing.word < starts.size() ? starts[timing.word] : text.size();
     const size_t after = timing.word + 1 < starts.size() ? starts[timing.word + 1] : text.size();
+    const std::string_view all(text);
     screen_color(app.screen, TIMED_WORD_COLOUR, 0);
-    print_at(app.screen, static_cast<int16_t>(row), 3, text.substr(0, next));
+    print_at(app.screen, static_cast<int16_t>(row), 3, all.substr(0, next));
     screen_color(app.screen, NEXT_WORD_COLOUR, NEXT_WORD_BACKGROUND);
-    print_at(app.screen, static_cast<int16_t>(row), static_cast<int>(3 + next), text.substr(next, after - next));
+    print_at(app.screen, static_cast<int16_t>(row), 3 + text_columns(all.substr(0, next)), all.substr(next, after - next));
     screen_color(app.screen, 7, 0);
-    print_at(app.screen, static_cast<int16_t>(row), static_cast<int>(3 + after), text.substr(after));
+    print_at(app.screen, static_cast<int16_t>(row), 3 + text_columns(all.substr(0, after)), all.substr(after));
 }
 
 size_t word_count(const LyricStore& store, int line) { return lyric_word_starts(lyric_text(store, line)).size(); }

@@ -351,3 +351,20 @@ TEST_F(LyricTimingTest, AReplayBeforeTheDiscStartPlaysFromTheDiscStart) {
     EXPECT_EQ(timing.play_start, 0);
     EXPECT_EQ(drive_frame(), 0);
 }
+
+TEST_F(LyricTimingTest, WordSyncPlacesTheWordsOfWideCharactersByTheirColumns) {
+    lines({"\u6625\u306E \u6B4C\u3060 end", "Two"});  // 春の 歌だ end
+    LyricTiming timing;
+    timing.words = true;
+    begin_timing(app(), store, timing);
+    const int row = app().layout.work_top;
+    auto cell = [&](int column) { return screen_cell(app().screen, row, column); };
+    key(timing, SPACE);
+    EXPECT_EQ(cell(3).glyph(), "\u6625");
+    EXPECT_EQ(cell(3).attr, 0x0E);                  // 春の timed with the line
+    EXPECT_EQ(cell(8).glyph(), "\u6B4C");            // 歌 after four columns and a blank
+    EXPECT_EQ(cell(8).attr, 0x1F);                  // next
+    EXPECT_EQ(cell(13).glyph(), "e");
+    EXPECT_EQ(cell(13).attr, 0x07);
+    EXPECT_EQ(cell(16).glyph(), " ");               // the row is padded by columns, not bytes
+}
