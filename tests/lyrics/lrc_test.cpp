@@ -97,7 +97,7 @@ TEST(ReadLrc, EachTagFormGivesTheStoreItsLines) {
         {"[00:10.00]Sung <00:11.00>well-known words", {"750 Sung well-known words <- 75 - ->"}},
         {"[00:10.00]<00:10.00>two words <00:11.00>three", {"750 two words three <0 - 75>"}},
         // A script written without blanks, one time a character (ΣΩΦ, held in code page 437).
-        {"[00:10.00]<00:10.00>ΣΩ<00:10.50>Φ<00:11.00>Σ", {"750 \xE4\xEA-\xE8-\xE4 <0 38 75>"}},
+        {"[00:10.00]<00:10.00>ΣΩ<00:10.50>Φ<00:11.00>Σ", {"750 \u03A3\u03A9-\u03A6-\u03A3 <0 38 75>"}},
         {"[00:10.00][00:20.00]<00:10.00>La <00:10.40>la", {"750 La la <0 30>", "1500 La la <0 30>"}},
         {"[offset:1000]\n[00:10.00]<00:10.00>A <00:11.00>B", {"675 A B <0 75>"}},
         // Untimed lines: plain lyrics keep their blank lines; after a time a line is sung with the one before.
@@ -152,8 +152,8 @@ TEST(ReadLrc, BadInputIsReadAsFarAsItMakesSenseAndSaidPlainly) {
 }
 
 TEST(ReadLrc, ReadsAFileInTheCodePageOfItsLyricSite) {
-    // Besides the hanzi and hangul, each line holds signs that code page 437 has too (α ± °, all
-    // in GBK and EUC-KR), so what the store keeps shows the file was read in the right page.
+    // The hanzi and hangul and the signs beside them (α ± °) are kept as the file meant them, so
+    // what the store keeps shows the file was read in the right page.
     struct Case {
         std::string lrc;
         std::vector<std::string> store;
@@ -163,11 +163,11 @@ TEST(ReadLrc, ReadsAFileInTheCodePageOfItsLyricSite) {
         {"[ti:\xD4\xC2\xC1\xC1\xB4\xFA\xB1\xED\xCE\xD2\xB5\xC4\xD0\xC4]\n"
          "[00:01.00]\xC4\xE3\xCE\xCA\xCE\xD2\xB0\xAE\xC4\xE3\xD3\xD0\xB6\xE0\xC9\xEE \xA6\xC1\xA1\xC0\n"
          "[00:05.00]\xCE\xD2\xB0\xAE\xC4\xE3\xD3\xD0\xBC\xB8\xB7\xD6 \xA1\xE3\n",
-         {"75 ???????? \xE0\xF1", "375 ?????? \xF8"}, "3 lines not in UTF-8, read as GB18030 (line 1)"},
+         {"75 \u4F60\u95EE\u6211\u7231\u4F60\u6709\u591A\u6DF1 \u03B1\u00B1", "375 \u6211\u7231\u4F60\u6709\u51E0\u5206 \u00B0"}, "3 lines not in UTF-8, read as GB18030 (line 1)"},
         {"[00:01.00]\xB3\xAA\xB4\xC2 \xB3\xCA\xB8\xA6 \xBB\xE7\xB6\xFB\xC7\xD8 \xA5\xE1\n"
          "[00:05.00]\xBF\xC0\xB4\xC3 \xB9\xE3 \xC7\xCF\xB4\xC3 \xA1\xC6\n",
-         {"75 ?? ?? ??? \xE0", "375 ?? ? ?? \xF8"}, "2 lines not in UTF-8, read as EUC-KR (line 1)"},
-        {"[00:01.00]O\xF9 est la fen\xEAtre, \xE7" "a va tr\xE8s bien\n", {"75 O\x97 est la fen\x88tre, \x87" "a va tr\x8As bien"},
+         {"75 \uB098\uB294 \uB108\uB97C \uC0AC\uB791\uD574 \u03B1", "375 \uC624\uB298 \uBC24 \uD558\uB298 \u00B0"}, "2 lines not in UTF-8, read as EUC-KR (line 1)"},
+        {"[00:01.00]O\xF9 est la fen\xEAtre, \xE7" "a va tr\xE8s bien\n", {"75 O\u00F9 est la fen\u00EAtre, \u00E7" "a va tr\u00E8s bien"},
          "1 line not in UTF-8, read as Latin-1"},
     };
     for (const Case& c : cases) {
