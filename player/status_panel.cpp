@@ -266,7 +266,7 @@ void show_open_tray(App& app) {
     if (app.player.full_screen) return;
     // The track's and the disc's lengths were the last disc's: their templates stand empty.
     put(app, panel(app, 1), 59, 7, message_text(app.messages, 3));
-    put(app, panel(app, 1), 59, 15, std::string(1, static_cast<char>(SMALL_BLOCK)));
+    put(app, panel(app, 1), 59, 15, cp437_glyph(SMALL_BLOCK));
     put(app, panel(app, 2), 59, 7, message_text(app.messages, 4));
     refresh_panel(app);
 }

@@ -228,6 +228,7 @@ TEST_F(PanelTest, AnOpenTrayShowsOpenAndNoTitlesUntilTheDiscIsBack) {
     EXPECT_EQ(cells(2, 8, 64), std::string(64, ' '));
     EXPECT_EQ(cells(23, 59, 22), "Disc(  :  ) * Drive(D)");
     EXPECT_EQ(cells(22, 70, 11), "% of   :  )");
+    EXPECT_EQ(screen_cell(app().screen, 22, 59).glyph(), "\u25A0");  // the small block, as drawn by code
     // A full redraw shows no disc's length either.
     request_refresh(app());
     draw_frame_cleared(app());
