@@ -148,7 +148,7 @@ void show_disc_title(App& app) {
     // Without a disc the track title's row is free: what row 1 cannot hold (why there is no
     // disc, naming a long path) goes on there rather than under the clock.
     if (!disc_identified(app))
-        put(app, 2, 8, 7, padded(title.size() > TITLE_WIDTH ? title.substr(TITLE_WIDTH) : "", TITLE_WIDTH));
+        put(app, 2, 8, 7, padded(title.substr(cut_to_columns(title, static_cast<int>(TITLE_WIDTH)).size()), TITLE_WIDTH));
 }
 
 void show_entry(App& app) {

@@ -72,7 +72,7 @@ TEST(MainLoop, TheFirstScreenIsWholeBeforeTheLoopFirstSleeps) {
     d.rig.clock.advance(0.25);  // a quarter past a second: the first sleep lasts until the next
     std::string clock_at_first_wait;
     d.input.on_wait = [&] {
-        if (clock_at_first_wait.empty()) clock_at_first_wait = screen_row_text(d.app->screen, 1).substr(72, 8);
+        if (clock_at_first_wait.empty()) clock_at_first_wait = screen_row_codes(d.app->screen, 1).substr(72, 8);
     };
     d.input.keys = {"", std::string("\0-", 2)};  // a wait, then Alt-X
     main_loop(*d.app);

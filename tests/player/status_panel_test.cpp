@@ -265,7 +265,7 @@ TEST_F(PanelTest, AWideFontKeepsLeftOfTheLabelsAndTheNextFontLeavesNothingOfIt) 
     rig.pass();
     for (int row = 22; row <= 25; ++row)
         for (int column = 1; column <= 58; ++column)
-            EXPECT_NE(screen_cell(app().screen, row, column).ch, 'X') << row << "," << column;
+            EXPECT_NE(screen_cell(app().screen, row, column).code(), 'X') << row << "," << column;
 }
 
 TEST(PanelHeight, AFontOutsideTheSettingsFolderRunsItsCommandOnlyOnceAllowed) {
