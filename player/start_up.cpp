@@ -126,7 +126,7 @@ void start_up_screen(App& app) {
 
     screen_color(app.screen, 15, 0);
     big_text(app.screen, app.font, static_cast<int16_t>(app.layout.work_rows / 2 + app.layout.work_top - 2), 22, 0, 0,
-             cp437_to_utf8(message_text(app.messages, 2)));
+             message_text(app.messages, 2));
     screen_color(app.screen, 7, 0);
     // With several drives and auto play, the unit scan finds a playing drive here.
     select_drive(app);

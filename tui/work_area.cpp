@@ -14,6 +14,6 @@ void clear_work_area(TextScreen& screen, const ScreenLayout& layout, const BigFo
     player.shown_mode = -1;
     player.drawn_top = -1;
     screen_foreground(screen, 3);
-    if (!title.empty()) big_text(screen, font, 5, 2, 0, 0, cp437_to_utf8(title));
+    if (!title.empty()) big_text(screen, font, 5, 2, 0, 0, title);
     screen_foreground(screen, 7);
 }

@@ -45,10 +45,10 @@ int karaoke_sung_colour(const App& app) {
 void draw_karaoke_line(App& app, std::string_view text, size_t sung) {
     const ScreenLayout& layout = app.layout;
     const std::string shown = strip_hyphens(text);
-    const size_t lit = cp437_to_utf8(std::string_view(shown).substr(0, std::min(sung, shown.size()))).size();
+    const size_t lit = std::min(sung, shown.size());
     screen_color(app.screen, setting(app.settings, SET_KTEXT), setting(app.settings, SET_KBACK));
     big_text_lit(app.screen, app.font, layout.work_top, 1, 80, layout.work_top + layout.work_rows - 2,
-                 cp437_to_utf8(shown), lit, karaoke_sung_colour(app));
+                 shown, lit, karaoke_sung_colour(app));
     screen_color(app.screen, 7, 0);
 }
 

@@ -21,7 +21,7 @@ void draw_title(App& app, int colour, std::string_view title) {
 
 void draw_large_text_box(App& app, std::string_view text) {
     const ScreenLayout& layout = app.layout;
-    big_text(app.screen, app.font, layout.work_top, 1, 80, layout.work_top + layout.work_rows - 2, cp437_to_utf8(text));
+    big_text(app.screen, app.font, layout.work_top, 1, 80, layout.work_top + layout.work_rows - 2, text);
 }
 
 void draw_large_track_title(App& app) {

@@ -154,8 +154,8 @@ TEST_F(LargeTitleTest, ACharacterTheFontLacksComesFromUnifontWhichIsReadOnlyThen
     app.disc.track_titles[1] = "Hey Jude";
     enter(MODE_TRACK);
     EXPECT_FALSE(app.unifont.read);
-    // The title is held in code page 437: 0xE4 is Σ, which the letter font lacks.
-    app.disc.track_titles[1] = "Cap\xE4";
+    // Σ, which the letter font lacks.
+    app.disc.track_titles[1] = "Cap\u03A3";
     enter(MODE_TRACK);
     ASSERT_TRUE(app.unifont.read);
     const std::array<std::string, UNIFONT_ROWS> e = unifont_cells(unifont_glyph(app.unifont, U'Σ'), 3, 4);
