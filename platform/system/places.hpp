@@ -1,5 +1,5 @@
 #pragma once
-// Where the program keeps its files, as the XDG Base Directory specification places them: the
+// Where the program keeps its files, in the folders the desktop's XDG variables name: the
 // settings (tunedek.cfg, tunedek.msg, tunedek.fnt) in $XDG_CONFIG_HOME/tunedek/, the library in
 // $XDG_DATA_HOME/tunedek/ unless TUNEDEK names another folder. Each folder ends in "/".
 #include <string>
@@ -10,7 +10,7 @@ std::string settings_folder();
 std::string library_folder();
 
 // The same from the variables' values (null or "" when unset). A relative XDG value is ignored,
-// as the specification asks; with no home either, the folder is "" (the current one).
+// as XDG requires; with no home either, the folder is "" (the current one).
 std::string settings_folder_from(const char* xdg_config_home, const char* home);
 std::string library_folder_from(const char* tunedek, const char* xdg_data_home, const char* home);
 

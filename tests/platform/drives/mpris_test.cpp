@@ -332,7 +332,7 @@ TEST_F(MprisTest, LoopStatusAndShuffleAreThePlayersRepeatAndJumble) {
     }
 }
 
-TEST_F(MprisTest, TheMethodsArgumentsHaveTheNamesTheSpecificationGivesThem) {
+TEST_F(MprisTest, TheMethodsArgumentsHaveTheNamesMprisGivesThem) {
     const std::string xml = on_bus(bus, "gdbus introspect --session --xml --dest org.mpris.MediaPlayer2.tunedek "
                                         "--object-path /org/mpris/MediaPlayer2");
     for (const char* want : {"name=\"Offset\"", "name=\"TrackId\"", "name=\"Position\"", "name=\"Uri\"",
