@@ -11,7 +11,6 @@
 #include "platform/drives/mpris.hpp"
 #include "platform/drives/request_codes.hpp"
 #include "library/playlist_edit.hpp"
-#include "platform/system/cp437.hpp"
 #include "platform/system/unicode_text.hpp"
 #include "player/status_panel.hpp"
 #include "player/transport.hpp"
@@ -63,19 +62,6 @@ void play(App& app) {
 }  // namespace
 
 namespace {
-// The titles as the server was last sent them, compared in place: every pass asks, and only a
-// change may cost a copy.
-bool same_as_sent(const std::string& sent, const std::string& title) {
-    size_t at = 0;
-    for (const char c : title) {
-        char glyph[4];
-        const size_t n = utf8_encode(cp437_to_unicode(static_cast<uint8_t>(c)), glyph);
-        if (sent.compare(at, n, glyph, n) != 0) return false;
-        at += n;
-    }
-    return at == sent.size();
-}
-
 // The drive splits a title at its first " / ": a title that holds one itself goes with its own
 // performer (or none) in front. False for every other title, which goes as it is shown.
 bool sent_apart(const DiscRecord& disc, size_t track, std::string& text) {
@@ -87,6 +73,7 @@ bool sent_apart(const DiscRecord& disc, size_t track, std::string& text) {
     return true;
 }
 
+// Every pass asks; only a change may cost a copy and a message.
 bool titles_unchanged(const App& app, int32_t lead_out) {
     const PlayerState& p = app.player;
     const RemoteState& remote = app.remote;
@@ -94,11 +81,11 @@ bool titles_unchanged(const App& app, int32_t lead_out) {
     const auto count = static_cast<size_t>(std::min<int>(p.track_count, static_cast<int>(disc.track_titles.size()) - 1));
     if (!remote.titles_sent || remote.sent.drive != p.drive || remote.sent.lead_out != lead_out ||
         remote.sent.highest_track != p.track_count || remote.sent.tracks.size() != count ||
-        !same_as_sent(remote.sent.disc, disc.disc_title))
+        remote.sent.disc != disc.disc_title)
         return false;
     std::string apart;
     for (size_t k = 1; k <= count; ++k)
-        if (!same_as_sent(remote.sent.tracks[k - 1], sent_apart(disc, k, apart) ? apart : disc.track_titles[k]))
+        if (remote.sent.tracks[k - 1] != (sent_apart(disc, k, apart) ? apart : disc.track_titles[k]))
             return false;
     return true;
 }

@@ -97,6 +97,8 @@ public:
     void send_request(int16_t, DeviceRequest&) override {}
     std::string disc_problem(int16_t) override { return ""; }
     void take_changes() override { ++reads; }
+    int titles_sent = 0;
+    void send_player_titles(const PlayerTitles&) override { ++titles_sent; }
     std::vector<RemoteCommand> take_remote_commands() override {
         ++reads;
         std::vector<RemoteCommand> taken;
@@ -208,4 +210,24 @@ TEST_F(RemoteControlTest, ATitleHoldingASlashReachesTheBusWithItsOwnPerformer) {
         EXPECT_EQ(performer, want[k].first) << k;
         EXPECT_EQ(title, want[k].second) << k;
     }
+}
+
+TEST(RemoteControl, TitlesInAnyScriptAreSentOnceNotEveryPass) {
+    CountingLink link;
+    HeadlessScreen display;
+    ManualClock clock;
+    WakingInput input;
+    ScriptedJoystick joystick;
+    RecordingCommandRunner commands;
+    App app(Devices{link, display, input, joystick, clock, commands});
+    app.disc.idnum = "019052";
+    app.player.track_count = 2;
+    app.disc.disc_title = "\u6771\u4eac\u4e8b\u5909 / \u0401\u043b\u043a\u0430";
+    app.disc.track_titles[1] = "Caf\u00e9 \U0001F3B9";
+    app.disc.track_titles[2] = "Two";
+    for (int pass = 0; pass < 3; ++pass) send_disc_titles(app);
+    EXPECT_EQ(link.titles_sent, 1);
+    app.disc.track_titles[2] = "Zwei";
+    send_disc_titles(app);
+    EXPECT_EQ(link.titles_sent, 2);
 }
